@@ -1,0 +1,69 @@
+#include "simhost/XvfbServer.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace simhost {
+
+XvfbServer::XvfbServer() {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        throw std::runtime_error("cannot make a pipe for Xvfb");
+    }
+    pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("cannot fork for Xvfb");
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        std::string displayFd = std::to_string(fds[1]);
+        // Keep the server's chatter out of test output.
+        int devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0) {
+            dup2(devNull, STDOUT_FILENO);
+            dup2(devNull, STDERR_FILENO);
+        }
+        execlp("Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "2560x1600x24",
+               "-nolisten", "tcp", "+extension", "GLX", "-noreset",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
+    }
+    displayName = ":" + number;
+}
+
+XvfbServer::~XvfbServer() {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+void XvfbServer::ensureDisplay() {
+    const char* current = std::getenv("DISPLAY");
+    if (current != nullptr && *current != '\0') {
+        return;
+    }
+    static std::unique_ptr<XvfbServer> privateServer = std::make_unique<XvfbServer>();
+    setenv("DISPLAY", privateServer->display().c_str(), 1);
+}
+
+} // namespace simhost
