@@ -42,9 +42,8 @@ GLXFBConfig chooseConfig(Display* display) {
 
 std::unique_ptr<GlContext> GlContext::create() {
     selectSoftwareGl();
-    XvfbServer::ensureDisplay();
-
     std::unique_ptr<GlContext> result(new GlContext());
+    result->server = XvfbServer::ensureDisplay();
     result->xDisplay = XOpenDisplay(nullptr);
     if (result->xDisplay == nullptr) {
         throw std::runtime_error("cannot open the X display");

@@ -6,6 +6,8 @@ struct _XDisplay;
 
 namespace simhost {
 
+class XvfbServer;
+
 // A real OpenGL 4.6 compatibility context (Mesa llvmpipe under X), current on the calling thread.
 // One per process, as in the simulator.
 class GlContext {
@@ -20,6 +22,7 @@ public:
 private:
     GlContext() = default;
 
+    std::shared_ptr<XvfbServer> server;  // outlives the connection to it
     _XDisplay* xDisplay = nullptr;
     void* context = nullptr;
     unsigned long pbuffer = 0;

@@ -17,6 +17,7 @@ XvfbServer::XvfbServer() {
     if (pipe(fds) != 0) {
         throw std::runtime_error("cannot make a pipe for Xvfb");
     }
+    ownerProcess = getpid();
     pid = fork();
     if (pid < 0) {
         throw std::runtime_error("cannot fork for Xvfb");
@@ -51,19 +52,24 @@ XvfbServer::XvfbServer() {
 }
 
 XvfbServer::~XvfbServer() {
-    if (pid > 0) {
+    if (pid > 0 && getpid() == ownerProcess) {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
     }
 }
 
-void XvfbServer::ensureDisplay() {
+std::shared_ptr<XvfbServer> XvfbServer::ensureDisplay() {
+    static std::shared_ptr<XvfbServer> privateServer;
+    if (privateServer) {
+        return privateServer;
+    }
     const char* current = std::getenv("DISPLAY");
     if (current != nullptr && *current != '\0') {
-        return;
+        return nullptr;
     }
-    static std::unique_ptr<XvfbServer> privateServer = std::make_unique<XvfbServer>();
+    privateServer = std::make_shared<XvfbServer>();
     setenv("DISPLAY", privateServer->display().c_str(), 1);
+    return privateServer;
 }
 
 } // namespace simhost

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -16,12 +17,13 @@ public:
 
     const std::string& display() const { return displayName; }
 
-    // Makes sure DISPLAY names a server: the existing one, else a private Xvfb that lives as long
-    // as the process.
-    static void ensureDisplay();
+    // Makes sure DISPLAY names a server: the existing one, else a private Xvfb. Holders of the
+    // returned pointer keep the private server alive (null when the display was already there).
+    static std::shared_ptr<XvfbServer> ensureDisplay();
 
 private:
     pid_t pid = -1;
+    pid_t ownerProcess = -1;  // a forked child must not stop its parent's server
     std::string displayName;
 };
 

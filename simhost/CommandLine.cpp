@@ -1,0 +1,89 @@
+#include "simhost/CommandLine.h"
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+namespace simhost {
+
+namespace {
+
+int toInt(const std::string& text) {
+    std::size_t used = 0;
+    int value = std::stoi(text, &used);
+    if (used != text.size()) {
+        throw std::invalid_argument("not a whole number: " + text);
+    }
+    return value;
+}
+
+void parseSize(const std::string& text, HostOptions& options) {
+    auto cross = text.find('x');
+    if (cross == std::string::npos) {
+        throw std::invalid_argument("--size takes WIDTHxHEIGHT");
+    }
+    options.width = toInt(text.substr(0, cross));
+    options.height = toInt(text.substr(cross + 1));
+    if (options.width <= 0 || options.height <= 0) {
+        throw std::invalid_argument("--size needs a positive width and height");
+    }
+}
+
+using ValueOption = std::function<void(CommandLine&, const std::string&)>;
+
+const std::map<std::string, ValueOption>& valueOptions() {
+    static const std::map<std::string, ValueOption> options = {
+        {"--plugin", [](CommandLine& line, const std::string& v) { line.plugins.emplace_back(v); }},
+        {"--root", [](CommandLine& line, const std::string& v) { line.host.root = v; }},
+        {"--size", [](CommandLine& line, const std::string& v) { parseSize(v, line.host); }},
+        {"--xp-version", [](CommandLine& line, const std::string& v) { line.host.xpVersion = toInt(v); }},
+        {"--language", [](CommandLine& line, const std::string& v) { line.host.language = toInt(v); }},
+        {"--aircraft", [](CommandLine& line, const std::string& v) { line.host.aircraft = v; }},
+        {"--ui-scale", [](CommandLine& line, const std::string& v) {
+             line.host.uiScale = std::stof(v);
+             if (line.host.uiScale <= 0.0f) throw std::invalid_argument("--ui-scale must be positive");
+         }},
+        {"--frames", [](CommandLine& line, const std::string& v) { line.frames = toInt(v); }},
+        {"--screenshot", [](CommandLine& line, const std::string& v) { line.screenshot = v; }},
+        {"--report", [](CommandLine& line, const std::string& v) { line.report = v; }},
+    };
+    return options;
+}
+
+const std::map<std::string, std::function<void(CommandLine&)>>& flagOptions() {
+    static const std::map<std::string, std::function<void(CommandLine&)>> flags = {
+        {"--no-gl", [](CommandLine& line) { line.host.withGl = false; }},
+        {"--reverse-z", [](CommandLine& line) { line.host.reverseZ = true; }},
+    };
+    return flags;
+}
+
+} // namespace
+
+CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (auto flag = flagOptions().find(argument); flag != flagOptions().end()) {
+            flag->second(line);
+        } else if (auto option = valueOptions().find(argument); option != valueOptions().end()) {
+            if (i + 1 == arguments.size()) {
+                throw std::invalid_argument(argument + " needs a value");
+            }
+            option->second(line, arguments[++i]);
+        } else if (argument.starts_with("--") || !line.scenario.empty()) {
+            throw std::invalid_argument("unexpected argument " + argument);
+        } else {
+            line.scenario = argument;
+        }
+    }
+    return line;
+}
+
+const char* CommandLine::usage() {
+    return "usage: simhost [--plugin PATH]... [--root DIR] [--size WxH] [--xp-version N] [--language N]\n"
+           "               [--aircraft FILE] [--ui-scale S] [--reverse-z] [--no-gl] [--frames N]\n"
+           "               [--screenshot FILE.png] [--report FILE.json] [SCENARIO]\n";
+}
+
+} // namespace simhost

@@ -1,0 +1,431 @@
+#include "simhost/Host.h"
+
+#include "simhost/GlContext.h"
+#include "simhost/PluginLibrary.h"
+#include "simhost/PngWriter.h"
+#include "simhost/Scene.h"
+#include "simhost/SimFramebuffer.h"
+#include "simhost/SimRoot.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace simhost {
+
+namespace {
+
+constexpr float kSecondsPerFrame = 1.0f / 60.0f;
+constexpr float kDefaultFieldOfView = 60.0f;
+constexpr std::size_t kIdentityBufferSize = 256;
+
+std::vector<float> toVector(const std::array<float, 16>& matrix) {
+    return std::vector<float>(matrix.begin(), matrix.end());
+}
+
+std::vector<float> identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+
+fs::path makeTemporaryRoot() {
+    std::string pattern = (fs::temp_directory_path() / "simhost-root-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary simulator root");
+    }
+    return pattern;
+}
+
+} // namespace
+
+Host& Host::instance() {
+    static Host host;
+    return host;
+}
+
+Host::Host() = default;
+
+Host::~Host() {
+    plugins.clear();
+    scene.reset();
+    framebuffer.reset();
+    gl.reset();
+    if (temporaryRoot) {
+        std::error_code ignored;
+        fs::remove_all(rootPath, ignored);
+    }
+}
+
+void Host::configure(const HostOptions& options) {
+    settings = options;
+    if (rootPath.empty()) {
+        temporaryRoot = options.root.empty();
+        rootPath = temporaryRoot ? makeTemporaryRoot() : fs::absolute(options.root);
+    }
+    SimRoot::prepare(rootPath);
+    if (options.withGl && !gl) {
+        gl = GlContext::create();
+        scene = std::make_unique<Scene>();
+    }
+    if (gl) {
+        framebuffer = std::make_unique<SimFramebuffer>(options.width, options.height, options.reverseZ);
+    }
+    defineDatarefs();
+}
+
+int Host::screenWidthBoxels() const { return static_cast<int>(settings.width / settings.uiScale); }
+
+int Host::screenHeightBoxels() const { return static_cast<int>(settings.height / settings.uiScale); }
+
+void Host::publishWindowSize() {
+    datarefs.defineInt("sim/graphics/view/window_width", settings.width);
+    datarefs.defineInt("sim/graphics/view/window_height", settings.height);
+    datarefs.defineInts("sim/graphics/view/viewport", {0, 0, settings.width, settings.height});
+    datarefs.defineInt("sim/graphics/view/current_gl_fbo", framebuffer ? static_cast<int>(framebuffer->name()) : 0);
+    windows.setScreenBounds(screenWidthBoxels(), screenHeightBoxels());
+}
+
+void Host::defineDatarefs() {
+    publishWindowSize();
+    datarefs.defineInt("sim/graphics/view/is_reverse_float_z", settings.reverseZ ? 1 : 0);
+    datarefs.defineInt("sim/graphics/view/is_reverse_y", 0);
+    datarefs.defineInt("sim/graphics/view/using_modern_driver", 1);
+    datarefs.defineInt("sim/graphics/view/world_render_type", 0);
+    datarefs.defineInt("sim/graphics/view/plane_render_type", 0);
+    datarefs.defineInt("sim/graphics/settings/HDR_on", 0);
+    datarefs.defineInt("sim/operation/prefs/misc/language", settings.language);
+    datarefs.defineInt("sim/graphics/VR/enabled", 0);
+    datarefs.defineInt("sim/graphics/settings/non_proportional_vertical_FOV", 0);
+    if (datarefs.find("sim/graphics/view/field_of_view_deg") == nullptr) {
+        datarefs.defineFloat("sim/graphics/view/field_of_view_deg", kDefaultFieldOfView);
+        datarefs.defineFloat("sim/graphics/view/vertical_field_of_view_deg", 0.0f);
+        datarefs.defineFloat("sim/time/total_running_time_sec", 0.0f);
+    }
+    datarefs.defineFloats("sim/graphics/view/world_matrix", toVector(Scene::worldMatrix()));
+    datarefs.defineFloats("sim/graphics/view/projection_matrix", identity());
+    datarefs.defineFloats("sim/graphics/view/projection_matrix_3d", identity());
+    datarefs.defineFloats("sim/graphics/view/modelview_matrix", identity());
+    publishPhase(xplm_Phase_Modern3D);
+}
+
+Host::PluginRecord* Host::plugin(XPLMPluginID id) {
+    auto it = std::find_if(plugins.begin(), plugins.end(), [id](const auto& record) { return record->id == id; });
+    return it == plugins.end() ? nullptr : it->get();
+}
+
+int Host::loadPlugin(const fs::path& binary) {
+    auto record = std::make_unique<PluginRecord>();
+    record->id = nextPluginId++;
+    record->binary = SimRoot::installPlugin(rootPath, binary);
+    record->library = std::make_unique<PluginLibrary>(record->binary);
+    plugins.push_back(std::move(record));
+    return plugins.back()->id;
+}
+
+int Host::registerTestPlugin(const std::string& name, const fs::path& binary) {
+    auto record = std::make_unique<PluginRecord>();
+    record->id = nextPluginId++;
+    record->name = name;
+    record->binary = binary;
+    plugins.push_back(std::move(record));
+    return plugins.back()->id;
+}
+
+void Host::runAsPlugin(int pluginId, const std::function<void()>& body) { asPlugin(pluginId, body); }
+
+bool Host::startPlugins() {
+    bool allStarted = true;
+    for (auto& record : plugins) {
+        if (!record->library || record->started) {
+            continue;
+        }
+        char name[kIdentityBufferSize] = {};
+        char signature[kIdentityBufferSize] = {};
+        char description[kIdentityBufferSize] = {};
+        record->startResult = asPlugin(record->id, [&] { return record->library->start(name, signature, description); });
+        record->name = name;
+        record->signature = signature;
+        record->description = description;
+        record->started = record->startResult == 1;
+        allStarted = allStarted && record->started;
+    }
+    return allStarted;
+}
+
+bool Host::enablePlugins() {
+    bool allEnabled = true;
+    for (auto& record : plugins) {
+        if (!record->library || !record->started || record->enabled) {
+            continue;
+        }
+        record->enableResult = asPlugin(record->id, [&] { return record->library->enable(); });
+        record->enabled = record->enableResult == 1;
+        allEnabled = allEnabled && record->enabled;
+    }
+    return allEnabled;
+}
+
+void Host::disablePlugins() {
+    for (auto& record : plugins) {
+        if (record->library && record->enabled) {
+            asPlugin(record->id, [&] { record->library->disable(); });
+            record->enabled = false;
+        }
+    }
+}
+
+void Host::stopPlugins() {
+    disablePlugins();
+    for (auto& record : plugins) {
+        if (record->library && record->started) {
+            asPlugin(record->id, [&] { record->library->stop(); });
+            record->started = false;
+        }
+    }
+}
+
+void Host::sendMessage(int message, std::intptr_t param) {
+    for (auto& record : plugins) {
+        if (record->library && record->enabled) {
+            asPlugin(record->id, [&] {
+                record->library->receiveMessage(XPLM_PLUGIN_XPLANE, message, reinterpret_cast<void*>(param));
+            });
+        }
+    }
+}
+
+void Host::registerDrawCallback(const DrawCallback& callback) {
+    drawCallbacks.push_back(std::make_shared<DrawCallback>(callback));
+}
+
+bool Host::unregisterDrawCallback(const DrawCallback& callback) {
+    auto it = std::find_if(drawCallbacks.begin(), drawCallbacks.end(), [&](const auto& entry) {
+        return entry->callback == callback.callback && entry->phase == callback.phase &&
+               entry->before == callback.before && entry->refcon == callback.refcon;
+    });
+    if (it == drawCallbacks.end()) {
+        return false;
+    }
+    (*it)->registered = false;
+    drawCallbacks.erase(it);
+    return true;
+}
+
+void Host::publishPhase(XPLMDrawingPhase phase) {
+    float fov = datarefs.getFloat("sim/graphics/view/field_of_view_deg");
+    float aspect = static_cast<float>(settings.width) / static_cast<float>(settings.height);
+    auto projection3d = toVector(Scene::projectionMatrix(fov, aspect, settings.reverseZ));
+    datarefs.setFloats("sim/graphics/view/projection_matrix_3d", projection3d);
+    bool modern3d = phase == xplm_Phase_Modern3D;
+    datarefs.setFloats("sim/graphics/view/projection_matrix",
+                       modern3d ? projection3d
+                                : toVector(Scene::windowProjection(static_cast<float>(screenWidthBoxels()),
+                                                                   static_cast<float>(screenHeightBoxels()))));
+    datarefs.setFloats("sim/graphics/view/modelview_matrix", modern3d ? toVector(Scene::worldMatrix()) : identity());
+    datarefs.setInt("sim/graphics/view/plane_render_type", modern3d ? 2 : 0);
+    datarefs.setFloat("sim/time/total_running_time_sec", static_cast<float>(frameCount) * kSecondsPerFrame);
+}
+
+void Host::resetGlState() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer->name());
+    glViewport(0, 0, settings.width, settings.height);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_TEXTURE_2D);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void Host::bindSimFramebuffer() const {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer->name());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer->name());
+}
+
+void Host::dispatch(XPLMDrawingPhase phase, int before) {
+    // A copy: a callback may unregister itself, or register others, while it runs.
+    const auto snapshot = drawCallbacks;
+    for (const auto& entry : snapshot) {
+        if (!entry->registered || entry->phase != phase || entry->before != before) {
+            continue;
+        }
+        bindSimFramebuffer();
+        asPlugin(entry->owner, [&] { return entry->callback(phase, before, entry->refcon); });
+    }
+}
+
+void Host::drawWindows() {
+    // The window phase draws in boxels, with the matrices the window datarefs publish.
+    auto projection = datarefs.find("sim/graphics/view/projection_matrix")->floats;
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(projection.data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    for (const auto& window : windows.drawingOrder()) {
+        if (!window->visible || window->destroyed || window->params.drawWindowFunc == nullptr) {
+            continue;
+        }
+        bindSimFramebuffer();
+        asPlugin(window->owner, [&] { window->params.drawWindowFunc(window.get(), window->params.refcon); });
+    }
+}
+
+void Host::runFrame() {
+    if (!gl) {
+        ++frameCount;
+        return;
+    }
+    resetGlState();
+    publishPhase(xplm_Phase_Modern3D);
+    dispatch(xplm_Phase_Modern3D, 1);
+    bindSimFramebuffer();
+    scene->draw(settings.width, settings.height, datarefs.getFloat("sim/graphics/view/field_of_view_deg"),
+                settings.reverseZ);
+    dispatch(xplm_Phase_Modern3D, 0);
+
+    resetGlState();
+    publishPhase(xplm_Phase_Window);
+    dispatch(xplm_Phase_Window, 1);
+    drawWindows();
+    dispatch(xplm_Phase_Window, 0);
+    glFinish();
+    ++frameCount;
+}
+
+void Host::runFrames(int count) {
+    for (int i = 0; i < count; ++i) {
+        runFrame();
+    }
+}
+
+void Host::resize(int width, int height) {
+    settings.width = width;
+    settings.height = height;
+    if (gl) {
+        framebuffer = std::make_unique<SimFramebuffer>(width, height, settings.reverseZ);
+    }
+    publishWindowSize();
+}
+
+void Host::sendMouse(const WindowManager::WindowPtr& window, XPLMMouseStatus status, int x, int y) {
+    if (!window || window->destroyed || window->params.handleMouseClickFunc == nullptr) {
+        return;
+    }
+    asPlugin(window->owner, [&] {
+        return window->params.handleMouseClickFunc(window.get(), x, y, status, window->params.refcon);
+    });
+}
+
+void Host::mouse(XPLMMouseStatus status, int x, int y) {
+    if (status == xplm_MouseDown) {
+        windows.capturedByMouse = windows.windowAt(x, y);
+        sendMouse(windows.capturedByMouse, status, x, y);
+        return;
+    }
+    auto captured = windows.capturedByMouse;
+    if (status == xplm_MouseUp) {
+        windows.capturedByMouse.reset();
+    }
+    sendMouse(captured, status, x, y);
+}
+
+void Host::click(int x, int y) {
+    mouse(xplm_MouseDown, x, y);
+    mouse(xplm_MouseUp, x, y);
+}
+
+void Host::key(char key, XPLMKeyFlags flags, char virtualKey) {
+    auto* window = windows.get(windows.focus());
+    if (window == nullptr || window->params.handleKeyFunc == nullptr) {
+        return;
+    }
+    asPlugin(window->owner, [&] { window->params.handleKeyFunc(window, key, flags, virtualKey, window->params.refcon, 0); });
+}
+
+bool Host::chooseMenu(const std::string& path) {
+    auto choice = menus.find(path);
+    if (choice.menu == nullptr) {
+        return false;
+    }
+    if (choice.menu->handler != nullptr) {
+        asPlugin(choice.menu->owner, [&] { choice.menu->handler(choice.menu->menuRef, choice.itemRef); });
+    }
+    return true;
+}
+
+void Host::runCommandPhase(CommandTable::Command* command, XPLMCommandPhase phase) {
+    auto invoke = [this](const CommandTable::Handler& handler, CommandTable::Command& target, XPLMCommandPhase current) {
+        return asPlugin(handler.owner, [&] { return handler.callback(&target, current, handler.refcon); });
+    };
+    commands.run(command, phase, invoke);
+}
+
+bool Host::runCommand(const std::string& name) {
+    auto* command = commands.find(name);
+    if (command == nullptr) {
+        return false;
+    }
+    runCommandPhase(command, xplm_CommandBegin);
+    runCommandPhase(command, xplm_CommandEnd);
+    return true;
+}
+
+void Host::setAircraft(const std::string& file) {
+    settings.aircraft = file;
+    sendMessage(XPLM_MSG_PLANE_LOADED, XPLM_USER_AIRCRAFT);
+}
+
+void Host::addDebugString(const char* text) { debugLog.emplace_back(text != nullptr ? text : ""); }
+
+unsigned Host::simFramebuffer() const { return framebuffer ? framebuffer->name() : 0; }
+
+std::vector<std::uint8_t> Host::readPixels() const {
+    return framebuffer ? framebuffer->readColor() : std::vector<std::uint8_t>{};
+}
+
+std::vector<float> Host::readDepth() const { return framebuffer ? framebuffer->readDepth() : std::vector<float>{}; }
+
+bool Host::screenshot(const fs::path& file) const {
+    if (!framebuffer) {
+        return false;
+    }
+    return WriteBottomUpPng(file, framebuffer->width(), framebuffer->height(), framebuffer->readColor());
+}
+
+nlohmann::json Host::report() const {
+    nlohmann::json pluginList = nlohmann::json::array();
+    for (const auto& record : plugins) {
+        pluginList.push_back({{"id", record->id},
+                              {"file", record->binary.string()},
+                              {"name", record->name},
+                              {"signature", record->signature},
+                              {"description", record->description},
+                              {"startResult", record->startResult},
+                              {"enableResult", record->enableResult}});
+    }
+    return {{"root", rootPath.string()},
+            {"frames", frameCount},
+            {"plugins", pluginList},
+            {"menus", menus.describe()},
+            {"commands", commands.describe()},
+            {"windows", windows.describe()},
+            {"debugStrings", debugLog},
+            {"drawnStrings", drawnStrings},
+            {"datarefWrites", datarefs.pluginWrites()},
+            {"simulatorCommands", commands.simulatorActions()}};
+}
+
+} // namespace simhost

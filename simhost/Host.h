@@ -1,0 +1,158 @@
+#pragma once
+
+#include "XPLM.h"
+#include "simhost/CommandTable.h"
+#include "simhost/DatarefStore.h"
+#include "simhost/MenuTree.h"
+#include "simhost/WindowManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace simhost {
+
+class GlContext;
+class PluginLibrary;
+class Scene;
+class SimFramebuffer;
+
+struct HostOptions {
+    std::filesystem::path root;  // empty: a temporary folder, removed at exit
+    int width = 1280;
+    int height = 800;
+    int xpVersion = 11550;
+    int xplmVersion = 400;
+    int language = 0;
+    std::string aircraft = "Cessna_172SP.acf";
+    float uiScale = 1.0f;  // pixels per boxel
+    bool withGl = true;
+    bool reverseZ = false;
+};
+
+// The stand-in simulator: everything the plug-in interface's functions act on. One per process,
+// like the simulator; the exported interface functions route here.
+class Host {
+public:
+    static Host& instance();
+
+    // Builds the simulator root and, unless told otherwise, the GL context and the scene.
+    void configure(const HostOptions& options);
+    const HostOptions& options() const { return settings; }
+    const std::filesystem::path& root() const { return rootPath; }
+
+    // Plug-ins loaded from binaries, driven in the simulator's order.
+    int loadPlugin(const std::filesystem::path& binary);
+    bool startPlugins();
+    bool enablePlugins();
+    void disablePlugins();
+    void stopPlugins();
+    void sendMessage(int message, std::intptr_t param);
+
+    // A plug-in linked into the test program itself: it gets an id and a file path, and
+    // runAsPlugin makes its code run as if the simulator had called it.
+    int registerTestPlugin(const std::string& name, const std::filesystem::path& binary);
+    void runAsPlugin(int pluginId, const std::function<void()>& body);
+
+    // One frame: the scene, the modern 3D phase, the window phase with the windows.
+    void runFrame();
+    void runFrames(int count);
+    void resize(int width, int height);
+
+    // Input, in the simulator's window coordinates (boxels).
+    void mouse(XPLMMouseStatus status, int x, int y);
+    void click(int x, int y);
+    void key(char key, XPLMKeyFlags flags, char virtualKey);
+    bool chooseMenu(const std::string& path);
+    bool runCommand(const std::string& name);
+    void runCommandPhase(CommandTable::Command* command, XPLMCommandPhase phase);
+    void setAircraft(const std::string& file);
+
+    bool screenshot(const std::filesystem::path& file) const;
+    std::vector<std::uint8_t> readPixels() const;  // RGBA8 of the simulator frame, bottom row first
+    std::vector<float> readDepth() const;
+    unsigned simFramebuffer() const;
+
+    nlohmann::json report() const;
+    const std::vector<std::string>& debugStrings() const { return debugLog; }
+
+    // Parts the interface functions act on.
+    DatarefStore datarefs;
+    MenuTree menus;
+    CommandTable commands;
+    WindowManager windows;
+    std::vector<std::string> drawnStrings;
+
+    XPLMPluginID currentPlugin() const { return executing.load(std::memory_order_relaxed); }
+    void addDebugString(const char* text);
+
+    struct PluginRecord {
+        int id = 0;
+        std::filesystem::path binary;
+        std::string name, signature, description;
+        std::unique_ptr<PluginLibrary> library;
+        bool started = false;
+        bool enabled = false;
+        int startResult = -1;
+        int enableResult = -1;
+    };
+    PluginRecord* plugin(XPLMPluginID id);
+
+    struct DrawCallback {
+        XPLMDrawCallback_f callback = nullptr;
+        XPLMDrawingPhase phase = 0;
+        int before = 0;
+        void* refcon = nullptr;
+        XPLMPluginID owner = XPLM_PLUGIN_XPLANE;
+        bool registered = true;
+    };
+    void registerDrawCallback(const DrawCallback& callback);
+    bool unregisterDrawCallback(const DrawCallback& callback);
+
+    // Runs a callback as its owning plug-in would be run; the simulator's id is restored after.
+    template <typename Body> auto asPlugin(XPLMPluginID id, Body&& body) {
+        struct Scope {
+            std::atomic<XPLMPluginID>& slot;
+            XPLMPluginID previous;
+            ~Scope() { slot.store(previous, std::memory_order_relaxed); }
+        } scope{executing, executing.exchange(id, std::memory_order_relaxed)};
+        return body();
+    }
+
+    int screenWidthBoxels() const;
+    int screenHeightBoxels() const;
+
+    ~Host();
+
+private:
+    Host();
+    void defineDatarefs();
+    void publishWindowSize();
+    void publishPhase(XPLMDrawingPhase phase);
+    void dispatch(XPLMDrawingPhase phase, int before);
+    void drawWindows();
+    void resetGlState() const;
+    void bindSimFramebuffer() const;
+    void sendMouse(const WindowManager::WindowPtr& window, XPLMMouseStatus status, int x, int y);
+
+    HostOptions settings;
+    std::filesystem::path rootPath;
+    bool temporaryRoot = false;
+    std::unique_ptr<GlContext> gl;
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<SimFramebuffer> framebuffer;
+    std::vector<std::unique_ptr<PluginRecord>> plugins;
+    std::vector<std::shared_ptr<DrawCallback>> drawCallbacks;
+    std::vector<std::string> debugLog;
+    std::atomic<XPLMPluginID> executing{XPLM_PLUGIN_XPLANE};
+    long frameCount = 0;
+    int nextPluginId = 1;
+};
+
+} // namespace simhost

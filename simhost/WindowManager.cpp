@@ -1,0 +1,84 @@
+#include "simhost/WindowManager.h"
+
+#include <algorithm>
+
+namespace simhost {
+
+XPLMWindowID WindowManager::create(const XPLMCreateWindow_t& params, XPLMPluginID owner) {
+    auto window = std::make_shared<Window>();
+    window->params = params;
+    window->owner = owner;
+    window->left = params.left;
+    window->top = params.top;
+    window->right = params.right;
+    window->bottom = params.bottom;
+    window->visible = params.visible != 0;
+    windows.push_back(window);
+    return window.get();
+}
+
+void WindowManager::destroy(XPLMWindowID id) {
+    auto it = std::find_if(windows.begin(), windows.end(),
+                           [id](const WindowPtr& window) { return window.get() == id; });
+    if (it == windows.end()) {
+        return;
+    }
+    (*it)->destroyed = true;
+    if (focused == id) {
+        focused = nullptr;
+    }
+    if (capturedByMouse == *it) {
+        capturedByMouse.reset();
+    }
+    windows.erase(it);
+}
+
+WindowManager::Window* WindowManager::get(XPLMWindowID id) {
+    auto it = std::find_if(windows.begin(), windows.end(),
+                           [id](const WindowPtr& window) { return window.get() == id; });
+    return it == windows.end() ? nullptr : it->get();
+}
+
+std::vector<WindowManager::WindowPtr> WindowManager::drawingOrder() const {
+    std::vector<WindowPtr> ordered = windows;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const WindowPtr& a, const WindowPtr& b) {
+        return a->params.layer < b->params.layer;
+    });
+    return ordered;
+}
+
+WindowManager::WindowPtr WindowManager::windowAt(int x, int y) const {
+    auto ordered = drawingOrder();
+    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
+        const Window& window = **it;
+        if (window.visible && x >= window.left && x < window.right && y >= window.bottom &&
+            y < window.top) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+void WindowManager::fitFullScreen(Window& window) const {
+    window.left = 0;
+    window.bottom = 0;
+    window.right = screenWidth;
+    window.top = screenHeight;
+}
+
+nlohmann::json WindowManager::describe() const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& window : windows) {
+        list.push_back({{"title", window->title},
+                        {"layer", window->params.layer},
+                        {"decoration", window->params.decorateAsFloatingWindow},
+                        {"visible", window->visible},
+                        {"positioningMode", window->positioningMode},
+                        {"geometry", {window->left, window->top, window->right, window->bottom}},
+                        {"keyboardFocus", focused == window.get()},
+                        {"owner", window->owner}});
+    }
+    return list;
+}
+
+} // namespace simhost

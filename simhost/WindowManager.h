@@ -1,0 +1,55 @@
+#pragma once
+
+#include "XPLM.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace simhost {
+
+// The plug-ins' windows in the simulator's global desktop coordinates (boxels, y up).
+class WindowManager {
+public:
+    struct Window {
+        XPLMCreateWindow_t params{};
+        XPLMPluginID owner = XPLM_PLUGIN_XPLANE;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        bool visible = false;
+        int positioningMode = xplm_WindowPositionFree;
+        int monitor = -1;
+        std::string title;
+        bool destroyed = false;
+    };
+
+    using WindowPtr = std::shared_ptr<Window>;
+
+    XPLMWindowID create(const XPLMCreateWindow_t& params, XPLMPluginID owner);
+    void destroy(XPLMWindowID id);
+    Window* get(XPLMWindowID id);
+
+    // Live windows in drawing order: by layer, then creation order.
+    std::vector<WindowPtr> drawingOrder() const;
+    // The topmost visible window under a point, or null.
+    WindowPtr windowAt(int x, int y) const;
+
+    void setScreenBounds(int width, int height) { screenWidth = width; screenHeight = height; }
+    void fitFullScreen(Window& window) const;
+
+    void takeFocus(XPLMWindowID id) { focused = id; }
+    XPLMWindowID focus() const { return focused; }
+
+    WindowPtr capturedByMouse;
+
+    nlohmann::json describe() const;
+
+private:
+    std::vector<WindowPtr> windows;
+    XPLMWindowID focused = nullptr;
+    int screenWidth = 0;
+    int screenHeight = 0;
+};
+
+} // namespace simhost

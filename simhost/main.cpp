@@ -1,0 +1,67 @@
+// simhost: a stand-in simulator that loads plug-ins, draws its test card, runs a scenario and
+// reports what it saw.
+#include "simhost/CommandLine.h"
+#include "simhost/Host.h"
+#include "simhost/Scenario.h"
+
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+enum ExitCode { ok = 0, pluginFailed = 1, badStep = 2, badUsage = 3 };
+
+void writeReport(const simhost::CommandLine& line) {
+    if (line.report.empty()) {
+        return;
+    }
+    std::ofstream out(line.report);
+    out << simhost::Host::instance().report().dump(2) << '\n';
+}
+
+int run(const simhost::CommandLine& line) {
+    auto& host = simhost::Host::instance();
+    host.configure(line.host);
+    for (const auto& plugin : line.plugins) {
+        host.loadPlugin(plugin);
+    }
+    int exitCode = ok;
+    if (!host.startPlugins() || !host.enablePlugins()) {
+        std::cerr << "simhost: a plug-in failed to start or enable\n";
+        exitCode = pluginFailed;
+    }
+    int frames = line.frames >= 0 ? line.frames : (line.scenario.empty() ? 3 : 0);
+    host.runFrames(frames);
+    if (!line.scenario.empty()) {
+        std::string error = simhost::Scenario::load(line.scenario).run(host);
+        if (!error.empty()) {
+            std::cerr << "simhost: " << line.scenario.string() << ", " << error << '\n';
+            exitCode = exitCode == ok ? badStep : exitCode;
+        }
+    }
+    if (!line.screenshot.empty() && !host.screenshot(line.screenshot)) {
+        std::cerr << "simhost: cannot write " << line.screenshot << '\n';
+    }
+    host.stopPlugins();
+    writeReport(line);
+    return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    simhost::CommandLine line;
+    try {
+        line = simhost::CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& error) {
+        std::cerr << "simhost: " << error.what() << '\n' << simhost::CommandLine::usage();
+        return badUsage;
+    }
+    try {
+        return run(line);
+    } catch (const std::exception& error) {
+        std::cerr << "simhost: " << error.what() << '\n';
+        writeReport(line);
+        return pluginFailed;
+    }
+}
