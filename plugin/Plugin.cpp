@@ -1,0 +1,142 @@
+// The five entry points through which the simulator drives the plug-in.
+#include "XPLM.h"
+#include "foundation/CallbackGuard.h"
+#include "foundation/CrashHandler.h"
+#include "foundation/Logger.h"
+#include "plugin/GlLoader.h"
+#include "plugin/Language.h"
+#include "plugin/Version.h"
+#include "plugin/XpEnvironment.h"
+#include "plugin/XpSystemService.h"
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+using logger::Level;
+
+namespace {
+
+constexpr const char* kCategory = "plugin";
+constexpr const char* kName = "Korvid";
+constexpr const char* kSignature = "quillonworks.plugin.korvid";
+constexpr const char* kDescription = "Take great screenshots!";
+
+std::shared_ptr<korvid::XpEnvironment> env;
+XPLMDataRef langRef = nullptr;
+
+void onCrash() {
+    logger::log(Level::critical, kCategory, "Crash detected, cleaning up...");
+    logger::teardown();
+}
+
+// Logging the plug-in's folder relative to the simulator's working directory would make the
+// log pruning delete whatever lies there.
+const std::filesystem::path& absolutePluginPath() {
+    const auto& path = env->getPluginPath();
+    if (path.empty() || path.is_relative()) {
+        throw std::runtime_error("the simulator gave no absolute plug-in path: \"" + path.string() + "\"");
+    }
+    return path;
+}
+
+void writeIdentity(char* outName, char* outSignature, char* outDescription) {
+    std::strcpy(outName, kName);
+    std::strcpy(outSignature, kSignature);
+    std::strcpy(outDescription, kDescription);
+}
+
+bool start(char* outName, char* outSignature, char* outDescription) {
+    env = std::make_shared<korvid::XpEnvironment>();
+    const auto& pluginPath = absolutePluginPath();
+    logger::init(pluginPath / "logs");
+    XPLMGetVersions(&env->xplaneVersion, &env->xplmVersion, &env->hostId);
+    logger::log(Level::info, kCategory, "Korvid v{}", version::string);
+    writeIdentity(outName, outSignature, outDescription);
+    crash_handler::register_crash_handler(pluginPath / "dumps", onCrash);
+    XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 1);
+    if (!korvid::LoadGlEntryPoints()) {
+        logger::log(Level::critical, kCategory, "Failed to initialize GLAD");
+        return false;
+    }
+    XpSystemService::getInstance().init();
+    return true;
+}
+
+// A failed start leaves nothing behind that could outlive the plug-in.
+void undoStart() noexcept {
+    callback::guard(Level::error, kCategory, "Exception while undoing XPluginStart: {}", [] {
+        crash_handler::unregister_crash_handler();
+        logger::teardown();
+    });
+}
+
+void disable() {
+    logger::log(Level::info, kCategory, "Disabling plugin...");
+    XpSystemService::getInstance().onPluginDisabled();
+    logger::log(Level::info, kCategory, "Disabled");
+}
+
+} // namespace
+
+extern "C" {
+
+KORVID_PLUGIN_EXPORT int XPluginStart(char* outName, char* outSignature, char* outDescription) {
+    try {
+        if (start(outName, outSignature, outDescription)) {
+            return 1;
+        }
+    } catch (const std::exception& error) {
+        // The logger may be what failed, so the simulator's log hears of it too.
+        callback::logCaught(Level::critical, kCategory, "Exception caught on XPluginStart: {}", error.what());
+        XPLMDebugString(("Exception caught on XPluginStart: " + std::string(error.what()) + "\n").c_str());
+    }
+    undoStart();
+    return 0;
+}
+
+KORVID_PLUGIN_EXPORT int XPluginEnable(void) {
+    try {
+        XpSystemService::getInstance().onPluginEnabled(kName);
+        logger::log(Level::info, kCategory, "Detecting current language");
+        if (langRef == nullptr) {
+            langRef = XPLMFindDataRef("sim/operation/prefs/misc/language");
+        }
+        korvid::currentLanguage = XPLMGetDatai(langRef);
+        logger::log(Level::info, kCategory, "Language set to {}", korvid::LanguageName(korvid::currentLanguage));
+        logger::log(Level::info, kCategory, "Renderer plugin enabled");
+        return 1;
+    } catch (const std::exception& error) {
+        callback::logCaught(Level::critical, kCategory, "Exception caught on XPluginEnable: {}", error.what());
+    }
+    // Nothing registered may be left pointing at a half-made plug-in.
+    callback::guard(Level::critical, kCategory, "Exception caught on XPluginDisable: {}", disable);
+    return 0;
+}
+
+KORVID_PLUGIN_EXPORT void XPluginReceiveMessage(XPLMPluginID inFrom, int inMessage, void* inParam) {
+    // No message needs handling until the controller exists to act on the user's aircraft.
+}
+
+KORVID_PLUGIN_EXPORT void XPluginDisable(void) {
+    callback::guard(Level::critical, kCategory, "Exception caught on XPluginDisable: {}", disable);
+}
+
+KORVID_PLUGIN_EXPORT void XPluginStop(void) {
+    callback::guard(Level::error, kCategory, "Exception caught on XPluginStop: {}", [] {
+        logger::log(Level::info, kCategory, "Stopping plugin...");
+        XpSystemService::getInstance().teardown();
+        logger::log(Level::info, kCategory, "Stopped");
+    });
+    try {
+        logger::teardown();
+        crash_handler::unregister_crash_handler();
+    } catch (const std::exception& error) {
+        XPLMDebugString(("Korvid caught an exception on XPluginStop: " + std::string(error.what())).c_str());
+        return;
+    }
+    env.reset();
+}
+
+} // extern "C"

@@ -1,0 +1,77 @@
+#include "plugin/XpEnvironment.h"
+
+#include "XPLM.h"
+
+namespace fs = std::filesystem;
+
+namespace korvid {
+
+namespace {
+
+constexpr std::size_t kPathBufferSize = 1024;
+
+fs::path pluginBinaryFolder() {
+    char path[kPathBufferSize] = {};
+    XPLMGetPluginInfo(XPLMGetMyID(), nullptr, path, nullptr, nullptr);
+    XPLMExtractFileAndPath(path);
+    return fs::path(path);
+}
+
+} // namespace
+
+const fs::path& XpEnvironment::cached(fs::path& slot, const Compute& compute) {
+    if (slot.empty()) {
+        slot = compute();
+    }
+    return slot;
+}
+
+const fs::path& XpEnvironment::getPluginPath() {
+    return cached(pluginPath, [] { return pluginBinaryFolder().parent_path(); });
+}
+
+const fs::path& XpEnvironment::getXPlaneRootPath() {
+    return cached(rootPath, [] {
+        char path[kPathBufferSize] = {};
+        XPLMGetSystemPath(path);
+        return fs::path(path);
+    });
+}
+
+const fs::path& XpEnvironment::getXPlanePrefsPath() {
+    return cached(prefsPath, [this] { return getXPlaneRootPath() / "Output/preferences"; });
+}
+
+const fs::path& XpEnvironment::getResourcesPath() {
+    return cached(resourcesPath, [this] { return getPluginPath() / "resources"; });
+}
+
+const fs::path& XpEnvironment::getBuiltInPresetsPath() {
+    return cached(builtInPresetsPath, [this] { return getPluginPath() / "presets"; });
+}
+
+const fs::path& XpEnvironment::getCustomPresetsPath() {
+    return cached(customPresetsPath, [this] { return getXPlanePrefsPath() / "Korvid/presets"; });
+}
+
+const fs::path& XpEnvironment::getQuickPresetsPath() {
+    return cached(quickPresetsPath, [this] { return getXPlanePrefsPath() / "Korvid/quick_presets.json"; });
+}
+
+const fs::path& XpEnvironment::getAircraftPresetsPath() {
+    return cached(aircraftPresetsPath, [this] { return getXPlanePrefsPath() / "Korvid/presets/aircrafts"; });
+}
+
+const fs::path& XpEnvironment::getUpdaterPath() {
+    return cached(updaterPath, [this] { return getPluginPath() / "updater/linux/korvid_updater"; });
+}
+
+const fs::path& XpEnvironment::getOverlaysPath() {
+    return cached(overlaysPath, [this] { return getXPlanePrefsPath() / "Korvid/overlays"; });
+}
+
+const fs::path& XpEnvironment::getConfigFilePath() {
+    return cached(configFilePath, [this] { return getXPlanePrefsPath() / "Korvid/config.json"; });
+}
+
+} // namespace korvid
