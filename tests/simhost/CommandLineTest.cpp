@@ -1,0 +1,36 @@
+#include "simhost/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using simhost::CommandLine;
+
+TEST(CommandLine, ReadsEveryOption) {
+    auto line = CommandLine::parse({"--plugin", "a.xpl", "--plugin", "b.xpl", "--root", "r", "--size", "800x600",
+                                    "--xp-version", "12000", "--language", "2", "--aircraft", "A.acf", "--ui-scale",
+                                    "1.5", "--no-gl", "--reverse-z", "--frames", "4", "--screenshot", "s.png",
+                                    "--report", "r.json", "steps.txt"});
+    EXPECT_EQ(line.plugins.size(), 2u);
+    EXPECT_EQ(line.host.width, 800);
+    EXPECT_EQ(line.host.height, 600);
+    EXPECT_EQ(line.host.xpVersion, 12000);
+    EXPECT_EQ(line.host.language, 2);
+    EXPECT_EQ(line.host.aircraft, "A.acf");
+    EXPECT_FLOAT_EQ(line.host.uiScale, 1.5f);
+    EXPECT_FALSE(line.host.withGl);
+    EXPECT_TRUE(line.host.reverseZ);
+    EXPECT_EQ(line.frames, 4);
+    EXPECT_EQ(line.scenario, "steps.txt");
+}
+
+TEST(CommandLine, RejectsWhatItCannotUse) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--size", "800"}, {"--size", "0x10"}, {"--frames"}, {"--frames", "two"}, {"--bogus"},
+        {"one.txt", "two.txt"}, {"--ui-scale", "0"}};
+    for (const auto& arguments : bad) {
+        EXPECT_THROW(CommandLine::parse(arguments), std::exception) << arguments[0];
+    }
+}
+
+} // namespace
