@@ -1,0 +1,90 @@
+#include "fixtures/SimhostRun.h"
+#include "foundation/CallbackGuard.h"
+#include "foundation/Logger.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> readLines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line.substr(line.find("] ") + 2));
+    }
+    return lines;
+}
+
+class LoggerTest : public ::testing::Test {
+protected:
+    void SetUp() override { folder = korvid::test::freshFolder("logger") / "deeper" / "logs"; }
+    void TearDown() override { logger::teardown(); }
+
+    fs::path logFile() const { return logger::instance().currentLogFile(); }
+
+    fs::path folder;
+};
+
+TEST_F(LoggerTest, WritesFormattedLinesFromTheDebugThresholdUp) {
+    logger::init(folder);
+    logger::log(logger::Level::trace, "plugin", "hidden {}", 1);
+    logger::log(logger::Level::debug, "plugin", "shown {}", 2);
+    logger::log(logger::Level::critical, "plugin", "braces {}", "{}{");
+    logger::teardown();
+
+    EXPECT_TRUE(fs::path(logFile()).filename().string().ends_with("-log.txt"));
+    std::vector<std::string> expected = {"[logger:info] Logger wakes up", "[plugin:debug] shown 2",
+                                         "[plugin:critical] braces {}{", "[logger:info] End of log"};
+    EXPECT_EQ(readLines(logFile()), expected);
+
+    std::ifstream in(logFile());
+    std::string first;
+    std::getline(in, first);
+    EXPECT_TRUE(std::regex_match(first, std::regex(R"(\[\d\d\.\d\d\.\d\d\] \[logger:info\] Logger wakes up)")));
+    EXPECT_TRUE(std::regex_match(logFile().filename().string(),
+                                 std::regex(R"(\d{4}\.\d\d\.\d\d-\d\d\.\d\d\.\d\d-log\.txt)")));
+}
+
+TEST_F(LoggerTest, ASecondStartChangesNothingAndASecondStopWritesNothing) {
+    logger::init(folder);
+    auto first = logFile();
+    logger::init(folder.parent_path() / "other");
+    EXPECT_EQ(logFile(), first);
+    EXPECT_FALSE(fs::exists(folder.parent_path() / "other"));
+    logger::teardown();
+    logger::teardown();
+    auto lines = readLines(first);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "[logger:info] End of log"), 1);
+}
+
+TEST_F(LoggerTest, AHighThresholdLeavesOutTheFirstAndLastLines) {
+    logger::instance().init(folder, logger::Level::warn);
+    logger::log(logger::Level::info, "plugin", "quiet");
+    logger::log(logger::Level::warn, "plugin", "loud");
+    logger::teardown();
+    EXPECT_EQ(readLines(logFile()), std::vector<std::string>{"[plugin:warn] loud"});
+}
+
+TEST_F(LoggerTest, AFormatThatDoesNotFitItsArgumentsRaisesToTheCaller) {
+    logger::init(folder);
+    EXPECT_THROW(logger::log(logger::Level::info, "plugin", "{} {}", 1), fmt::format_error);
+}
+
+TEST_F(LoggerTest, GuardedCallbacksLogWhatTheyRaiseAndReturnTheFallback) {
+    logger::init(folder);
+    int result = callback::guard(logger::Level::error, "renderer", "Exception in draw callback: {}", 1,
+                                 []() -> int { throw std::runtime_error("bad {0} value"); });
+    callback::guard(logger::Level::error, "renderer", "Exception in window: {}", [] { throw 42; });
+    logger::teardown();
+    EXPECT_EQ(result, 1);
+    auto lines = readLines(logFile());
+    EXPECT_EQ(lines[1], "[renderer:error] Exception in draw callback: bad {0} value");
+    EXPECT_EQ(lines[2], "[renderer:error] Exception in window: unknown exception");
+}
+
+} // namespace
