@@ -1,0 +1,32 @@
+#include "kwui/IClickable.h"
+
+namespace kwui {
+
+namespace {
+
+void callIfSet(const std::function<void()>& callback) {
+    if (callback) {
+        callback();
+    }
+}
+
+} // namespace
+
+HandleResult IClickable::handleLeftMouse(float x, float y, MouseBtnState state) {
+    switch (state) {
+    case MouseBtnState::Down:
+        callIfSet(onPress);
+        return HandleResult::Capture;
+    case MouseBtnState::Up:
+        // A release elsewhere still ends the capture, without callbacks.
+        if (isPointInside(glm::vec2(x, y))) {
+            callIfSet(onClick);
+            callIfSet(onRelease);
+        }
+        return HandleResult::Release;
+    default:
+        return HandleResult::Handled;
+    }
+}
+
+} // namespace kwui

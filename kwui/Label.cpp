@@ -1,0 +1,35 @@
+#include "kwui/Label.h"
+
+#include "gfx/RenderParams.h"
+#include "gfx/api/Functions.h"
+#include "kwui/TextMeasure.h"
+
+namespace kwui {
+
+Label::Label(std::string text, std::shared_ptr<GLFont> font, int fontSize)
+    : font(std::move(font)), text(std::move(text)), fontSize(fontSize) {}
+
+void Label::draw(const glm::vec2& origin, const gfx::RenderParams& params) {
+    if (hidden || text.empty()) {
+        return;
+    }
+    updateDrawRect(origin);
+    params.api->drawText(true, static_cast<std::uint64_t>(zOrder), text,
+                         ScaledPixelSize(fontSize, effectiveScale),
+                         glm::vec2(drawRect.x, drawRect.y), color, font);
+}
+
+bool Label::preLayout(const Constraints& constraints, float parentScale) {
+    return Widget::preLayout(constraints, parentScale) || textChanged;
+}
+
+void Label::updateSize(const Constraints& constraints) {
+    size = MeasureText(*font, text, fontSize, effectiveScale);
+}
+
+void Label::postLayout(const Constraints& constraints, float parentScale) {
+    Widget::postLayout(constraints, parentScale);
+    textChanged = false;
+}
+
+} // namespace kwui

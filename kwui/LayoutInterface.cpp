@@ -1,0 +1,104 @@
+#include "kwui/LayoutInterface.h"
+
+namespace kwui {
+
+void LayoutInterface::draw(const glm::vec2& origin, const gfx::RenderParams& params) {
+    if (hidden) {
+        return;
+    }
+    Widget::draw(origin, params);
+    drawChildren(origin, params);
+}
+
+HandleResult LayoutInterface::leftMouseButtonChanged(float x, float y, MouseBtnState state) {
+    return routeButton(Button::Left, x, y, state);
+}
+
+HandleResult LayoutInterface::rightMouseButtonChanged(float x, float y, MouseBtnState state) {
+    return routeButton(Button::Right, x, y, state);
+}
+
+HandleResult LayoutInterface::keyboardEvent(char key, int flags) {
+    // Hidden while holding the capture: let go, so the overlay gives the keyboard back.
+    if (hidden && holdsCapture()) {
+        return endCapture();
+    }
+    if (capturedChild) {
+        if (!capturedChild->isVisible()) {
+            return endCapture();
+        }
+        const HandleResult result = capturedChild->keyboardEvent(key, flags);
+        if (result == HandleResult::Release) {
+            capturedChild.reset();
+        }
+        return result;
+    }
+    if (selfCapture) {
+        return Widget::keyboardEvent(key, flags);
+    }
+    return HandleResult::Ignored;
+}
+
+HandleResult LayoutInterface::handleLeftMouse(float x, float y, MouseBtnState state) {
+    return HandleResult::Handled;
+}
+
+std::shared_ptr<Widget> LayoutInterface::selfAsWidget() { return shared_from_this(); }
+
+namespace {
+
+HandleResult sendButton(Widget& target, bool left, float x, float y, MouseBtnState state) {
+    return left ? target.leftMouseButtonChanged(x, y, state)
+                : target.rightMouseButtonChanged(x, y, state);
+}
+
+} // namespace
+
+HandleResult LayoutInterface::routeButton(Button button, float x, float y, MouseBtnState state) {
+    if (hidden && holdsCapture()) {
+        handleOwnButton(button, x, y, state);
+        return endCapture();
+    }
+    if (capturedChild) {
+        // The event still goes to a hidden child, which clears its pressed flag; its capture
+        // ends whatever it answers.
+        HandleResult result = sendButton(*capturedChild, button == Button::Left, x, y, state);
+        if (!capturedChild->isVisible()) {
+            result = HandleResult::Release;
+        }
+        if (result == HandleResult::Release) {
+            capturedChild.reset();
+        }
+        return result;
+    }
+    if (selfCapture) {
+        return handleOwnButton(button, x, y, state);
+    }
+    std::shared_ptr<Widget> target = widgetAtPoint(glm::vec2(x, y));
+    if (target && target.get() != static_cast<Widget*>(this)) {
+        const HandleResult result = sendButton(*target, button == Button::Left, x, y, state);
+        if (result == HandleResult::Capture) {
+            capturedChild = std::move(target);
+        }
+        return result;
+    }
+    return handleOwnButton(button, x, y, state);
+}
+
+HandleResult LayoutInterface::handleOwnButton(Button button, float x, float y,
+                                              MouseBtnState state) {
+    // The base entry records the press and calls this layout's own hook.
+    const HandleResult result = button == Button::Left
+                                    ? Widget::leftMouseButtonChanged(x, y, state)
+                                    : Widget::rightMouseButtonChanged(x, y, state);
+    selfCapture = result == HandleResult::Capture;
+    return result;
+}
+
+HandleResult LayoutInterface::endCapture() {
+    selfCapture = false;
+    capturedChild.reset();
+    return HandleResult::Release;
+}
+
+} // namespace kwui

@@ -1,0 +1,28 @@
+#include "kwui/MouseResponsiveLabel.h"
+
+#include "gfx/RenderParams.h"
+#include "gfx/api/Functions.h"
+#include "kwui/TextMeasure.h"
+
+namespace kwui {
+
+MouseResponsiveLabel::MouseResponsiveLabel(std::string text, const std::shared_ptr<GLFont>& font,
+                                           std::shared_ptr<GLFont> hoverFont, int fontSize,
+                                           int hoverFontSize)
+    : Label(std::move(text), font, fontSize), normalFont(font), hoverFont(std::move(hoverFont)),
+      normalFontSize(fontSize), hoverFontSize(hoverFontSize) {}
+
+void MouseResponsiveLabel::draw(const glm::vec2& origin, const gfx::RenderParams& params) {
+    if (hidden || text.empty()) {
+        return;
+    }
+    updateDrawRect(origin);
+    const bool highlighted = leftPressed || hovered;
+    font = highlighted ? hoverFont : normalFont;
+    fontSize = highlighted ? hoverFontSize : normalFontSize;
+    params.api->drawText(true, static_cast<std::uint64_t>(zOrder), text,
+                         ScaledPixelSize(fontSize, effectiveScale), origin + position,
+                         stateColor(), font);
+}
+
+} // namespace kwui
