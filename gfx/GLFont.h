@@ -1,0 +1,50 @@
+#pragma once
+
+#include "gfx/FontAtlas.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// One font face with one glyph atlas per pixel size, made when the size is first asked for.
+// Atlases share the face: they must not outlive their font.
+class GLFont {
+public:
+    // The bytes must outlive the font.
+    GLFont(const unsigned char* fontData, std::uint64_t byteCount,
+           std::optional<std::vector<std::uint32_t>> extraCodePoints = std::nullopt);
+    explicit GLFont(const char* fontFilePath,
+                    std::optional<std::vector<std::uint32_t>> extraCodePoints = std::nullopt);
+    ~GLFont();
+    GLFont(const GLFont&) = delete;
+    GLFont& operator=(const GLFont&) = delete;
+
+    void setFontData(const unsigned char* fontData, std::uint64_t byteCount);
+    void setFontFile(const char* path);
+
+    std::shared_ptr<FontAtlas> getAtlas(int pixelSize);
+    FT_Face getFaceHandle() const { return face.get(); }
+
+private:
+    struct LibraryRelease {
+        void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+    };
+    struct FaceRelease {
+        void operator()(FT_Face face) const { FT_Done_Face(face); }
+    };
+
+    void initFreeType();
+
+    const char* fontFilePath = nullptr;
+    FT_Error lastError = 0;
+    std::unique_ptr<FT_LibraryRec_, LibraryRelease> library;
+    // Declared before the atlases, so they are gone before the face they render with.
+    std::unique_ptr<FT_FaceRec_, FaceRelease> face;
+    std::map<int, std::shared_ptr<FontAtlas>> atlases;
+    std::optional<std::vector<std::uint32_t>> extraCodePoints;
+};
