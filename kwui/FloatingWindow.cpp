@@ -1,0 +1,173 @@
+#include "kwui/FloatingWindow.h"
+
+#include "foundation/CallbackGuard.h"
+
+#include <stdexcept>
+
+namespace kwui {
+
+namespace {
+
+constexpr int kDefaultOffset = 100;
+constexpr const char* kCategory = "kwui";
+
+FloatingWindow& self(void* refcon) { return *static_cast<FloatingWindow*>(refcon); }
+
+void drawWindow(XPLMWindowID, void* refcon) {
+    callback::guard(logger::Level::error, kCategory, "Exception in window drawing: {}", [&] { self(refcon).onDraw(); });
+}
+
+int handleClick(XPLMWindowID, int x, int y, XPLMMouseStatus status, void* refcon) {
+    return callback::guard(logger::Level::error, kCategory, "Exception in window click: {}", 1,
+                           [&] { return self(refcon).onClick(x, y, status); });
+}
+
+int handleRightClick(XPLMWindowID, int x, int y, XPLMMouseStatus status, void* refcon) {
+    return callback::guard(logger::Level::error, kCategory, "Exception in window right click: {}", 1,
+                           [&] { return self(refcon).onRightClick(x, y, status); });
+}
+
+void handleKey(XPLMWindowID, char key, XPLMKeyFlags flags, char virtualKey, void* refcon, int losingFocus) {
+    callback::guard(logger::Level::error, kCategory, "Exception in window key: {}",
+                    [&] { self(refcon).onKey(key, flags, virtualKey, losingFocus != 0); });
+}
+
+XPLMCursorStatus handleCursor(XPLMWindowID, int x, int y, void* refcon) {
+    return callback::guard(logger::Level::error, kCategory, "Exception in window cursor: {}",
+                           static_cast<int>(xplm_CursorDefault), [&] { return self(refcon).getCursor(x, y); });
+}
+
+int handleWheel(XPLMWindowID, int x, int y, int wheel, int clicks, void* refcon) {
+    return callback::guard(logger::Level::error, kCategory, "Exception in window wheel: {}", 1,
+                           [&] { return self(refcon).onMouseWheel(x, y, wheel, clicks); });
+}
+
+} // namespace
+
+void multMatrixVec4f(float* out, const float* m, const float* v) {
+    for (int i = 0; i < 4; ++i) {
+        out[i] = m[i] * v[0] + m[4 + i] * v[1] + m[8 + i] * v[2] + m[12 + i] * v[3];
+    }
+}
+
+FloatingWindow::FloatingWindow(int width, int height, int decoration)
+    : width(width), height(height), decoration(decoration) {
+    vrEnabledRef = XPLMFindDataRef("sim/graphics/VR/enabled");
+    modelviewRef = XPLMFindDataRef("sim/graphics/view/modelview_matrix");
+    viewportRef = XPLMFindDataRef("sim/graphics/view/viewport");
+    projectionRef = XPLMFindDataRef("sim/graphics/view/projection_matrix");
+    createWindow();
+}
+
+FloatingWindow::~FloatingWindow() { XPLMDestroyWindow(window); }
+
+FloatingWindow::Rect FloatingWindow::initialRect() const {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    XPLMGetScreenBoundsGlobal(&left, &top, &right, &bottom);
+    int windowLeft = left + kDefaultOffset;
+    int windowTop = top - kDefaultOffset;
+    return {windowLeft, windowTop, windowLeft + width, windowTop - height};
+}
+
+void FloatingWindow::createWindow() {
+    Rect rect = initialRect();
+    XPLMCreateWindow_t params{};
+    params.structSize = sizeof params;
+    params.left = rect.left;
+    params.top = rect.top;
+    params.right = rect.right;
+    params.bottom = rect.bottom;
+    params.visible = 1;
+    params.drawWindowFunc = drawWindow;
+    params.handleMouseClickFunc = handleClick;
+    params.handleKeyFunc = handleKey;
+    params.handleCursorFunc = handleCursor;
+    params.handleMouseWheelFunc = handleWheel;
+    params.refcon = this;
+    params.decorateAsFloatingWindow = decoration;
+    params.layer = xplm_WindowLayerFloatingWindows;
+    params.handleRightClickFunc = handleRightClick;
+    window = XPLMCreateWindowEx(&params);
+    if (window == nullptr) {
+        throw std::runtime_error("Couldn't create window");
+    }
+    moveFromOrToVR();
+}
+
+void FloatingWindow::moveFromOrToVR() {
+    bool vrEnabled = XPLMGetDatai(vrEnabledRef) != 0;
+    if (vrEnabled && !inVR) {
+        XPLMSetWindowPositioningMode(window, xplm_WindowVR, -1);
+        inVR = true;
+    } else if (!vrEnabled && inVR) {
+        XPLMSetWindowPositioningMode(window, xplm_WindowPositionFree, -1);
+        inVR = false;
+        Rect rect = initialRect();
+        XPLMSetWindowGeometry(window, rect.left, rect.top, rect.right, rect.bottom);
+    }
+}
+
+void FloatingWindow::onDraw() {
+    if (drawCallback) {
+        drawCallback(*this);
+    }
+}
+
+int FloatingWindow::onClick(int x, int y, int status) {
+    if (clickCallback) {
+        clickCallback(*this, x, y, status);
+    }
+    return 1;
+}
+
+int FloatingWindow::onRightClick(int, int, int) { return 1; }
+
+void FloatingWindow::onKey(char key, int flags, char virtualKey, bool losingFocus) {
+    if (!losingFocus && keyCallback) {
+        keyCallback(*this, key, virtualKey, flags);
+    }
+}
+
+int FloatingWindow::getCursor(int, int) { return xplm_CursorDefault; }
+
+int FloatingWindow::onMouseWheel(int, int, int, int) { return 1; }
+
+void FloatingWindow::setTitle(const char* title) { XPLMSetWindowTitle(window, title); }
+
+void FloatingWindow::setVisible(bool visible) { XPLMSetWindowIsVisible(window, visible ? 1 : 0); }
+
+bool FloatingWindow::isVisible() const { return XPLMGetWindowIsVisible(window) != 0; }
+
+void FloatingWindow::requestInputFocus(bool take) { XPLMTakeKeyboardFocus(take ? window : nullptr); }
+
+bool FloatingWindow::hasInputFocus() const { return XPLMHasKeyboardFocus(window) != 0; }
+
+void FloatingWindow::reportClose() {
+    if (closeCallback) {
+        closeCallback(*this);
+    }
+}
+
+void FloatingWindow::updateMatrices() {
+    XPLMGetDatavf(modelviewRef, modelview.data(), 0, 16);
+    XPLMGetDatavf(projectionRef, projection.data(), 0, 16);
+    XPLMGetDatavi(viewportRef, viewport.data(), 0, 4);
+}
+
+void FloatingWindow::boxelsToNative(int x, int y, int& outX, int& outY) const {
+    const float boxel[4] = {static_cast<float>(x), static_cast<float>(y), 0.0f, 1.0f};
+    float eye[4];
+    float clip[4];
+    multMatrixVec4f(eye, modelview.data(), boxel);
+    multMatrixVec4f(clip, projection.data(), eye);
+    // Before the first draw the matrices are still zero; that must not divide by zero.
+    if (clip[3] == 0.0f) {
+        outX = viewport[0];
+        outY = viewport[1];
+        return;
+    }
+    outX = static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * viewport[2] + viewport[0]);
+    outY = static_cast<int>((clip[1] / clip[3] * 0.5f + 0.5f) * viewport[3] + viewport[1]);
+}
+
+} // namespace kwui
