@@ -24,14 +24,7 @@ HandleResult LayoutInterface::keyboardEvent(char key, int flags) {
         return endCapture();
     }
     if (capturedChild) {
-        if (!capturedChild->isVisible()) {
-            return endCapture();
-        }
-        const HandleResult result = capturedChild->keyboardEvent(key, flags);
-        if (result == HandleResult::Release) {
-            capturedChild.reset();
-        }
-        return result;
+        return settleChildCapture(capturedChild->keyboardEvent(key, flags));
     }
     if (selfCapture) {
         return Widget::keyboardEvent(key, flags);
@@ -60,16 +53,8 @@ HandleResult LayoutInterface::routeButton(Button button, float x, float y, Mouse
         return endCapture();
     }
     if (capturedChild) {
-        // The event still goes to a hidden child, which clears its pressed flag; its capture
-        // ends whatever it answers.
-        HandleResult result = sendButton(*capturedChild, button == Button::Left, x, y, state);
-        if (!capturedChild->isVisible()) {
-            result = HandleResult::Release;
-        }
-        if (result == HandleResult::Release) {
-            capturedChild.reset();
-        }
-        return result;
+        // The event still goes to a hidden child, which clears its pressed flag.
+        return settleChildCapture(sendButton(*capturedChild, button == Button::Left, x, y, state));
     }
     if (selfCapture) {
         return handleOwnButton(button, x, y, state);
@@ -93,6 +78,17 @@ HandleResult LayoutInterface::handleOwnButton(Button button, float x, float y,
                                     : Widget::rightMouseButtonChanged(x, y, state);
     selfCapture = result == HandleResult::Capture;
     return result;
+}
+
+// A hidden child's capture ends whatever it answered, so the overlay gives the keyboard back.
+HandleResult LayoutInterface::settleChildCapture(HandleResult childResult) {
+    if (!capturedChild->isVisible()) {
+        childResult = HandleResult::Release;
+    }
+    if (childResult == HandleResult::Release) {
+        capturedChild.reset();
+    }
+    return childResult;
 }
 
 HandleResult LayoutInterface::endCapture() {

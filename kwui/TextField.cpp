@@ -40,6 +40,10 @@ void TextField::draw(const glm::vec2& origin, const gfx::RenderParams& params) {
 }
 
 HandleResult TextField::keyboardEvent(char key, int flags) {
+    // Hidden while focused: nothing is typed, and the capture ends.
+    if (hidden) {
+        return HandleResult::Release;
+    }
     const std::string before = text;
     if (flags & xplm_DownFlag) {
         applyKey(key, (flags & xplm_ControlFlag) != 0);

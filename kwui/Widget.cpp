@@ -98,7 +98,10 @@ HandleResult Widget::mouseWheelChanged(float x, float y, int wheel, int clicks) 
     return HandleResult::Ignored;
 }
 
-HandleResult Widget::keyboardEvent(char key, int flags) { return HandleResult::Capture; }
+// Keys reach only a widget that holds the capture; hidden, it lets go of it.
+HandleResult Widget::keyboardEvent(char key, int flags) {
+    return hidden ? HandleResult::Release : HandleResult::Capture;
+}
 
 glm::vec2 Widget::getIntrinsicSize() const { return glm::vec2(0.0f); }
 
