@@ -1,0 +1,96 @@
+#include "foundation/HttpClient.h"
+
+#include "LoopbackHttpsServer.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using korvid::test::LoopbackHttpsServer;
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.routes().Get("/document", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("{\"version\":\"1.0.6\"}", "application/json");
+        });
+        server.routes().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("not here", "text/plain");
+        });
+        server.start();
+    }
+
+    LoopbackHttpsServer server;
+};
+
+TEST_F(HttpClientTest, ReturnsStatusAndBodyOfAnAnswer) {
+    HttpClient client(server.caFile());
+
+    HttpClient::Response ok = client.get(server.host() + "/document", 3000ms);
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.body, "{\"version\":\"1.0.6\"}");
+    EXPECT_EQ(ok.error, "");
+
+    HttpClient::Response missing = client.get(server.host() + "/missing", 3000ms);
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.body, "not here");
+    EXPECT_EQ(missing.error, "");
+}
+
+TEST_F(HttpClientTest, RefusesACertificateItDoesNotTrust) {
+    HttpClient::Response response = HttpClient().get(server.host() + "/document", 3000ms);
+    EXPECT_EQ(response.status, 0);
+    EXPECT_EQ(response.body, "");
+    EXPECT_NE(response.error, "");
+}
+
+TEST_F(HttpClientTest, RefusesSchemesOtherThanHttp) {
+    HttpClient::Response response = HttpClient().get("file:///etc/hostname", 3000ms);
+    EXPECT_EQ(response.status, 0);
+    EXPECT_EQ(response.body, "");
+    EXPECT_NE(response.error, "");
+}
+
+// A socket that takes connections into its backlog but never answers them.
+class SilentListener {
+public:
+    SilentListener() {
+        socketFd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        bind(socketFd, reinterpret_cast<sockaddr*>(&address), length);
+        listen(socketFd, 4);
+        getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { close(socketFd); }
+
+    int socketFd = -1;
+    int port = 0;
+};
+
+TEST(HttpClientFailureTest, GivesStatusZeroWhenNoAnswerArrives) {
+    SilentListener silent;
+    HttpClient::Response timedOut =
+        HttpClient().get("https://127.0.0.1:" + std::to_string(silent.port) + "/", 200ms);
+    EXPECT_EQ(timedOut.status, 0);
+    EXPECT_NE(timedOut.error, "");
+
+    int closedPort = silent.port;
+    close(silent.socketFd);
+    silent.socketFd = -1;
+    HttpClient::Response refused =
+        HttpClient().get("https://127.0.0.1:" + std::to_string(closedPort) + "/", 3000ms);
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_NE(refused.error, "");
+}
+
+} // namespace

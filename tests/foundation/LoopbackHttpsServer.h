@@ -1,0 +1,64 @@
+#pragma once
+
+// The build defines CPPHTTPLIB_OPENSSL_SUPPORT, as the packaged library was built with it.
+#include <httplib.h>
+
+#include "TemporaryFolder.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace korvid::test {
+
+// An HTTPS server on 127.0.0.1 with a certificate made for this run; clients trust it through
+// caFile(). Routes are added before start().
+class LoopbackHttpsServer {
+public:
+    LoopbackHttpsServer() {
+        std::string command =
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+            " -subj /CN=localhost -addext subjectAltName=IP:127.0.0.1,DNS:localhost"
+            " -keyout '" + keyFile().string() + "' -out '" + caFile().string() +
+            "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            throw std::runtime_error("openssl could not make a test certificate");
+        }
+        server = std::make_unique<httplib::SSLServer>(caFile().c_str(), keyFile().c_str());
+    }
+    ~LoopbackHttpsServer() {
+        server->stop();
+        if (listener.joinable()) {
+            listener.join();
+        }
+    }
+
+    httplib::SSLServer& routes() { return *server; }
+
+    void start() {
+        port = server->bind_to_any_port("127.0.0.1");
+        if (port <= 0) {
+            throw std::runtime_error("cannot bind the test server");
+        }
+        listener = std::thread([this] { server->listen_after_bind(); });
+        // stop() does nothing to a server whose loop has not begun, so the destructor would hang.
+        while (!server->is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::string host() const { return "https://127.0.0.1:" + std::to_string(port); }
+    std::filesystem::path caFile() const { return folder.path() / "cert.pem"; }
+
+private:
+    std::filesystem::path keyFile() const { return folder.path() / "key.pem"; }
+
+    TemporaryFolder folder;
+    std::unique_ptr<httplib::SSLServer> server;
+    std::thread listener;
+    int port = 0;
+};
+
+} // namespace korvid::test
