@@ -1,4 +1,4 @@
-#include "fixtures/SimhostRun.h"
+#include "fixtures/SimhostFixture.h"
 #include "kwui/FloatingWindow.h"
 #include "simhost/Host.h"
 
@@ -18,21 +18,14 @@ public:
     int draws = 0;
 };
 
-class FloatingWindowTest : public ::testing::Test {
+class FloatingWindowTest : public korvid::test::SimhostFixture {
 protected:
     static void SetUpTestSuite() {
-        simhost::HostOptions options;
-        options.root = korvid::test::freshFolder("floating-window");
-        options.width = 1920;
-        options.height = 1080;
-        options.uiScale = 1.0f;
-        Host::instance().configure(options);
-        pluginId = Host::instance().registerTestPlugin("Test", options.root / "Test/lin_x64/Test.xpl");
+        startHost("floating-window", [](simhost::HostOptions& options) {
+            options.width = 1920;
+            options.height = 1080;
+        });
     }
-
-    template <typename Body> static auto asPlugin(Body body) { return Host::instance().asPlugin(pluginId, body); }
-
-    static inline int pluginId = 0;
 };
 
 TEST_F(FloatingWindowTest, OpensOneHundredBoxelsInFromTheTopLeftOnTheFloatingLayer) {

@@ -1,4 +1,4 @@
-#include "fixtures/SimhostRun.h"
+#include "fixtures/SimhostFixture.h"
 #include "plugin/XpEnvironment.h"
 #include "simhost/Host.h"
 
@@ -10,20 +10,13 @@ namespace {
 
 using simhost::Host;
 
-class XpEnvironmentTest : public ::testing::Test {
+class XpEnvironmentTest : public korvid::test::SimhostFixture {
 protected:
     static void SetUpTestSuite() {
-        simhost::HostOptions options;
-        options.root = korvid::test::freshFolder("environment");
-        options.withGl = false;
-        Host::instance().configure(options);
-        root = Host::instance().root();
-        pluginId = Host::instance().registerTestPlugin("Korvid", root / "Resources/plugins/Korvid/lin_x64/Korvid.xpl");
+        startHost("environment", [](simhost::HostOptions& options) { options.withGl = false; });
+        root = host().root();
     }
 
-    template <typename Body> void asPlugin(Body body) { Host::instance().runAsPlugin(pluginId, body); }
-
-    static inline int pluginId = 0;
     static inline fs::path root;
 };
 

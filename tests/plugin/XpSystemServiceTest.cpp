@@ -1,4 +1,4 @@
-#include "fixtures/SimhostRun.h"
+#include "fixtures/SimhostFixture.h"
 #include "plugin/XpSystemService.h"
 #include "simhost/Host.h"
 
@@ -8,29 +8,22 @@ namespace {
 
 using simhost::Host;
 
-class XpSystemServiceTest : public ::testing::Test {
+class XpSystemServiceTest : public korvid::test::SimhostFixture {
 protected:
     static void SetUpTestSuite() {
-        simhost::HostOptions options;
-        options.root = korvid::test::freshFolder("system-service");
-        options.withGl = false;
-        Host::instance().configure(options);
-        pluginId = Host::instance().registerTestPlugin("Korvid", options.root / "Korvid/lin_x64/Korvid.xpl");
+        startHost("system-service", [](simhost::HostOptions& options) { options.withGl = false; });
     }
 
     void SetUp() override { asPlugin([] { service().onPluginEnabled("Korvid"); }); }
     void TearDown() override { asPlugin([] { service().onPluginDisabled(); }); }
 
     static XpSystemService& service() { return XpSystemService::getInstance(); }
-    static void asPlugin(const std::function<void()>& body) { Host::instance().runAsPlugin(pluginId, body); }
 
     static std::shared_ptr<XpSystemService::MenuCallback> counter(int& calls) {
         return std::make_shared<XpSystemService::MenuCallback>([&calls] { ++calls; });
     }
 
     static nlohmann::json pluginsMenuItems() { return Host::instance().menus.describe()["items"]; }
-
-    static inline int pluginId = 0;
 };
 
 TEST_F(XpSystemServiceTest, ItemsAndSubMenusReachTheirCallbacks) {

@@ -1,6 +1,6 @@
 #include "XPLM.h"
 #include <GL/glew.h>
-#include "fixtures/SimhostRun.h"
+#include "fixtures/SimhostFixture.h"
 #include "simhost/Host.h"
 #include "simhost/Scenario.h"
 
@@ -12,22 +12,15 @@ namespace {
 
 using simhost::Host;
 
-class HostTest : public ::testing::Test {
+class HostTest : public korvid::test::SimhostFixture {
 protected:
     static void SetUpTestSuite() {
-        simhost::HostOptions options;
-        options.root = korvid::test::freshFolder("host");
-        options.width = 400;
-        options.height = 300;
-        options.uiScale = 2.0f;
-        options.xpVersion = 11550;
-        Host::instance().configure(options);
-        pluginId = Host::instance().registerTestPlugin("Test", options.root / "Resources/plugins/Test/lin_x64/Test.xpl");
+        startHost("host", [](simhost::HostOptions& options) {
+            options.width = 400;
+            options.height = 300;
+            options.uiScale = 2.0f;
+        });
     }
-
-    template <typename Body> static auto asPlugin(Body body) { return Host::instance().asPlugin(pluginId, body); }
-
-    static inline int pluginId = 0;
 };
 
 TEST_F(HostTest, IdentityAndPathsAnswerAsTheSimulatorDoes) {
@@ -46,8 +39,8 @@ TEST_F(HostTest, IdentityAndPathsAnswerAsTheSimulatorDoes) {
     char path[1024] = {};
     XPLMGetPluginInfo(pluginId, nullptr, path, nullptr, nullptr);
     char* file = XPLMExtractFileAndPath(path);
-    EXPECT_STREQ(file, "Test.xpl");
-    EXPECT_EQ(std::string(path), (Host::instance().root() / "Resources/plugins/Test/lin_x64").string());
+    EXPECT_STREQ(file, "Korvid.xpl");
+    EXPECT_EQ(std::string(path), (Host::instance().root() / "Resources/plugins/Korvid/lin_x64").string());
 }
 
 TEST_F(HostTest, DatarefsReadWriteAndUnknownNamesReadZero) {

@@ -1,4 +1,4 @@
-#include "fixtures/SimhostRun.h"
+#include "fixtures/SimhostFixture.h"
 #include "simhost/Host.h"
 #include "simhost/Scene.h"
 
@@ -18,15 +18,14 @@ using simhost::Scene;
 constexpr int kWidth = 640;
 constexpr int kHeight = 400;
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public korvid::test::SimhostFixture {
 protected:
     static void SetUpTestSuite() {
-        simhost::HostOptions options;
-        options.root = korvid::test::freshFolder(SCENE_REVERSE_Z ? "scene-reverse-z" : "scene");
-        options.width = kWidth;
-        options.height = kHeight;
-        options.reverseZ = SCENE_REVERSE_Z != 0;
-        Host::instance().configure(options);
+        startHost(SCENE_REVERSE_Z ? "scene-reverse-z" : "scene", [](simhost::HostOptions& options) {
+            options.width = kWidth;
+            options.height = kHeight;
+            options.reverseZ = SCENE_REVERSE_Z != 0;
+        });
         Host::instance().runFrame();
         pixels = Host::instance().readPixels();
         depth = Host::instance().readDepth();
