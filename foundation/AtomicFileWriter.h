@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace util {
+
+// Writes a file through a hidden temporary file in the same folder, renamed over the target only
+// once everything was written and closed, so a crash or a full disk never leaves a half-written
+// file behind. An uncommitted temporary file is removed by the destructor.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const std::filesystem::path& target);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    std::error_code open();
+    std::error_code write(std::string_view content);
+    // Flushes to disk, closes and replaces the target.
+    std::error_code commit();
+
+    // The name starts with "." so no folder scan for presets or aircraft files takes it.
+    const std::filesystem::path& temporaryPath() const { return temporary; }
+
+private:
+    std::error_code createUniqueTemporary();
+    void keepTargetPermissions();
+    std::error_code close();
+    void discard();
+
+    std::filesystem::path target;
+    std::filesystem::path temporary;
+    int fd = -1;
+};
+
+} // namespace util

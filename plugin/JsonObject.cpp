@@ -1,0 +1,98 @@
+#include "plugin/JsonObject.h"
+
+#include "foundation/AtomicFileWriter.h"
+#include "foundation/Logger.h"
+
+#include <exception>
+#include <fstream>
+#include <system_error>
+
+namespace {
+
+void createParentFolder(const std::filesystem::path& path) {
+    const auto parent = path.parent_path();
+    if (parent.empty()) {
+        return;
+    }
+    try {
+        if (!std::filesystem::exists(std::filesystem::status(parent))) {
+            std::filesystem::create_directories(parent);
+        }
+    } catch (const std::exception&) {
+        logger::log(logger::Level::warn, "json", "exception while trying to create parent_path for {}",
+                    path.string());
+    }
+}
+
+void moveAside(const std::filesystem::path& path) {
+    auto damaged = path;
+    damaged += ".damaged";
+    std::error_code error;
+    std::filesystem::rename(path, damaged, error);
+    if (error) {
+        logger::log(logger::Level::error, "json", "failed moving unparsable {} aside as {}: {}",
+                    path.string(), damaged.string(), error.message());
+        return;
+    }
+    logger::log(logger::Level::warn, "json", "moved unparsable {} aside as {}", path.string(),
+                damaged.string());
+}
+
+} // namespace
+
+std::string JsonObject::serialise(const nlohmann::json& value) {
+    return value.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void JsonObject::saveToFile(const std::filesystem::path& path) {
+    const std::string text = serialise(json);
+    createParentFolder(path);
+    util::AtomicFileWriter writer(path);
+    if (writer.open()) {
+        logger::log(logger::Level::error, "json", "failed writing to {}, unable to open file",
+                    path.string());
+        return;
+    }
+    std::error_code error = writer.write(text);
+    if (!error) {
+        error = writer.commit();
+    }
+    if (error) {
+        logger::log(logger::Level::error, "json", "failed writing to {}, the earlier file is kept: {}",
+                    path.string(), error.message());
+    }
+}
+
+bool JsonObject::loadFromFile(const std::filesystem::path& path) {
+    return load(path) == LoadResult::loaded;
+}
+
+JsonObject::LoadResult JsonObject::load(const std::filesystem::path& path) {
+    const auto status = std::filesystem::status(path);
+    if (!std::filesystem::exists(status)) {
+        return LoadResult::missing;
+    }
+    // A folder opens as a stream but reads as nothing; it is no damaged file to move aside.
+    std::ifstream in(path);
+    if (std::filesystem::is_directory(status) || !in.is_open()) {
+        logger::log(logger::Level::error, "json", "failed reading from {}, unable to open file",
+                    path.string());
+        return LoadResult::unreadable;
+    }
+    try {
+        in >> json;
+    } catch (const std::exception& error) {
+        logger::log(logger::Level::error, "json", "exception caught while trying to load {}: {}",
+                    path.string(), error.what());
+        return LoadResult::damaged;
+    }
+    return LoadResult::loaded;
+}
+
+JsonObject::LoadResult JsonObject::loadMovingDamagedAside(const std::filesystem::path& path) {
+    const LoadResult result = load(path);
+    if (result == LoadResult::damaged) {
+        moveAside(path);
+    }
+    return result;
+}

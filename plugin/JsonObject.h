@@ -1,0 +1,26 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+// A JSON value kept in a file. No virtual destructor: the objects live by value and are never
+// destroyed through a JsonObject pointer.
+struct JsonObject {
+    nlohmann::json json;
+
+    virtual void saveToFile(const std::filesystem::path& path);
+    virtual bool loadFromFile(const std::filesystem::path& path);
+
+    // The text written to files: 4 blanks of indentation, keys in byte order, UTF-8 unescaped, no
+    // closing newline. Invalid UTF-8 is replaced, so one bad name cannot stop every later save.
+    static std::string serialise(const nlohmann::json& value);
+
+protected:
+    enum class LoadResult { missing, unreadable, damaged, loaded };
+
+    LoadResult load(const std::filesystem::path& path);
+    // As load, but a file that cannot be parsed is first moved aside as "<name>.damaged", so
+    // defaults written later never replace the user's only copy.
+    LoadResult loadMovingDamagedAside(const std::filesystem::path& path);
+};
