@@ -1,0 +1,129 @@
+#pragma once
+
+#include "LoopbackServer.h"
+#include "TemporaryTree.h"
+#include "ZipBuilder.h"
+
+#include "updater/model/updater.h"
+#include "updater/util/curl_http_client.h"
+#include "updater/util/event_loop.h"
+#include "updater/util/md5.h"
+#include "updater/util/update_logger.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace updater::test {
+
+inline LocalDateTime fixedTime() {
+    return LocalDateTime{2021, 3, 4, 9, 5, 7, 123000};
+}
+
+// A plug-in tree, a loopback server and an engine over them, with the updater's real HTTP client.
+class EngineFixture : public ::testing::Test {
+protected:
+    static constexpr const char* installedBinary = "installed binary, build 5";
+
+    EngineFixture() {
+        tree.writeVersion("1.0.5", 5);
+        writeFile(tree.binary(), installedBinary);
+        tree.writeSettings(server.url("/Korvid/versions.json"));
+    }
+
+    HttpSettings httpSettings() const {
+        HttpSettings settings;
+        settings.connectTimeout = std::chrono::seconds(5);
+        settings.lowSpeedTime = std::chrono::seconds(2);
+        return settings;
+    }
+
+    Updater& engine() {
+        if (!updater) {
+            http = std::make_unique<CurlHttpClient>(httpSettings());
+            loop = std::make_unique<EventLoop>(*http);
+            updater = std::make_unique<Updater>(
+                tree.rootPath(), [this](double p) { downloadProgress.push_back(p); },
+                [this](double p) { extractProgress.push_back(p); },
+                UpdaterServices{*loop, logger, fixedTime, tree.workingDirectory()});
+        }
+        return *updater;
+    }
+
+    static nlohmann::json package(int buildNumber, const std::string& version, const std::string& binaryDigest,
+                                  std::optional<std::string> link = std::nullopt,
+                                  std::optional<std::string> packageDigest = std::nullopt) {
+        nlohmann::json entry = {
+            {"version", {{"version", version}, {"major", 1}, {"minor", 0}, {"revision", buildNumber}, {"buildNumber", buildNumber}}},
+            {"md5", {{"package", packageDigest ? nlohmann::json(*packageDigest) : nlohmann::json(nullptr)},
+                     {"windows", nullptr},
+                     {"linux", binaryDigest},
+                     {"macos", nullptr}}}};
+        if (link) {
+            entry["link"] = *link;
+        }
+        return entry;
+    }
+
+    static std::string versionsDocument(const std::vector<nlohmann::json>& packages) {
+        nlohmann::json document = {{"versions", nlohmann::json::array()}};
+        for (const auto& entry : packages) {
+            document["versions"].push_back(entry);
+        }
+        return document.dump();
+    }
+
+    void publish(const std::vector<nlohmann::json>& packages) {
+        server.reply("/Korvid/versions.json", Reply{200, "application/json", versionsDocument(packages)});
+    }
+
+    // Publishes build 5 (installed, consistent) and build 6 with the given archive.
+    void publishUpdate(const std::string& archive, std::optional<std::string> digest = std::nullopt) {
+        server.reply("/Korvid/package.zip", Reply{200, "application/zip", archive});
+        publish({package(5, "1.0.5", md5Hex(installedBinary)),
+                 package(6, "1.0.6", "digest-of-build-6", server.url("/Korvid/package.zip"),
+                         digest.value_or(md5Hex(archive)))});
+    }
+
+    template <class Predicate>
+    void runUntil(Predicate done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            loop->runOnce(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(done()) << "the engine did not deliver";
+    }
+
+    LoadOutcome load() {
+        std::optional<LoadOutcome> outcome;
+        engine().invalidateData();
+        engine().loadData([&](LoadOutcome delivered) { outcome = std::move(delivered); });
+        runUntil([&] { return outcome.has_value(); });
+        return outcome.value_or(LoadOutcome{});
+    }
+
+    Result<bool> update() {
+        std::optional<Result<bool>> result;
+        engine().performUpdate([&](Result<bool> delivered) { result = std::move(delivered); });
+        runUntil([&] { return result.has_value(); });
+        return result.value_or(Result<bool>{});
+    }
+
+    std::filesystem::path logFile() const { return tree.rootPath() / UpdateLogger::logFileName(fixedTime()); }
+
+    PluginTree tree;
+    LoopbackServer server;
+    UpdateLogger logger{fixedTime, nullptr};
+    std::vector<double> downloadProgress;
+    std::vector<double> extractProgress;
+    std::unique_ptr<CurlHttpClient> http;
+    std::unique_ptr<EventLoop> loop;
+    std::unique_ptr<Updater> updater;
+};
+
+} // namespace updater::test

@@ -1,0 +1,121 @@
+#include "LoopbackServer.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace updater::test {
+namespace {
+
+void run(const std::string& command) {
+    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
+        throw std::runtime_error("certificate step failed: " + command);
+    }
+}
+
+void makeAuthority(const std::filesystem::path& folder, const std::string& name) {
+    run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj '/CN=Korvid " +
+        name + "' -keyout '" + (folder / (name + ".key")).string() + "' -out '" + (folder / (name + ".pem")).string() +
+        "'");
+}
+
+} // namespace
+
+TestCertificates::TestCertificates() {
+    const auto& dir = folder.path();
+    makeAuthority(dir, "ca");
+    makeAuthority(dir, "other-ca");
+    writeFile(dir / "server.ext", "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n");
+    run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=localhost -keyout '" +
+        keyFile().string() + "' -out '" + (dir / "server.csr").string() + "'");
+    run("openssl x509 -req -days 2 -in '" + (dir / "server.csr").string() + "' -CA '" + caFile().string() +
+        "' -CAkey '" + (dir / "ca.key").string() + "' -CAcreateserial -extfile '" + (dir / "server.ext").string() +
+        "' -out '" + certificateFile().string() + "'");
+}
+
+LoopbackServer::LoopbackServer() : server(std::make_unique<httplib::Server>()), scheme("http") {
+    start();
+}
+
+LoopbackServer::LoopbackServer(const TestCertificates& certificates)
+    : server(std::make_unique<httplib::SSLServer>(certificates.certificateFile().c_str(),
+                                                  certificates.keyFile().c_str())),
+      scheme("https") {
+    if (!server->is_valid()) {
+        throw std::runtime_error("the test HTTPS server did not accept its certificate");
+    }
+    start();
+}
+
+void LoopbackServer::reply(const std::string& path, Reply reply) {
+    std::lock_guard lock(mutex);
+    replies[path] = std::move(reply);
+}
+
+int LoopbackServer::requestCount(const std::string& path) const {
+    std::lock_guard lock(mutex);
+    const auto found = counts.find(path);
+    return found == counts.end() ? 0 : found->second;
+}
+
+void LoopbackServer::answer(const httplib::Request& request, httplib::Response& response) {
+    Reply reply;
+    {
+        std::lock_guard lock(mutex);
+        ++counts[request.path];
+        const auto found = replies.find(request.path);
+        if (found == replies.end()) {
+            response.status = 404;
+            return;
+        }
+        reply = found->second;
+    }
+    response.status = reply.status;
+    if (!reply.location.empty()) {
+        response.set_header("Location", reply.location);
+    }
+    if (!reply.withoutLength && reply.stallBeforeBody.count() == 0) {
+        response.set_content(reply.body, reply.contentType.c_str());
+        return;
+    }
+    auto body = std::make_shared<std::string>(reply.body);
+    const auto stall = reply.stallBeforeBody;
+    response.set_chunked_content_provider(reply.contentType, [body, stall](size_t offset, httplib::DataSink& sink) {
+        if (offset == 0 && stall.count() > 0) {
+            std::this_thread::sleep_for(stall);
+        }
+        const size_t chunk = std::min<size_t>(4096, body->size() - offset);
+        if (chunk > 0) {
+            sink.write(body->data() + offset, chunk);
+        }
+        if (offset + chunk >= body->size()) {
+            sink.done();
+        }
+        return true;
+    });
+}
+
+void LoopbackServer::start() {
+    server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
+    port = server->bind_to_any_port("127.0.0.1");
+    if (port <= 0) {
+        throw std::runtime_error("cannot bind a loopback port");
+    }
+    thread = std::thread([this] { server->listen_after_bind(); });
+    for (int i = 0; i < 500 && !server->is_running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+LoopbackServer::~LoopbackServer() {
+    server->stop();
+    if (thread.joinable()) {
+        thread.join();
+    }
+}
+
+std::string LoopbackServer::url(const std::string& path) const {
+    return scheme + "://127.0.0.1:" + std::to_string(port) + path;
+}
+
+} // namespace updater::test

@@ -1,0 +1,189 @@
+#include "updater/model/json/updater_config.h"
+#include "updater/model/json/versions.h"
+#include "updater/model/package_installer.h"
+#include "updater/model/updater.h"
+#include "updater/util/link_policy.h"
+#include "updater/util/update_logger.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace updater {
+namespace {
+
+using ::testing::HasSubstr;
+using nlohmann::json;
+
+TEST(UpdaterConfigTest, MissingAndNullKeysReadAsTheDefaults) {
+    const auto onlyVersions = UpdaterConfig::fromJson(json::parse(R"({"versionsInfoLink": "https://a/v.json"})"));
+    EXPECT_EQ(onlyVersions.versionsInfoLink, "https://a/v.json");
+    EXPECT_THAT(onlyVersions.updateInfoLink, ::testing::EndsWith("/Korvid/current.json"));
+    const auto nulls = UpdaterConfig::fromJson(json::parse(R"({"versionsInfoLink": null, "updateInfoLink": null})"));
+    EXPECT_THAT(nulls.versionsInfoLink, ::testing::StartsWith("https://"));
+    EXPECT_THAT(nulls.versionsInfoLink, ::testing::EndsWith("/Korvid/versions.json"));
+    EXPECT_EQ(nulls.toJson(), UpdaterConfig{}.toJson());
+    EXPECT_THROW(UpdaterConfig::fromJson(json::parse("[]")), std::runtime_error);
+}
+
+TEST(VersionInfoTest, IntegersAreCheckedForTypeAndRange) {
+    struct Case {
+        const char* value;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"12", true}, Case{"-3", true}, Case{"2147483647", true}, Case{"-2147483648", true},
+                          Case{"12.0", false}, Case{"2147483648", false}, Case{"-2147483649", false},
+                          Case{"\"12\"", false}, Case{"true", false}, Case{"null", true}}) {
+        SCOPED_TRACE(c.value);
+        const json object = json::parse(std::string(R"({"buildNumber": )") + c.value + "}");
+        if (c.accepted) {
+            EXPECT_NO_THROW(VersionInfo::fromJson(object));
+        } else {
+            EXPECT_THROW(VersionInfo::fromJson(object), std::runtime_error);
+        }
+    }
+    EXPECT_EQ(VersionInfo::fromJson(json::parse(R"({"buildNumber": -7})")).buildNumber, -7);
+}
+
+TEST(VersionInfoTest, WriterKeepsEveryKeyAndLinkOnlyWhenPresent) {
+    VersionInfo version;
+    version.version = "1.0.5";
+    version.buildNumber = 5;
+    EXPECT_EQ(version.toJson(), json::parse(R"({"version":"1.0.5","major":null,"minor":null,"revision":null,"buildNumber":5})"));
+    version.link = "https://x";
+    EXPECT_EQ(version.toJson()["link"], "https://x");
+}
+
+TEST(PackageInfoTest, ReadsNestedRecordsAndWritesChangeLogKeysOnlyWhenPresent) {
+    const auto package = PackageInfo::fromJson(json::parse(
+        R"({"version": {"version": "1.0.6", "buildNumber": 6}, "md5": {"package": "a", "linux": "b"}, "link": "https://p"})"));
+    EXPECT_EQ(package.version->buildNumber, 6);
+    EXPECT_EQ(package.md5->linux, "b");
+    EXPECT_FALSE(package.md5->windows);
+    EXPECT_FALSE(package.changeLog);
+    const json written = package.toJson();
+    EXPECT_EQ(written.size(), 3u);
+    EXPECT_TRUE(written.contains("version") && written.contains("md5") && written.contains("link"));
+    EXPECT_EQ(written["md5"], json::parse(R"({"package":"a","windows":null,"linux":"b","macos":null})"));
+
+    const auto bare = PackageInfo::fromJson(json::parse(R"({"version": null, "md5": null})"));
+    EXPECT_FALSE(bare.version);
+    EXPECT_FALSE(bare.md5);
+    EXPECT_EQ(bare.toJson(), json::parse(R"({"version":null,"md5":null,"link":null})"));
+}
+
+TEST(VersionsTest, WrongShapesAreErrors) {
+    for (const char* text : {R"({})", R"({"versions": null})", R"({"versions": {}})", R"({"versions": [1]})",
+                             R"({"versions": [{"md5": "text"}]})", R"({"versions": [{"link": 5}]})"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(Versions::fromJson(json::parse(text)), std::runtime_error);
+    }
+    EXPECT_TRUE(Versions::fromJson(json::parse(R"({"versions": []})")).versions.empty());
+    const auto document = Versions::fromJson(json::parse(R"({"versions": [{"link": "a"}, {"link": "b"}]})"));
+    ASSERT_EQ(document.versions.size(), 2u);
+    EXPECT_EQ(document.versions[1].link, "b");
+    EXPECT_EQ(document.toJson()["versions"].size(), 2u);
+}
+
+TEST(UpdateStateTest, TextForms) {
+    EXPECT_EQ(toString(UpdateState::dataNotLoaded), "UpdateState.dataNotLoaded");
+    EXPECT_EQ(toString(UpdateState::localInconsistency), "UpdateState.localInconsistency");
+    EXPECT_EQ(toString(UpdateState::updateAvailable), "UpdateState.updateAvailable");
+    EXPECT_EQ(toString(UpdateState::upToDate), "UpdateState.upToDate");
+}
+
+TEST(UpdateLoggerTest, LineForms) {
+    struct Case {
+        UpdateLogger::Level level;
+        LocalDateTime time;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {UpdateLogger::Level::info, {2021, 3, 4, 9, 5, 7, 123000},
+         "\U0001F47B INFO 2021-03-04 09:05:07.123 [caller info not available] message {}"},
+        {UpdateLogger::Level::severe, {2021, 12, 31, 23, 59, 59, 0},
+         "\u203C\uFE0F SEVERE 2021-12-31 23:59:59.000 [caller info not available] message {}"},
+        {UpdateLogger::Level::info, {987, 1, 2, 3, 4, 5, 6007},
+         "\U0001F47B INFO 0987-01-02 03:04:05.006007 [caller info not available] message {}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UpdateLogger::formatLine(c.level, c.time, "message {}"), c.expected);
+    }
+}
+
+TEST(UpdateLoggerTest, FileNamesHaveNoLeadingZerosAndCanCollide) {
+    EXPECT_EQ(UpdateLogger::logFileName({2021, 3, 4, 9, 5, 7, 0}), "202134-957-update-log.txt");
+    EXPECT_EQ(UpdateLogger::logFileName({2021, 1, 11, 10, 10, 10, 0}),
+              UpdateLogger::logFileName({2021, 11, 1, 10, 10, 10, 0}));
+}
+
+TEST(UpdateLoggerTest, WritesLinesToConsoleAndFile) {
+    const auto path = std::filesystem::temp_directory_path() / "korvid-updater-logger-test.txt";
+    std::FILE* console = std::tmpfile();
+    {
+        UpdateLogger logger([] { return LocalDateTime{2021, 3, 4, 9, 5, 7, 0}; }, console);
+        logger.info("before the file");
+        logger.openFile(path);
+        logger.severe("in the file");
+        logger.closeFile();
+        logger.info("after the file");
+    }
+    std::ifstream in(path);
+    std::string fileText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(fileText, "\u203C\uFE0F SEVERE 2021-03-04 09:05:07.000 [caller info not available] in the file\n");
+    std::rewind(console);
+    std::string consoleText;
+    for (int c; (c = std::fgetc(console)) != EOF;) {
+        consoleText += static_cast<char>(c);
+    }
+    std::fclose(console);
+    std::filesystem::remove(path);
+    EXPECT_THAT(consoleText, HasSubstr("before the file\n"));
+    EXPECT_THAT(consoleText, HasSubstr("in the file\n"));
+    EXPECT_THAT(consoleText, HasSubstr("after the file\n"));
+}
+
+TEST(PrintableTest, EscapesControlCharactersOnly) {
+    EXPECT_EQ(printable("a\nb\x1b[31m\x7f\xc3\xa9"), "a\\x0ab\\x1b[31m\\x7f\xc3\xa9");
+}
+
+TEST(LinkPolicyTest, OnlyHttpsOrLoopbackHttp) {
+    struct Case {
+        const char* url;
+        bool allowed;
+    };
+    for (const Case& c : {Case{"https://example.org/v.json", true}, Case{"HTTPS://example.org/v.json", true},
+                          Case{"http://127.0.0.1:8080/v.json", true}, Case{"http://127.45.6.7/v.json", true},
+                          Case{"http://localhost/v.json", true}, Case{"http://[::1]:9/v.json", true},
+                          Case{"http://example.org/v.json", false}, Case{"http://128.0.0.1/v.json", false},
+                          Case{"http://localhost.example.org/v.json", false}, Case{"http://127.0.0.1.nip.io/", false},
+                          Case{"http://[::2]/v.json", false}, Case{"ftp://127.0.0.1/v.json", false},
+                          Case{"file:///etc/passwd", false}, Case{"not a link", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(!link_policy::refusal(c.url).has_value(), c.allowed);
+    }
+}
+
+TEST(LinkPolicyTest, RedirectsStaySafe) {
+    EXPECT_FALSE(link_policy::redirectRefusal("https://a.example/x", "https://b.example/y"));
+    EXPECT_FALSE(link_policy::redirectRefusal("http://127.0.0.1/x", "http://localhost/y"));
+    EXPECT_TRUE(link_policy::redirectRefusal("https://a.example/x", "http://a.example/y"));
+    EXPECT_TRUE(link_policy::redirectRefusal("https://a.example/x", "http://127.0.0.1/y"));
+    EXPECT_TRUE(link_policy::redirectRefusal("https://a.example/x", "https://127.0.0.1/y"));
+}
+
+TEST(PackageInstallerTest, EntryNames) {
+    struct Case {
+        const char* name;
+        bool allowed;
+    };
+    for (const Case& c : {Case{"Korvid/lin_x64/Korvid.xpl", true}, Case{"Korvid/", true}, Case{"./Korvid/a", true},
+                          Case{"Korvid/x/../y", true}, Case{"a/..", true}, Case{"..", false}, Case{"../x", false},
+                          Case{"a/../../x", false}, Case{"/abs", false}, Case{"a\\b", false}, Case{"C:x", false},
+                          Case{"a/b:c", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(!PackageInstaller::nameProblem(c.name).has_value(), c.allowed);
+    }
+}
+
+} // namespace
+} // namespace updater

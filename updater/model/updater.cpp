@@ -1,0 +1,366 @@
+#include "updater/model/updater.h"
+
+#include "updater/model/package_installer.h"
+#include "updater/model/update_failure.h"
+#include "updater/util/file_replacer.h"
+#include "updater/util/link_policy.h"
+#include "updater/util/md5.h"
+#include "updater/util/zip_archive.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+namespace updater {
+namespace {
+
+struct Platform {
+    const char* binary;
+    std::optional<std::string> PackageHashes::*digest;
+};
+
+std::optional<Platform> installedPlatform() {
+#if defined(_WIN32)
+    return Platform{"win_x64/Korvid.xpl", &PackageHashes::windows};
+#elif defined(__linux__)
+    return Platform{"lin_x64/Korvid.xpl", &PackageHashes::linux};
+#else
+    return std::nullopt;
+#endif
+}
+
+const char* operatingSystemName() {
+#if defined(__APPLE__)
+    return "macos";
+#elif defined(__FreeBSD__)
+    return "freebsd";
+#else
+    return "unknown";
+#endif
+}
+
+std::string readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) {
+        throw std::runtime_error(fmt::format("Cannot read {}", path.string()));
+    }
+    return text.str();
+}
+
+Versions readVersions(const HttpAnswer& answer) {
+    if (answer.json && answer.json->is_object()) {
+        return Versions::fromJson(*answer.json);
+    }
+    if (!answer.json) {
+        return Versions::fromJson(nlohmann::json::parse(answer.text));
+    }
+    throw std::runtime_error("Invalid server response: " + answer.describe());
+}
+
+} // namespace
+
+std::string toString(UpdateState state) {
+    static constexpr std::array<const char*, 4> names = {"dataNotLoaded", "localInconsistency", "updateAvailable",
+                                                         "upToDate"};
+    return std::string("UpdateState.") + names.at(static_cast<std::size_t>(state));
+}
+
+Updater::Updater(std::filesystem::path rootPath, ProgressCallback onDownloadProgress,
+                 ProgressCallback onExtractProgress, UpdaterServices services)
+    : rootPath(std::move(rootPath)), onDownloadProgress(std::move(onDownloadProgress)),
+      onExtractProgress(std::move(onExtractProgress)), services(std::move(services)) {
+    invalidateData();
+    readSettings();
+}
+
+void Updater::readSettings() {
+    const std::filesystem::path& start = services.workingDirectory;
+    const std::array<std::filesystem::path, 3> candidates = {start / ".." / ".." / "updater.json",
+                                                             start / ".." / "updater.json", start / "updater.json"};
+    for (const auto& candidate : candidates) {
+        std::error_code error;
+        if (!std::filesystem::exists(candidate, error)) {
+            continue;
+        }
+        // The first existing file decides; one that cannot be used counts as no settings, and
+        // the remote load says why.
+        try {
+            settings = UpdaterConfig::fromJson(nlohmann::json::parse(readWholeFile(candidate)));
+        } catch (const std::exception& failure) {
+            settingsProblem = fmt::format("The updater settings {} cannot be used: {}", candidate.string(),
+                                          failure.what());
+            services.logger.severe(settingsProblem);
+        }
+        return;
+    }
+    settingsProblem = "No updater settings found: \"updater.json\" is missing.";
+}
+
+void Updater::invalidateData() {
+    currentState = UpdateState::dataNotLoaded;
+    installedVersion.reset();
+    publishedVersions.reset();
+    newestPackage.reset();
+}
+
+void Updater::deliver(const ResultCallback& done, Result<bool> result) {
+    services.loop.post([done, result = std::move(result)] { done(result); });
+}
+
+void Updater::loadData(LoadCallback done) {
+    if (installedVersion && publishedVersions && newestPackage) {
+        services.loop.post([done] { done(LoadOutcome{Result<bool>{std::nullopt, true}, std::nullopt}); });
+        return;
+    }
+    struct Loads {
+        std::optional<Result<bool>> local;
+        std::optional<Result<bool>> remote;
+    };
+    auto loads = std::make_shared<Loads>();
+    auto whenBoth = [this, loads, done] {
+        if (!loads->local || !loads->remote) {
+            return;
+        }
+        LoadOutcome outcome{Result<bool>{std::nullopt, true}, std::nullopt};
+        for (const auto& part : {*loads->local, *loads->remote}) {
+            if (part.message) {
+                outcome.result = Result<bool>{part.message, false};
+                currentState = UpdateState::dataNotLoaded;
+                done(outcome);
+                return;
+            }
+        }
+        try {
+            processData(outcome.result);
+        } catch (const std::exception& failure) {
+            outcome.error = failure.what();
+        }
+        done(outcome);
+    };
+    loadLocal([loads, whenBoth](Result<bool> result) {
+        loads->local = std::move(result);
+        whenBoth();
+    });
+    loadRemote([loads, whenBoth](Result<bool> result) {
+        loads->remote = std::move(result);
+        whenBoth();
+    });
+}
+
+void Updater::loadLocal(ResultCallback done) {
+    services.loop.post([this, done] {
+        Result<bool> result;
+        const std::filesystem::path versionFile = pluginFolder() / "version.json";
+        try {
+            if (!std::filesystem::exists(versionFile)) {
+                result.message = "Version file not found";
+            } else {
+                VersionInfo version = VersionInfo::fromJson(nlohmann::json::parse(readWholeFile(versionFile)));
+                // Without a build number nothing can be compared, so the installation is unknown.
+                if (!version.buildNumber) {
+                    throw std::runtime_error("The version file \"version.json\" has no \"buildNumber\"");
+                }
+                services.logger.console(fmt::format("local version: {}, {}", printable(version.version.value_or("")),
+                                                    *version.buildNumber));
+                installedVersion = std::move(version);
+                result.data = true;
+            }
+        } catch (const std::exception& failure) {
+            result.message = failure.what();
+        }
+        if (!result.data) {
+            installedVersion.reset();
+            if (!result.message) {
+                result.message = "Unknown error encountered while loading version file.";
+            }
+        }
+        done(result);
+    });
+}
+
+void Updater::loadRemote(ResultCallback done) {
+    publishedVersions.reset();
+    newestPackage.reset();
+    if (!settings) {
+        deliver(done, Result<bool>{settingsProblem, false});
+        return;
+    }
+    services.loop.httpClient().get(settings->versionsInfoLink, [this, done](HttpOutcome outcome) {
+        try {
+            if (!outcome.answer) {
+                throw std::runtime_error(outcome.error);
+            }
+            publishedVersions = readVersions(*outcome.answer);
+            fetchChangeLogs(0, done);
+        } catch (const std::exception& failure) {
+            finishRemote(done, failure.what());
+        }
+    });
+}
+
+void Updater::fetchChangeLogs(std::size_t from, ResultCallback done) {
+    auto& packages = publishedVersions->versions;
+    for (std::size_t index = from; index < packages.size(); ++index) {
+        const auto& link = packages[index].changeLogLink;
+        if (!link || link->empty()) {
+            continue;
+        }
+        services.loop.httpClient().get(*link, [this, index, done](HttpOutcome outcome) {
+            if (!outcome.answer) {
+                finishRemote(done, outcome.error);
+                return;
+            }
+            if (outcome.answer->status == 200 && !outcome.answer->json) {
+                publishedVersions->versions[index].changeLog = outcome.answer->text;
+            }
+            fetchChangeLogs(index + 1, done);
+        });
+        return;
+    }
+    try {
+        chooseLatestPackage();
+        finishRemote(done, std::nullopt);
+    } catch (const std::exception& failure) {
+        finishRemote(done, failure.what());
+    }
+}
+
+void Updater::chooseLatestPackage() {
+    std::int64_t best = -1;
+    std::optional<PackageInfo> latest;
+    for (const PackageInfo& package : publishedVersions->versions) {
+        if (!package.version) {
+            throw std::runtime_error("A published package has no \"version\" record");
+        }
+        // A package without a build number can never be compared, so it is never the newest.
+        const auto& buildNumber = package.version->buildNumber;
+        if (buildNumber && *buildNumber > best) {
+            best = *buildNumber;
+            latest = package;
+        }
+    }
+    newestPackage = std::move(latest);
+}
+
+void Updater::finishRemote(const ResultCallback& done, std::optional<std::string> message) {
+    Result<bool> result{std::move(message), isRemoteLoaded()};
+    if (!result.data && !result.message) {
+        result.message = "Unknown error encountered while fetching latest version data.";
+    }
+    done(result);
+}
+
+void Updater::processData(Result<bool>& result) {
+    const auto platform = installedPlatform();
+    if (!platform) {
+        currentState = UpdateState::dataNotLoaded;
+        result.data = false;
+        result.message = std::string("Unsupported platform: ") + operatingSystemName();
+        return;
+    }
+    const PackageInfo* firstMatch = nullptr;
+    for (const PackageInfo& package : publishedVersions->versions) {
+        if (package.version && package.version->buildNumber == installedVersion->buildNumber) {
+            firstMatch = &package;
+            break;
+        }
+    }
+    bool consistent = false;
+    const std::filesystem::path binary = pluginFolder() / platform->binary;
+    if (firstMatch != nullptr && std::filesystem::exists(binary)) {
+        if (!firstMatch->md5) {
+            throw std::runtime_error(fmt::format("The published build {} has no \"md5\" record",
+                                                 *installedVersion->buildNumber));
+        }
+        consistent = (*firstMatch->md5.*platform->digest) == md5HexOfFile(binary);
+    }
+    if (!consistent) {
+        currentState = UpdateState::localInconsistency;
+    } else if (*installedVersion->buildNumber < *newestPackage->version->buildNumber) {
+        currentState = UpdateState::updateAvailable;
+    } else {
+        currentState = UpdateState::upToDate;
+    }
+}
+
+void Updater::performUpdate(ResultCallback done) {
+    if (!isRemoteLoaded()) {
+        deliver(done, Result<bool>{"Update data unavailable", false});
+        return;
+    }
+    try {
+        services.logger.openFile(rootPath / UpdateLogger::logFileName(services.clock()));
+    } catch (const std::exception& failure) {
+        deliver(done, Result<bool>{failure.what(), false});
+        return;
+    }
+    services.logger.info("Downloading update...");
+    // A copy, so the attempt does not depend on documents a refresh may drop.
+    const PackageInfo package = *newestPackage;
+    if (!package.link || package.link->empty()) {
+        services.logger.severe("invalid package detected: " + package.toJson().dump());
+        endAttempt(done, Result<bool>{"Invalid package link", false});
+        return;
+    }
+    if (auto reason = link_policy::refusal(*package.link)) {
+        services.logger.severe(fmt::format("Refused package link: {}", *reason));
+        endAttempt(done, Result<bool>{"The update package's link was refused: it must use HTTPS.", false});
+        return;
+    }
+    auto progress = [this](std::int64_t received, std::int64_t total) {
+        if (onDownloadProgress) {
+            onDownloadProgress(static_cast<double>(received) / static_cast<double>(total) * 100.0);
+        }
+    };
+    services.loop.httpClient().download(*package.link, progress, [this, package, done](DownloadOutcome outcome) {
+        downloaded(package, std::move(outcome), done);
+    });
+}
+
+void Updater::downloaded(const PackageInfo& package, DownloadOutcome outcome, const ResultCallback& done) {
+    Result<bool> result;
+    try {
+        if (!outcome.bytes) {
+            throw std::runtime_error(outcome.error);
+        }
+        install(package, *outcome.bytes);
+        result.data = true;
+    } catch (const UpdateFailure& failure) {
+        result.message = failure.what();
+    } catch (const std::exception& failure) {
+        services.logger.severe(failure.what());
+        result.message = failure.what();
+    }
+    endAttempt(done, std::move(result));
+}
+
+void Updater::install(const PackageInfo& package, const std::string& bytes) {
+    replaceFile(downloadFile(), bytes);
+    const std::string digest = md5Hex(bytes);
+    const std::optional<std::string> published = package.md5 ? package.md5->package : std::nullopt;
+    if (published != digest) {
+        services.logger.severe(fmt::format("Package digest mismatch: published {}, downloaded {}",
+                                           printable(published.value_or("none")), digest));
+        throw UpdateFailure("The downloaded package is damaged: its MD5 digest differs from the published one.");
+    }
+    services.logger.info("Extracting update...");
+    // The same bytes that were hashed are unpacked: the file on disk is not read back.
+    const ZipArchive archive(bytes);
+    PackageInstaller(pluginsFolder(), services.logger, onExtractProgress).install(archive);
+    services.logger.info("Cleaning up...");
+    std::filesystem::remove(downloadFile());
+    services.logger.info("Update successful.");
+}
+
+void Updater::endAttempt(const ResultCallback& done, Result<bool> result) {
+    services.logger.closeFile();
+    deliver(done, std::move(result));
+}
+
+} // namespace updater

@@ -1,0 +1,267 @@
+#include "updater/util/curl_http_client.h"
+
+#include "updater/util/link_policy.h"
+#include "updater/util/update_logger.h"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace updater {
+
+struct CurlHttpClient::Transfer {
+    std::string url;
+    bool isDownload = false;
+    int redirects = 0;
+    GetCallback getDone;
+    ProgressCallback progress;
+    DownloadCallback downloadDone;
+
+    CURL* easy = nullptr;
+    std::string body;
+    bool tooLarge = false;
+    std::uint64_t maxBodyBytes = 0;
+    curl_off_t lastReported = -1;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    ~Transfer() {
+        if (easy != nullptr) {
+            curl_easy_cleanup(easy);
+        }
+    }
+};
+
+namespace {
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<CurlHttpClient::Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (transfer.body.size() + bytes > transfer.maxBodyBytes) {
+        transfer.tooLarge = true;
+        return 0;
+    }
+    transfer.body.append(data, bytes);
+    return bytes;
+}
+
+int onProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+    auto& transfer = *static_cast<CurlHttpClient::Transfer*>(user);
+    if (transfer.progress && received != transfer.lastReported) {
+        transfer.lastReported = received;
+        transfer.progress(received, total > 0 ? total : -1);
+    }
+    return 0;
+}
+
+bool declaresJson(std::string contentType) {
+    std::transform(contentType.begin(), contentType.end(), contentType.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string mediaType = contentType.substr(0, contentType.find(';'));
+    return mediaType == "application/json" ||
+           (mediaType.size() > 5 && mediaType.ends_with("+json"));
+}
+
+void decodeJson(HttpAnswer& answer) {
+    if (!declaresJson(answer.contentType)) {
+        return;
+    }
+    auto decoded = nlohmann::json::parse(answer.text, nullptr, false);
+    if (!decoded.is_discarded()) {
+        answer.json = std::move(decoded);
+        answer.text.clear();
+    }
+}
+
+std::string requestError(const std::string& url, std::string_view reason) {
+    return fmt::format("Request to {} failed: {}", printable(url), reason);
+}
+
+} // namespace
+
+std::string HttpAnswer::describe() const {
+    constexpr std::size_t shown = 200;
+    const std::string body = json ? json->dump() : text;
+    const std::string excerpt = body.size() > shown ? body.substr(0, shown) + "..." : body;
+    return fmt::format("HTTP {} ({}) {}", status, printable(contentType.empty() ? "no content type" : contentType),
+                       printable(excerpt));
+}
+
+CurlHttpClient::CurlHttpClient(HttpSettings settings) : settings(std::move(settings)) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi = curl_multi_init();
+    if (multi == nullptr) {
+        throw std::runtime_error("Cannot start the HTTP client");
+    }
+}
+
+CurlHttpClient::~CurlHttpClient() {
+    for (auto& transfer : running) {
+        curl_multi_remove_handle(multi, transfer->easy);
+    }
+    running.clear();
+    curl_multi_cleanup(multi);
+}
+
+void CurlHttpClient::get(const std::string& url, GetCallback done) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->url = url;
+    transfer->getDone = std::move(done);
+    start(std::move(transfer));
+}
+
+void CurlHttpClient::download(const std::string& url, ProgressCallback progress, DownloadCallback done) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->url = url;
+    transfer->isDownload = true;
+    transfer->progress = std::move(progress);
+    transfer->downloadDone = std::move(done);
+    start(std::move(transfer));
+}
+
+void CurlHttpClient::start(std::unique_ptr<Transfer> transfer) {
+    if (auto reason = link_policy::refusal(transfer->url)) {
+        complete(std::move(transfer), std::nullopt, fmt::format("Refused link: {}", *reason));
+        return;
+    }
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) {
+        complete(std::move(transfer), std::nullopt, requestError(transfer->url, "cannot start a request"));
+        return;
+    }
+    transfer->easy = easy;
+    transfer->maxBodyBytes = settings.maxBodyBytes;
+    curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Redirects are followed here, not by curl, so each hop passes the link policy.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (settings.caFile) {
+        curl_easy_setopt(easy, CURLOPT_CAINFO, settings.caFile->c_str());
+    }
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.lowSpeedTime.count()));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxBodyBytes));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "korvid_updater");
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    if (transfer->isDownload) {
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+    }
+    curl_multi_add_handle(multi, easy);
+    running.push_back(std::move(transfer));
+}
+
+bool CurlHttpClient::poll(std::chrono::milliseconds maxWait) {
+    while (!ready.empty()) {
+        auto deliver = std::move(ready.front());
+        ready.pop_front();
+        deliver();
+    }
+    if (running.empty()) {
+        return !ready.empty();
+    }
+    int active = 0;
+    curl_multi_perform(multi, &active);
+    int queued = 0;
+    bool finishedAny = false;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg != CURLMSG_DONE) {
+            continue;
+        }
+        Transfer* transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        const int code = message->data.result;
+        curl_multi_remove_handle(multi, message->easy_handle);
+        finish(*transfer, code);
+        finishedAny = true;
+    }
+    if (!finishedAny && !running.empty()) {
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(maxWait.count()), nullptr);
+    }
+    return !running.empty() || !ready.empty();
+}
+
+void CurlHttpClient::finish(Transfer& finished, int curlCode) {
+    auto found = std::find_if(running.begin(), running.end(),
+                              [&](const auto& transfer) { return transfer.get() == &finished; });
+    std::unique_ptr<Transfer> transfer = std::move(*found);
+    running.erase(found);
+
+    if (curlCode != CURLE_OK) {
+        std::string reason = transfer->tooLarge || curlCode == CURLE_FILESIZE_EXCEEDED
+                                 ? fmt::format("the answer exceeds {} bytes", settings.maxBodyBytes)
+                                 : std::string(curl_easy_strerror(static_cast<CURLcode>(curlCode)));
+        if (!transfer->tooLarge && transfer->errorBuffer[0] != '\0') {
+            reason += fmt::format(" ({})", transfer->errorBuffer);
+        }
+        const std::string url = transfer->url;
+        complete(std::move(transfer), std::nullopt, requestError(url, reason));
+        return;
+    }
+    long status = 0;
+    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    char* location = nullptr;
+    curl_easy_getinfo(transfer->easy, CURLINFO_REDIRECT_URL, &location);
+    if (status >= 300 && status < 400 && location != nullptr) {
+        restart(std::move(transfer), location);
+        return;
+    }
+    if (status < 200 || status >= 300) {
+        const std::string url = transfer->url;
+        complete(std::move(transfer), std::nullopt, requestError(url, fmt::format("HTTP status {}", status)));
+        return;
+    }
+    char* contentType = nullptr;
+    curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_TYPE, &contentType);
+    HttpAnswer answer{status, contentType != nullptr ? contentType : "", std::nullopt, std::move(transfer->body)};
+    // A download's bytes are kept exactly as they came; only requests decode JSON.
+    if (!transfer->isDownload) {
+        decodeJson(answer);
+    }
+    complete(std::move(transfer), std::move(answer), {});
+}
+
+void CurlHttpClient::restart(std::unique_ptr<Transfer> transfer, const std::string& location) {
+    const std::string from = transfer->url;
+    if (transfer->redirects >= settings.maxRedirects) {
+        complete(std::move(transfer), std::nullopt, requestError(from, "too many redirects"));
+        return;
+    }
+    if (auto reason = link_policy::redirectRefusal(from, location)) {
+        complete(std::move(transfer), std::nullopt, requestError(from, fmt::format("refused redirect: {}", *reason)));
+        return;
+    }
+    auto next = std::make_unique<Transfer>();
+    next->url = location;
+    next->isDownload = transfer->isDownload;
+    next->redirects = transfer->redirects + 1;
+    next->getDone = std::move(transfer->getDone);
+    next->progress = std::move(transfer->progress);
+    next->downloadDone = std::move(transfer->downloadDone);
+    start(std::move(next));
+}
+
+void CurlHttpClient::complete(std::unique_ptr<Transfer> transfer, std::optional<HttpAnswer> answer,
+                              std::string error) {
+    std::shared_ptr<Transfer> owned = std::move(transfer);
+    if (owned->isDownload) {
+        DownloadOutcome outcome{answer ? std::optional<std::string>(std::move(answer->text)) : std::nullopt,
+                                std::move(error)};
+        ready.push_back([owned, outcome = std::move(outcome)]() mutable { owned->downloadDone(std::move(outcome)); });
+    } else {
+        ready.push_back([owned, outcome = HttpOutcome{std::move(answer), std::move(error)}]() mutable {
+            owned->getDone(std::move(outcome));
+        });
+    }
+}
+
+} // namespace updater

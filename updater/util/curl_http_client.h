@@ -1,0 +1,55 @@
+#pragma once
+
+#include "updater/util/http_client.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+typedef void CURLM;
+
+namespace updater {
+
+struct HttpSettings {
+    // Certificates to trust instead of the system's.
+    std::optional<std::filesystem::path> caFile;
+    std::chrono::milliseconds connectTimeout{15000};
+    // A transfer slower than one byte a second for this long is abandoned, so a stalled server
+    // ends in an error instead of waiting for ever.
+    std::chrono::seconds lowSpeedTime{30};
+    std::uint64_t maxBodyBytes = std::uint64_t{1} << 30;
+    int maxRedirects = 5;
+};
+
+// libcurl's multi interface, driven by `poll` from the window's one loop.
+class CurlHttpClient : public HttpClient {
+public:
+    explicit CurlHttpClient(HttpSettings settings = {});
+    ~CurlHttpClient() override;
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+    void get(const std::string& url, GetCallback done) override;
+    void download(const std::string& url, ProgressCallback progress, DownloadCallback done) override;
+    bool poll(std::chrono::milliseconds maxWait) override;
+
+    struct Transfer;
+
+private:
+    void start(std::unique_ptr<Transfer> transfer);
+    void finish(Transfer& transfer, int curlCode);
+    void restart(std::unique_ptr<Transfer> transfer, const std::string& location);
+    void complete(std::unique_ptr<Transfer> transfer, std::optional<HttpAnswer> answer, std::string error);
+
+    HttpSettings settings;
+    CURLM* multi = nullptr;
+    std::vector<std::unique_ptr<Transfer>> running;
+    // Failures found before a transfer starts are delivered from `poll`, like every outcome.
+    std::deque<std::function<void()>> ready;
+};
+
+} // namespace updater

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace updater {
+
+// A successful answer: a decoded JSON value when the server declared JSON, else the text.
+struct HttpAnswer {
+    long status = 0;
+    std::string contentType;
+    std::optional<nlohmann::json> json;
+    std::string text;
+
+    // A short, printable text form for messages.
+    std::string describe() const;
+};
+
+// An answer, or the text of the failure (no answer, a refused link, a status that is not 2xx).
+struct HttpOutcome {
+    std::optional<HttpAnswer> answer;
+    std::string error;
+};
+
+struct DownloadOutcome {
+    std::optional<std::string> bytes;
+    std::string error;
+};
+
+// Transfers run on the caller's event loop: requests return at once, and their callbacks run
+// from inside `poll`.
+class HttpClient {
+public:
+    using GetCallback = std::function<void(HttpOutcome)>;
+    // Bytes received and total bytes, the total -1 when the server gave no size.
+    using ProgressCallback = std::function<void(std::int64_t received, std::int64_t total)>;
+    using DownloadCallback = std::function<void(DownloadOutcome)>;
+
+    virtual ~HttpClient() = default;
+
+    virtual void get(const std::string& url, GetCallback done) = 0;
+    virtual void download(const std::string& url, ProgressCallback progress, DownloadCallback done) = 0;
+    // Moves transfers on, waiting at most maxWait for network activity; true while any remain.
+    virtual bool poll(std::chrono::milliseconds maxWait) = 0;
+};
+
+} // namespace updater

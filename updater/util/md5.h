@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace updater {
+
+// MD5 digests as 32 lowercase hexadecimal digits.
+std::string md5Hex(std::string_view bytes);
+// Throws when the file cannot be read.
+std::string md5HexOfFile(const std::filesystem::path& path);
+
+} // namespace updater
