@@ -96,8 +96,7 @@ bool is_ours(const struct sigaction& action) {
     return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == handle_posix_sig;
 }
 
-void call_previous_handler(const struct sigaction& previous, int signal, siginfo_t* info,
-                           void* context) {
+void call_previous_handler(const struct sigaction& previous, int signal, siginfo_t* info, void* context) {
     if (previous.sa_flags & SA_SIGINFO) {
         previous.sa_sigaction(signal, info, context);
     } else {
@@ -207,16 +206,14 @@ void write_trace() {
 
 std::size_t alternate_stack_bytes(std::size_t page) {
     long suggested = sysconf(_SC_SIGSTKSZ);
-    std::size_t bytes = std::max(kMinAlternateStackBytes,
-                                 suggested > 0 ? static_cast<std::size_t>(suggested) : 0);
+    std::size_t bytes = std::max(kMinAlternateStackBytes, suggested > 0 ? static_cast<std::size_t>(suggested) : 0);
     return (bytes + page - 1) / page * page;
 }
 
 void install_alternate_stack() {
     auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     std::size_t bytes = alternate_stack_bytes(page);
-    void* mapping = mmap(nullptr, bytes + page, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    void* mapping = mmap(nullptr, bytes + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (mapping == MAP_FAILED) {
         return;
     }
@@ -254,7 +251,9 @@ void take_thread_lock() {
     }
 }
 
-void release_thread_lock() { s_thread_lock.store(false, std::memory_order_release); }
+void release_thread_lock() {
+    s_thread_lock.store(false, std::memory_order_release);
+}
 
 } // namespace
 

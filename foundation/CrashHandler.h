@@ -25,7 +25,7 @@ void unregister_thread_from_crash_handler();
 
 // Counts the current thread's crashes as the plug-in's for as long as it lives.
 class StThreadCrashCookie {
-public:
+  public:
     StThreadCrashCookie() { register_thread_for_crash_handler(); }
     ~StThreadCrashCookie() { unregister_thread_from_crash_handler(); }
     StThreadCrashCookie(const StThreadCrashCookie&) = delete;

@@ -27,8 +27,7 @@ std::size_t appendToBody(char* data, std::size_t size, std::size_t count, void* 
 
 HttpClient::HttpClient(std::filesystem::path caFile) : caFile(std::move(caFile)) {}
 
-HttpClient::Response HttpClient::get(const std::string& url,
-                                     std::chrono::milliseconds timeout) const {
+HttpClient::Response HttpClient::get(const std::string& url, std::chrono::milliseconds timeout) const {
     initCurlOnce();
     Response response;
     EasyHandle handle(curl_easy_init());

@@ -6,7 +6,7 @@
 
 // Blocking HTTP(S) GET over libcurl. Certificates are always verified.
 class HttpClient {
-public:
+  public:
     struct Response {
         long status = 0; // 0 when no complete answer arrived
         std::string body;
@@ -18,6 +18,6 @@ public:
 
     Response get(const std::string& url, std::chrono::milliseconds timeout) const;
 
-private:
+  private:
     std::filesystem::path caFile;
 };

@@ -25,7 +25,9 @@ constexpr std::chrono::milliseconds kProbeTimeout{3000};
 constexpr std::chrono::milliseconds kClipboardTimeLimit{1000};
 constexpr std::size_t kClipboardMaxBytes = 4'000'000;
 
-char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char foldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Writes all of the text; false when the reader went away.
 bool sendAll(int socket, const std::string& text) {

@@ -31,7 +31,6 @@ void SetClipboard(const std::string& text);
 
 // Whether the web service answers its check path with status 200. The CA file, when given,
 // replaces the system's trust store.
-bool InternetCheck(const std::string& host = kWebServiceHost,
-                   const std::filesystem::path& caFile = {});
+bool InternetCheck(const std::string& host = kWebServiceHost, const std::filesystem::path& caFile = {});
 
 } // namespace util

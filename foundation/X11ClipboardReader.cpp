@@ -38,8 +38,7 @@ void dropCutCharacter(std::string& text) {
 }
 
 int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
-                                                             std::chrono::steady_clock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
@@ -51,8 +50,8 @@ X11ClipboardReader::X11ClipboardReader(std::chrono::milliseconds timeLimit, std:
         return;
     }
     int screen = DefaultScreen(display);
-    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0,
-                                 BlackPixel(display, screen), BlackPixel(display, screen));
+    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, BlackPixel(display, screen),
+                                 BlackPixel(display, screen));
     clipboardAtom = XInternAtom(display, "CLIPBOARD", False);
     propertyAtom = XInternAtom(display, "DRT_DATA", False);
     utf8StringAtom = XInternAtom(display, "UTF8_STRING", False);
@@ -112,8 +111,8 @@ std::string X11ClipboardReader::takeProperty() {
     unsigned char* data = nullptr;
     // The length is counted in 32-bit units.
     long units = static_cast<long>(maxBytes / 4);
-    int status = XGetWindowProperty(display, window, propertyAtom, 0, units, False,
-                                    AnyPropertyType, &type, &format, &count, &bytesAfter, &data);
+    int status = XGetWindowProperty(display, window, propertyAtom, 0, units, False, AnyPropertyType, &type, &format,
+                                    &count, &bytesAfter, &data);
     std::string raw;
     // Anything else (an INCR answer's size field among them) is not text.
     bool isText = status == Success && format == 8 && (type == utf8StringAtom || type == XA_STRING);

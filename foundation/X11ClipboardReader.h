@@ -10,7 +10,7 @@ struct _XDisplay;
 // Reads the CLIPBOARD selection as UTF-8 text over a private X connection, through the property
 // "DRT_DATA" of a hidden window. Asks for UTF8_STRING, then for STRING (Latin-1).
 class X11ClipboardReader {
-public:
+  public:
     // The owner's answer must arrive within `timeLimit`; at most `maxBytes` of the text are taken.
     X11ClipboardReader(std::chrono::milliseconds timeLimit, std::size_t maxBytes);
     ~X11ClipboardReader();
@@ -20,7 +20,7 @@ public:
     // Empty without a display, owner, answer in time or text.
     std::string readText();
 
-private:
+  private:
     // X ids, kept as their underlying type so that Xlib's macros stay out of this header.
     using XId = unsigned long;
 

@@ -34,7 +34,9 @@ void report(const char* text) {
     (void)ignored;
 }
 
-void earlierPlainHandler(int) { report("plain;"); }
+void earlierPlainHandler(int) {
+    report("plain;");
+}
 
 void earlierInfoHandler(int signal, siginfo_t* info, void*) {
     report(info != nullptr && info->si_signo == signal ? "info;" : "info-without-signal;");
@@ -44,10 +46,14 @@ enum class Earlier { plainHandler, infoHandler, ignore, defaultAction };
 
 const char* earlierName(Earlier earlier) {
     switch (earlier) {
-    case Earlier::plainHandler: return "plain handler";
-    case Earlier::infoHandler: return "siginfo handler";
-    case Earlier::ignore: return "ignore";
-    case Earlier::defaultAction: return "default";
+    case Earlier::plainHandler:
+        return "plain handler";
+    case Earlier::infoHandler:
+        return "siginfo handler";
+    case Earlier::ignore:
+        return "ignore";
+    case Earlier::defaultAction:
+        return "default";
     }
     return "";
 }
@@ -56,13 +62,19 @@ void installEarlier(int signal, Earlier earlier) {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     switch (earlier) {
-    case Earlier::plainHandler: action.sa_handler = earlierPlainHandler; break;
+    case Earlier::plainHandler:
+        action.sa_handler = earlierPlainHandler;
+        break;
     case Earlier::infoHandler:
         action.sa_sigaction = earlierInfoHandler;
         action.sa_flags = SA_SIGINFO;
         break;
-    case Earlier::ignore: action.sa_handler = SIG_IGN; break;
-    case Earlier::defaultAction: action.sa_handler = SIG_DFL; break;
+    case Earlier::ignore:
+        action.sa_handler = SIG_IGN;
+        break;
+    case Earlier::defaultAction:
+        action.sa_handler = SIG_DFL;
+        break;
     }
     sigaction(signal, &action, nullptr);
 }
@@ -97,7 +109,9 @@ ChildResult runInChild(const std::function<void()>& body) {
     return result;
 }
 
-bool endedBy(int status, int signal) { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
+bool endedBy(int status, int signal) {
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
 
 std::string describe(int status) {
     if (WIFSIGNALED(status)) {
@@ -138,7 +152,7 @@ const char* const kCrashLine = "Crash detected, cleaning up...";
 
 // A plug-in folder with its logger and crash handler installed as the plug-in's start does.
 class CrashHandlerTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         pluginId = simhost::Host::instance().registerTestPlugin("Korvid", "Korvid/lin_x64/Korvid.xpl");
         otherPluginId = simhost::Host::instance().registerTestPlugin("Other", "Other/lin_x64/Other.xpl");
@@ -154,9 +168,7 @@ protected:
         });
     }
 
-    static void asPlugin(const std::function<void()>& body) {
-        simhost::Host::instance().runAsPlugin(pluginId, body);
-    }
+    static void asPlugin(const std::function<void()>& body) { simhost::Host::instance().runAsPlugin(pluginId, body); }
     static void asOtherPlugin(const std::function<void()>& body) {
         simhost::Host::instance().runAsPlugin(otherPluginId, body);
     }
@@ -193,12 +205,14 @@ struct Fault {
 };
 
 const Fault kFaults[] = {
-    {"null write", [] {
+    {"null write",
+     [] {
          volatile int* volatile target = nullptr;
          *target = 1;
      }},
     {"stack overflow", [] { overflowTheStack(0); }},
-    {"division by zero", [] {
+    {"division by zero",
+     [] {
          // Both operands unknown, so the compiler cannot turn the division into comparisons.
          volatile int one = 1;
          volatile int zero = 0;
@@ -364,9 +378,8 @@ TEST_F(CrashHandlerTest, UnwritableDumpsFolderStillRunsCallback) {
 // --- Unregistering, checked inside the child, which reports every mismatch. ---
 
 const std::pair<int, Earlier> kEarlierActions[] = {
-    {SIGSEGV, Earlier::plainHandler}, {SIGABRT, Earlier::infoHandler},
-    {SIGFPE, Earlier::defaultAction}, {SIGINT, Earlier::ignore},
-    {SIGILL, Earlier::plainHandler},  {SIGTERM, Earlier::infoHandler},
+    {SIGSEGV, Earlier::plainHandler}, {SIGABRT, Earlier::infoHandler}, {SIGFPE, Earlier::defaultAction},
+    {SIGINT, Earlier::ignore},        {SIGILL, Earlier::plainHandler}, {SIGTERM, Earlier::infoHandler},
 };
 
 struct ActionSnapshot {
@@ -378,7 +391,7 @@ ActionSnapshot currentAction(int signal) {
     struct sigaction action {};
     sigaction(signal, nullptr, &action);
     void* handler = (action.sa_flags & SA_SIGINFO) ? reinterpret_cast<void*>(action.sa_sigaction)
-                                                    : reinterpret_cast<void*>(action.sa_handler);
+                                                   : reinterpret_cast<void*>(action.sa_handler);
     return {handler, action.sa_flags};
 }
 
@@ -431,8 +444,7 @@ TEST_F(CrashHandlerTest, UnregisteringRestoresEarlierActionsAndStack) {
 
             startPlugin();
             stack_t ours = currentAlternateStack();
-            if (ours.ss_sp == stackBefore.ss_sp || ours.ss_size < 64 * 1024 ||
-                (ours.ss_flags & SS_DISABLE)) {
+            if (ours.ss_sp == stackBefore.ss_sp || ours.ss_size < 64 * 1024 || (ours.ss_flags & SS_DISABLE)) {
                 report("no alternate stack of our own;");
             }
             if (!hasGuardPageBelow(ours.ss_sp)) {
@@ -444,8 +456,7 @@ TEST_F(CrashHandlerTest, UnregisteringRestoresEarlierActionsAndStack) {
                 reportIfChanged(kEarlierActions[i].first, before[i]);
             }
             stack_t stackAfter = currentAlternateStack();
-            if (stackAfter.ss_sp != stackBefore.ss_sp ||
-                stackAfter.ss_size != stackBefore.ss_size ||
+            if (stackAfter.ss_sp != stackBefore.ss_sp || stackAfter.ss_size != stackBefore.ss_size ||
                 stackAfter.ss_flags != stackBefore.ss_flags) {
                 report("alternate stack not restored;");
             }

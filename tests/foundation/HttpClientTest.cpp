@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 using korvid::test::LoopbackHttpsServer;
 
 class HttpClientTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server.routes().Get("/document", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("{\"version\":\"1.0.6\"}", "application/json");
@@ -59,7 +59,7 @@ TEST_F(HttpClientTest, RefusesSchemesOtherThanHttp) {
 
 // A socket that takes connections into its backlog but never answers them.
 class SilentListener {
-public:
+  public:
     SilentListener() {
         socketFd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -79,16 +79,14 @@ public:
 
 TEST(HttpClientFailureTest, GivesStatusZeroWhenNoAnswerArrives) {
     SilentListener silent;
-    HttpClient::Response timedOut =
-        HttpClient().get("https://127.0.0.1:" + std::to_string(silent.port) + "/", 200ms);
+    HttpClient::Response timedOut = HttpClient().get("https://127.0.0.1:" + std::to_string(silent.port) + "/", 200ms);
     EXPECT_EQ(timedOut.status, 0);
     EXPECT_NE(timedOut.error, "");
 
     int closedPort = silent.port;
     close(silent.socketFd);
     silent.socketFd = -1;
-    HttpClient::Response refused =
-        HttpClient().get("https://127.0.0.1:" + std::to_string(closedPort) + "/", 3000ms);
+    HttpClient::Response refused = HttpClient().get("https://127.0.0.1:" + std::to_string(closedPort) + "/", 3000ms);
     EXPECT_EQ(refused.status, 0);
     EXPECT_NE(refused.error, "");
 }

@@ -17,7 +17,7 @@ using korvid::test::TemporaryFolder;
 
 // The probe's log line, read back from a log of its own.
 class InternetCheckTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { logger::init(logs.path()); }
     void TearDown() override { logger::teardown(); }
 
@@ -30,31 +30,27 @@ protected:
     TemporaryFolder logs;
 };
 
-class InternetCheckStatusTest : public InternetCheckTest,
-                                public ::testing::WithParamInterface<int> {};
+class InternetCheckStatusTest : public InternetCheckTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(InternetCheckStatusTest, IsTrueOnlyForStatus200) {
     int status = GetParam();
     LoopbackHttpsServer server;
-    server.routes().Get("/api/dev/apicheck", [status](const httplib::Request&,
-                                                      httplib::Response& res) {
+    server.routes().Get("/api/dev/apicheck", [status](const httplib::Request&, httplib::Response& res) {
         res.status = status;
         res.set_content("checked", "text/plain");
     });
     server.start();
 
     EXPECT_EQ(util::InternetCheck(server.host(), server.caFile()), status == 200);
-    EXPECT_NE(logText().find("[util:debug] icheck " + std::to_string(status) + "\n"),
-              std::string::npos);
+    EXPECT_NE(logText().find("[util:debug] icheck " + std::to_string(status) + "\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, InternetCheckStatusTest, ::testing::Values(200, 204, 404, 503));
 
 TEST_F(InternetCheckTest, AsksTheCheckPathOnly) {
     LoopbackHttpsServer server;
-    server.routes().Get("/", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("home", "text/plain");
-    });
+    server.routes().Get("/",
+                        [](const httplib::Request&, httplib::Response& res) { res.set_content("home", "text/plain"); });
     server.start();
 
     EXPECT_FALSE(util::InternetCheck(server.host(), server.caFile()));

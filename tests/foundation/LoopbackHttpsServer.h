@@ -16,13 +16,12 @@ namespace korvid::test {
 // An HTTPS server on 127.0.0.1 with a certificate made for this run; clients trust it through
 // caFile(). Routes are added before start().
 class LoopbackHttpsServer {
-public:
+  public:
     LoopbackHttpsServer() {
-        std::string command =
-            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-            " -subj /CN=localhost -addext subjectAltName=IP:127.0.0.1,DNS:localhost"
-            " -keyout '" + keyFile().string() + "' -out '" + caFile().string() +
-            "' >/dev/null 2>&1";
+        std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+                              " -subj /CN=localhost -addext subjectAltName=IP:127.0.0.1,DNS:localhost"
+                              " -keyout '" +
+                              keyFile().string() + "' -out '" + caFile().string() + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) {
             throw std::runtime_error("openssl could not make a test certificate");
         }
@@ -52,7 +51,7 @@ public:
     std::string host() const { return "https://127.0.0.1:" + std::to_string(port); }
     std::filesystem::path caFile() const { return folder.path() / "cert.pem"; }
 
-private:
+  private:
     std::filesystem::path keyFile() const { return folder.path() / "key.pem"; }
 
     TemporaryFolder folder;

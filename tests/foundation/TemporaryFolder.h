@@ -12,7 +12,7 @@ namespace korvid::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TemporaryFolder {
-public:
+  public:
     TemporaryFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "korvid-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
@@ -29,7 +29,7 @@ public:
 
     const std::filesystem::path& path() const { return folder; }
 
-private:
+  private:
     std::filesystem::path folder;
 };
 

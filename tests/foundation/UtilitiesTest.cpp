@@ -52,7 +52,7 @@ TEST(UtilitiesTest, RootFileStemDropsEveryExtension) {
 }
 
 class TimeStampTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* zone = std::getenv("TZ");
         hadZone = zone != nullptr;
@@ -87,8 +87,7 @@ TEST_F(TimeStampTest, WritesNothingIntoTooSmallABuffer) {
 
 TEST_F(TimeStampTest, CurrentStampHasTheFileNameForm) {
     std::string stamp = util::GetLocalTimeStamp();
-    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\d{4}\.\d{2}\.\d{2}-\d{2}\.\d{2}\.\d{2})")))
-        << stamp;
+    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\d{4}\.\d{2}\.\d{2}-\d{2}\.\d{2}\.\d{2})"))) << stamp;
 }
 
 } // namespace

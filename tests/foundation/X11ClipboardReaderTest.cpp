@@ -1,5 +1,5 @@
-#include "foundation/Utilities.h"
 #include "foundation/X11ClipboardReader.h"
+#include "foundation/Utilities.h"
 
 #include "simhost/XvfbServer.h"
 
@@ -31,7 +31,7 @@ struct Offer {
 // A CLIPBOARD owner on its own connection, answering conversion requests from a table of
 // targets; a target not in the table is refused. `silent` owners never answer.
 class SelectionOwner {
-public:
+  public:
     explicit SelectionOwner(std::map<std::string, Offer> offers, bool silent = false)
         : offers(std::move(offers)), silent(silent), display(XOpenDisplay(nullptr)) {
         if (display == nullptr) {
@@ -52,7 +52,7 @@ public:
         XCloseDisplay(display);
     }
 
-private:
+  private:
     void serve() {
         while (!stopping) {
             while (XPending(display) > 0) {
@@ -82,8 +82,7 @@ private:
             const Offer& o = offer->second;
             Atom type = XInternAtom(display, o.type.c_str(), False);
             int units = static_cast<int>(o.data.size()) / (o.format / 8);
-            XChangeProperty(display, request.requestor, request.property, type, o.format,
-                            PropModeReplace,
+            XChangeProperty(display, request.requestor, request.property, type, o.format, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(o.data.data()), units);
             notify.property = request.property;
         }
@@ -101,12 +100,10 @@ private:
 };
 
 class ClipboardTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { simhost::XvfbServer::ensureDisplay(); }
 
-    static std::string read(std::size_t maxBytes = 4096) {
-        return X11ClipboardReader(2000ms, maxBytes).readText();
-    }
+    static std::string read(std::size_t maxBytes = 4096) { return X11ClipboardReader(2000ms, maxBytes).readText(); }
 };
 
 TEST_F(ClipboardTest, WithoutOwnerGivesEmptyText) {
@@ -121,13 +118,16 @@ TEST_F(ClipboardTest, WithoutOwnerGivesEmptyText) {
 }
 
 TEST_F(ClipboardTest, TakesUtf8TextAsItIs) {
-    SelectionOwner owner({{"UTF8_STRING", {"UTF8_STRING", 8, "Grüße ✈ 1013 hPa"}},
-                          {"STRING", {"STRING", 8, "wrong answer"}}});
+    SelectionOwner owner(
+        {{"UTF8_STRING", {"UTF8_STRING", 8, "Grüße ✈ 1013 hPa"}}, {"STRING", {"STRING", 8, "wrong answer"}}});
     EXPECT_EQ(read(), "Grüße ✈ 1013 hPa");
 }
 
 TEST_F(ClipboardTest, ConvertsLatin1WhenOnlyStringIsOffered) {
-    SelectionOwner owner({{"STRING", {"STRING", 8, "Gr\xFC\xDF" "e \xB0"}}});
+    SelectionOwner owner({{"STRING",
+                           {"STRING", 8,
+                            "Gr\xFC\xDF"
+                            "e \xB0"}}});
     EXPECT_EQ(read(), "Grüße °");
 }
 
