@@ -188,6 +188,9 @@ const Character* FontAtlas::getCharacter(std::uint32_t codePoint) {
 }
 
 float FontAtlas::kerning(std::uint32_t left, std::uint32_t right) const {
+    if (!FT_HAS_KERNING(face)) {
+        return 0.0f;
+    }
     FT_Vector kerning{};
     FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right),
                    FT_KERNING_DEFAULT, &kerning);

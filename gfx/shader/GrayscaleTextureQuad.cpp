@@ -1,0 +1,16 @@
+#include "gfx/shader/GrayscaleTextureQuad.h"
+
+#include "gfx/shader/UiUniformNames.h"
+#include "gfx/shaders/texture_quad.vert.glsl.h"
+#include "gfx/shaders/grayscale_texture_quad.frag.glsl.h"
+
+namespace gfx::shader {
+
+namespace glsl = korvid::glsl::gfx::shaders;
+
+GrayscaleTextureQuad::GrayscaleTextureQuad()
+    : Shader("grayscale_texture_quad", glsl::texture_quad_vert, glsl::grayscale_texture_quad_frag,
+             {builtInUniform(BuiltInVarRef::ndcNearClip, 0),
+              makeUniform(textureUniformName, UniformType::texture, 0, false, 0)}) {}
+
+} // namespace gfx::shader
