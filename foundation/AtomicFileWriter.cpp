@@ -12,7 +12,9 @@ namespace util {
 
 namespace {
 
-std::error_code lastError() { return {errno, std::generic_category()}; }
+std::error_code lastError() {
+    return {errno, std::generic_category()};
+}
 
 // A symbolic link is written through, as writing the file in place would do.
 std::filesystem::path resolvedTarget(const std::filesystem::path& target) {
@@ -30,10 +32,11 @@ std::atomic<unsigned> temporaryCounter{0};
 
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& target)
-    : target(resolvedTarget(target)) {}
+AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& target) : target(resolvedTarget(target)) {}
 
-AtomicFileWriter::~AtomicFileWriter() { discard(); }
+AtomicFileWriter::~AtomicFileWriter() {
+    discard();
+}
 
 std::error_code AtomicFileWriter::open() {
     if (auto error = createUniqueTemporary()) {
@@ -47,8 +50,8 @@ std::error_code AtomicFileWriter::createUniqueTemporary() {
     constexpr int kAttempts = 100;
     std::error_code error;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const std::string name = "." + target.filename().string() + "." + std::to_string(getpid()) +
-                                 "-" + std::to_string(temporaryCounter++) + ".tmp";
+        const std::string name = "." + target.filename().string() + "." + std::to_string(getpid()) + "-" +
+                                 std::to_string(temporaryCounter++) + ".tmp";
         const auto candidate = target.parent_path() / name;
         // 0666 lets the umask decide, as for any newly written file.
         fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

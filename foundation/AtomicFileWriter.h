@@ -6,11 +6,12 @@
 
 namespace util {
 
-// Writes a file through a hidden temporary file in the same folder, renamed over the target only
-// once everything was written and closed, so a crash or a full disk never leaves a half-written
-// file behind. An uncommitted temporary file is removed by the destructor.
+// Writes a file through a temporary file in the same folder, renamed over the target only once
+// everything was written and closed, so a crash or a full disk never leaves a half-written file.
+// The temporary name starts with "." so no scan for presets or aircraft files takes it; an
+// uncommitted temporary file is removed by the destructor.
 class AtomicFileWriter {
-public:
+  public:
     explicit AtomicFileWriter(const std::filesystem::path& target);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -21,10 +22,7 @@ public:
     // Flushes to disk, closes and replaces the target.
     std::error_code commit();
 
-    // The name starts with "." so no folder scan for presets or aircraft files takes it.
-    const std::filesystem::path& temporaryPath() const { return temporary; }
-
-private:
+  private:
     std::error_code createUniqueTemporary();
     void keepTargetPermissions();
     std::error_code close();

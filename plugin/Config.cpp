@@ -4,7 +4,9 @@
 
 namespace korvid {
 
-Config::Config() { revertToDefaults(); }
+Config::Config() {
+    revertToDefaults();
+}
 
 void Config::revertToDefaults() {
     usePostWindowCallback = false;
@@ -31,16 +33,15 @@ bool Config::loadFromFile(const std::filesystem::path& path) {
 // A file without the flag must not stop enabling: it is never rewritten before the next try.
 void Config::readFlag(const std::filesystem::path& path) {
     if (!json.is_object()) {
-        logger::log(logger::Level::warn, "config",
-                    "config file {} holds no object, reverting to default configs.", path.string());
+        logger::log(logger::Level::warn, "config", "config file {} holds no object, reverting to default configs.",
+                    path.string());
         revertToDefaults();
         return;
     }
     const auto found = json.find(kUsePostWindowCallback);
     if (found == json.end() || !found->is_boolean()) {
-        logger::log(logger::Level::warn, "config",
-                    "config file {} has no boolean \"{}\", keeping the default.", path.string(),
-                    kUsePostWindowCallback);
+        logger::log(logger::Level::warn, "config", "config file {} has no boolean \"{}\", keeping the default.",
+                    path.string(), kUsePostWindowCallback);
         usePostWindowCallback = false;
         return;
     }

@@ -17,7 +17,7 @@ struct Config : JsonObject {
     void saveToFile(const std::filesystem::path& path) override;
     bool loadFromFile(const std::filesystem::path& path) override;
 
-private:
+  private:
     void revertToDefaults();
     void readFlag(const std::filesystem::path& path);
 };

@@ -19,8 +19,7 @@ void createParentFolder(const std::filesystem::path& path) {
             std::filesystem::create_directories(parent);
         }
     } catch (const std::exception&) {
-        logger::log(logger::Level::warn, "json", "exception while trying to create parent_path for {}",
-                    path.string());
+        logger::log(logger::Level::warn, "json", "exception while trying to create parent_path for {}", path.string());
     }
 }
 
@@ -30,12 +29,11 @@ void moveAside(const std::filesystem::path& path) {
     std::error_code error;
     std::filesystem::rename(path, damaged, error);
     if (error) {
-        logger::log(logger::Level::error, "json", "failed moving unparsable {} aside as {}: {}",
-                    path.string(), damaged.string(), error.message());
+        logger::log(logger::Level::error, "json", "failed moving unparsable {} aside as {}: {}", path.string(),
+                    damaged.string(), error.message());
         return;
     }
-    logger::log(logger::Level::warn, "json", "moved unparsable {} aside as {}", path.string(),
-                damaged.string());
+    logger::log(logger::Level::warn, "json", "moved unparsable {} aside as {}", path.string(), damaged.string());
 }
 
 } // namespace
@@ -49,8 +47,7 @@ void JsonObject::saveToFile(const std::filesystem::path& path) {
     createParentFolder(path);
     util::AtomicFileWriter writer(path);
     if (writer.open()) {
-        logger::log(logger::Level::error, "json", "failed writing to {}, unable to open file",
-                    path.string());
+        logger::log(logger::Level::error, "json", "failed writing to {}, unable to open file", path.string());
         return;
     }
     std::error_code error = writer.write(text);
@@ -58,8 +55,8 @@ void JsonObject::saveToFile(const std::filesystem::path& path) {
         error = writer.commit();
     }
     if (error) {
-        logger::log(logger::Level::error, "json", "failed writing to {}, the earlier file is kept: {}",
-                    path.string(), error.message());
+        logger::log(logger::Level::error, "json", "failed writing to {}, the earlier file is kept: {}", path.string(),
+                    error.message());
     }
 }
 
@@ -75,15 +72,14 @@ JsonObject::LoadResult JsonObject::load(const std::filesystem::path& path) {
     // A folder opens as a stream but reads as nothing; it is no damaged file to move aside.
     std::ifstream in(path);
     if (std::filesystem::is_directory(status) || !in.is_open()) {
-        logger::log(logger::Level::error, "json", "failed reading from {}, unable to open file",
-                    path.string());
+        logger::log(logger::Level::error, "json", "failed reading from {}, unable to open file", path.string());
         return LoadResult::unreadable;
     }
     try {
         in >> json;
     } catch (const std::exception& error) {
-        logger::log(logger::Level::error, "json", "exception caught while trying to load {}: {}",
-                    path.string(), error.what());
+        logger::log(logger::Level::error, "json", "exception caught while trying to load {}: {}", path.string(),
+                    error.what());
         return LoadResult::damaged;
     }
     return LoadResult::loaded;

@@ -16,7 +16,7 @@ struct JsonObject {
     // closing newline. Invalid UTF-8 is replaced, so one bad name cannot stop every later save.
     static std::string serialise(const nlohmann::json& value);
 
-protected:
+  protected:
     enum class LoadResult { missing, unreadable, damaged, loaded };
 
     LoadResult load(const std::filesystem::path& path);

@@ -33,8 +33,7 @@ constexpr std::array<DefaultEntry, 9> kDefaultEntries{{
     {"Vignette", true},
 }};
 
-template <typename Components>
-constexpr std::size_t componentCount = sizeof(Components) / sizeof(float);
+template <typename Components> constexpr std::size_t componentCount = sizeof(Components) / sizeof(float);
 
 [[noreturn]] void raiseTypeError(const nlohmann::json& found, const char* expected) {
     throw nlohmann::json::type_error::create(
@@ -42,8 +41,7 @@ constexpr std::size_t componentCount = sizeof(Components) / sizeof(float);
 }
 
 // A number or boolean converted as by a cast, integers clamped to their range.
-template <typename To>
-To readNumber(const nlohmann::json& stored) {
+template <typename To> To readNumber(const nlohmann::json& stored) {
     using gfx::shader::numericCast;
     switch (stored.type()) {
     case nlohmann::json::value_t::boolean:
@@ -95,8 +93,7 @@ void Preset::ValueSetter::store(UniformType type, nlohmann::json value) const {
 }
 
 bool Preset::ValueSetter::leftOutUnlessFinite(std::span<const float> components) const {
-    if (std::all_of(components.begin(), components.end(),
-                    [](float component) { return std::isfinite(component); })) {
+    if (std::all_of(components.begin(), components.end(), [](float component) { return std::isfinite(component); })) {
         return false;
     }
     logger::log(logger::Level::warn, "json", "{} is not finite and is left out of the preset", name);
@@ -117,16 +114,24 @@ void Preset::ValueSetter::storeComponents(UniformType type, const FloatComponent
     store(type, std::move(numbers));
 }
 
-void Preset::ValueSetter::operator()(bool value) const { store(UniformType::boolean, value); }
-void Preset::ValueSetter::operator()(std::int32_t value) const { store(UniformType::int32, value); }
+void Preset::ValueSetter::operator()(bool value) const {
+    store(UniformType::boolean, value);
+}
+void Preset::ValueSetter::operator()(std::int32_t value) const {
+    store(UniformType::int32, value);
+}
 void Preset::ValueSetter::operator()(float value) const {
     if (!leftOutUnlessFinite({&value, 1})) {
         store(UniformType::float32, static_cast<double>(value));
     }
 }
 // Stored as the nearest float, the precision every program works in.
-void Preset::ValueSetter::operator()(double value) const { (*this)(static_cast<float>(value)); }
-void Preset::ValueSetter::operator()(std::uint32_t value) const { store(UniformType::uint32, value); }
+void Preset::ValueSetter::operator()(double value) const {
+    (*this)(static_cast<float>(value));
+}
+void Preset::ValueSetter::operator()(std::uint32_t value) const {
+    store(UniformType::uint32, value);
+}
 void Preset::ValueSetter::operator()(const glm::vec2& value) const {
     storeComponents(UniformType::vec2, value);
 }

@@ -32,7 +32,7 @@ struct Preset : JsonObject {
         void operator()(const glm::mat2& value) const;
         void operator()(const glm::mat3& value) const;
 
-    private:
+      private:
         void store(gfx::shader::UniformType type, nlohmann::json value) const;
         bool leftOutUnlessFinite(std::span<const float> components) const;
         template <typename FloatComponents>

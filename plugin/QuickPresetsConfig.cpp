@@ -2,7 +2,9 @@
 
 namespace korvid {
 
-QuickPresetsConfig::QuickPresetsConfig() { revertToDefaults(); }
+QuickPresetsConfig::QuickPresetsConfig() {
+    revertToDefaults();
+}
 
 void QuickPresetsConfig::revertToDefaults() {
     json = nlohmann::json::array();

@@ -13,7 +13,7 @@ struct QuickPresetsConfig : JsonObject {
 
     bool loadFromFile(const std::filesystem::path& path) override;
 
-private:
+  private:
     void revertToDefaults();
 };
 

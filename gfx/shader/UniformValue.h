@@ -19,8 +19,8 @@
 #include <vector>
 
 // The order of the alternatives is part of the contract: presets and controls switch on it.
-using UniformValue = std::variant<bool, std::int32_t, float, double, std::uint32_t, glm::vec2,
-                                  glm::vec3, glm::vec4, glm::mat2, glm::mat3>;
+using UniformValue = std::variant<bool, std::int32_t, float, double, std::uint32_t, glm::vec2, glm::vec3, glm::vec4,
+                                  glm::mat2, glm::mat3>;
 
 namespace gfx::shader {
 
@@ -62,8 +62,7 @@ struct UiData {
     std::vector<const char*> comboItems;
 };
 
-template <typename Enum>
-struct EnumName {
+template <typename Enum> struct EnumName {
     Enum value;
     std::string_view name;
 };
@@ -108,8 +107,7 @@ constexpr std::string_view nameIn(const std::array<EnumName<Enum>, N>& table, En
 
 // Exact, case-sensitive match.
 template <typename Enum, std::size_t N>
-constexpr std::optional<Enum> valueIn(const std::array<EnumName<Enum>, N>& table,
-                                      std::string_view name) {
+constexpr std::optional<Enum> valueIn(const std::array<EnumName<Enum>, N>& table, std::string_view name) {
     for (const auto& entry : table) {
         if (entry.name == name) {
             return entry.value;
@@ -118,11 +116,15 @@ constexpr std::optional<Enum> valueIn(const std::array<EnumName<Enum>, N>& table
     return std::nullopt;
 }
 
-constexpr std::string_view uniformTypeName(UniformType type) { return nameIn(kUniformTypeNames, type); }
+constexpr std::string_view uniformTypeName(UniformType type) {
+    return nameIn(kUniformTypeNames, type);
+}
 constexpr std::optional<UniformType> uniformTypeFromName(std::string_view name) {
     return valueIn(kUniformTypeNames, name);
 }
-constexpr std::string_view uiWidgetName(UiWidget widget) { return nameIn(kUiWidgetNames, widget); }
+constexpr std::string_view uiWidgetName(UiWidget widget) {
+    return nameIn(kUiWidgetNames, widget);
+}
 constexpr std::optional<UiWidget> uiWidgetFromName(std::string_view name) {
     return valueIn(kUiWidgetNames, name);
 }
@@ -130,16 +132,15 @@ constexpr std::optional<UiWidget> uiWidgetFromName(std::string_view name) {
 // The type whose value alternative a UniformValue holds; double is stored as float32.
 constexpr UniformType uniformTypeOf(const UniformValue& value) {
     constexpr std::array<UniformType, std::variant_size_v<UniformValue>> byIndex{
-        UniformType::boolean, UniformType::int32, UniformType::float32, UniformType::float32,
-        UniformType::uint32,  UniformType::vec2,  UniformType::vec3,    UniformType::vec4,
-        UniformType::mat2,    UniformType::mat3};
+        UniformType::boolean, UniformType::int32, UniformType::float32, UniformType::float32, UniformType::uint32,
+        UniformType::vec2,    UniformType::vec3,  UniformType::vec4,    UniformType::mat2,    UniformType::mat3};
     return byIndex[value.index()];
 }
 
 // A number converted to an integer type, clamped to its range (a plain out-of-range cast is
 // undefined behaviour); a fraction is cut off and NaN gives 0.
 template <std::integral To, typename From>
-    requires std::is_arithmetic_v<From>
+requires std::is_arithmetic_v<From>
 constexpr To clampedCast(From value) {
     if constexpr (std::is_same_v<From, bool>) {
         return static_cast<To>(value ? 1 : 0);
@@ -168,7 +169,7 @@ constexpr To clampedCast(From value) {
 
 // A number converted to the target type, clamped when the target is an integer.
 template <typename To, typename From>
-    requires std::is_arithmetic_v<To> && std::is_arithmetic_v<From>
+requires std::is_arithmetic_v<To> && std::is_arithmetic_v<From>
 constexpr To numericCast(From value) {
     if constexpr (std::is_same_v<To, bool>) {
         return value != From{};
@@ -182,7 +183,7 @@ constexpr To numericCast(From value) {
 // Any scalar alternative (bool, int, float, double, unsigned) read as `To`; nullopt for vectors
 // and matrices.
 template <typename To>
-    requires std::is_arithmetic_v<To>
+requires std::is_arithmetic_v<To>
 constexpr std::optional<To> numericAs(const UniformValue& value) {
     return std::visit(
         [](const auto& held) -> std::optional<To> {

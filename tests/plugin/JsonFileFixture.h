@@ -14,7 +14,7 @@ namespace korvid::test {
 
 // A folder for the files under test and a log of its own, read back by the test.
 class JsonFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { logger::init(logs.path()); }
     void TearDown() override { logger::teardown(); }
 

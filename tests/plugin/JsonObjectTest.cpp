@@ -1,5 +1,7 @@
 #include "plugin/JsonObject.h"
 
+#include "foundation/AtomicFileWriter.h"
+
 #include "JsonFileFixture.h"
 
 #include <sys/resource.h>
@@ -21,23 +23,23 @@ TEST(JsonObjectSerialise, WritesIndentedSortedUnescapedTextWithoutClosingNewline
     value["beta"] = json::object();
     value["gamma"] = json::array();
     value["delta"] = 2.0;
-    EXPECT_EQ(JsonObject::serialise(value),
-              "{\n"
-              "    \"Alpha\": \"Wärme\",\n"
-              "    \"beta\": {},\n"
-              "    \"delta\": 2.0,\n"
-              "    \"gamma\": [],\n"
-              "    \"zeta\": [\n"
-              "        1,\n"
-              "        0.5,\n"
-              "        0.10000000149011612\n"
-              "    ]\n"
-              "}");
+    EXPECT_EQ(JsonObject::serialise(value), "{\n"
+                                            "    \"Alpha\": \"Wärme\",\n"
+                                            "    \"beta\": {},\n"
+                                            "    \"delta\": 2.0,\n"
+                                            "    \"gamma\": [],\n"
+                                            "    \"zeta\": [\n"
+                                            "        1,\n"
+                                            "        0.5,\n"
+                                            "        0.10000000149011612\n"
+                                            "    ]\n"
+                                            "}");
 }
 
 TEST_F(JsonObjectTest, InvalidUtf8IsReplacedSoTheSaveStillHappens) {
     JsonObject object;
-    object.json = json::object({{"name", "bad\xff" "name"}});
+    object.json = json::object({{"name", "bad\xff"
+                                         "name"}});
     object.saveToFile(file("names.json"));
     EXPECT_EQ(readFile(file("names.json")), "{\n    \"name\": \"bad\xEF\xBF\xBDname\"\n}");
 }
@@ -51,8 +53,7 @@ TEST_F(JsonObjectTest, SaveCreatesMissingFoldersAndLeavesNoTemporaryFile) {
     object.saveToFile(file("a/b/list.json"));
     EXPECT_EQ(readFile(file("a/b/list.json")), "[\n    false\n]");
     EXPECT_EQ(std::filesystem::directory_iterator(file("a/b"))->path().filename(), "list.json");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file("a/b")),
-                            std::filesystem::directory_iterator()),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file("a/b")), std::filesystem::directory_iterator()),
               1);
 }
 
@@ -75,9 +76,9 @@ TEST_F(JsonObjectTest, ReplacingFailsCleanlyWhenAFolderStandsAtThePath) {
     object.saveToFile(file("config.json"));
     EXPECT_TRUE(std::filesystem::is_directory(file("config.json/inside")));
     EXPECT_EQ(folderEntries(), std::set<std::string>{"config.json"});
-    EXPECT_NE(logText().find("[json:error] failed writing to " + file("config.json").string() +
-                             ", the earlier file is kept"),
-              std::string::npos);
+    EXPECT_NE(
+        logText().find("[json:error] failed writing to " + file("config.json").string() + ", the earlier file is kept"),
+        std::string::npos);
 }
 
 // A write cut short (as on a full disk) must leave the earlier file whole.
@@ -104,6 +105,31 @@ TEST_F(JsonObjectTest, AWriteCutShortKeepsTheEarlierFile) {
     EXPECT_NE(logText().find("failed writing to " + file("config.json").string() +
                              ", the earlier file is kept: File too large"),
               std::string::npos);
+}
+
+TEST_F(JsonObjectTest, TheWritersTemporaryFileIsHiddenAndGoesWhenNotCommitted) {
+    write(file("Cessna.acf.kvd.json"), "old");
+    {
+        util::AtomicFileWriter writer(file("Cessna.acf.kvd.json"));
+        ASSERT_FALSE(writer.open());
+        ASSERT_FALSE(writer.write("new"));
+        const auto entries = folderEntries();
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_TRUE(entries.begin()->starts_with(".Cessna.acf.kvd.json")) << *entries.begin();
+    }
+    EXPECT_EQ(folderEntries(), std::set<std::string>{"Cessna.acf.kvd.json"});
+    EXPECT_EQ(readFile(file("Cessna.acf.kvd.json")), "old");
+}
+
+TEST_F(JsonObjectTest, ReplacingAFileKeepsItsPermissions) {
+    namespace fs = std::filesystem;
+    write(file("config.json"), "0");
+    fs::permissions(file("config.json"), fs::perms::owner_read | fs::perms::owner_write);
+    JsonObject object;
+    object.json = 1;
+    object.saveToFile(file("config.json"));
+    EXPECT_EQ(readFile(file("config.json")), "1");
+    EXPECT_EQ(fs::status(file("config.json")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(JsonObjectTest, SaveWritesThroughASymbolicLink) {
@@ -137,9 +163,9 @@ TEST_F(JsonObjectTest, AParseErrorKeepsWhatWasReadAndLeavesThePlainFileInPlace) 
     EXPECT_FALSE(object.loadFromFile(file("preset.json")));
     EXPECT_EQ(object.json.value("one", 0), 1);
     EXPECT_TRUE(std::filesystem::exists(file("preset.json")));
-    EXPECT_NE(logText().find("[json:error] exception caught while trying to load " +
-                             file("preset.json").string() + ": "),
-              std::string::npos);
+    EXPECT_NE(
+        logText().find("[json:error] exception caught while trying to load " + file("preset.json").string() + ": "),
+        std::string::npos);
 }
 
 TEST_F(JsonObjectTest, LoadingAFolderIsReportedAsUnopenable) {
@@ -147,9 +173,9 @@ TEST_F(JsonObjectTest, LoadingAFolderIsReportedAsUnopenable) {
     JsonObject object;
     EXPECT_FALSE(object.loadFromFile(file("folder.json")));
     EXPECT_TRUE(std::filesystem::is_directory(file("folder.json")));
-    EXPECT_NE(logText().find("[json:error] failed reading from " + file("folder.json").string() +
-                             ", unable to open file"),
-              std::string::npos);
+    EXPECT_NE(
+        logText().find("[json:error] failed reading from " + file("folder.json").string() + ", unable to open file"),
+        std::string::npos);
 }
 
 } // namespace

@@ -25,22 +25,23 @@ UniformValue decode(UniformValue start, const json& encoded) {
     return start;
 }
 
-json encoded(const char* type, json value) { return {{"type", type}, {"value", std::move(value)}}; }
+json encoded(const char* type, json value) {
+    return {{"type", type}, {"value", std::move(value)}};
+}
 
 TEST(PresetDefault, ListsEveryEffectActiveButTheDepthOfField) {
     const Preset preset;
-    EXPECT_EQ(JsonObject::serialise(preset.json),
-              "{\n"
-              "    \"Color Temp\": {\n        \"active\": true\n    },\n"
-              "    \"Contrast [Curves]\": {\n        \"active\": true\n    },\n"
-              "    \"Depth of Field\": {\n        \"active\": false\n    },\n"
-              "    \"Film Grain\": {\n        \"active\": true\n    },\n"
-              "    \"Lift, Gamma & Gain\": {\n        \"active\": true\n    },\n"
-              "    \"Saturation\": {\n        \"active\": true\n    },\n"
-              "    \"Sepia\": {\n        \"active\": true\n    },\n"
-              "    \"Sharpen\": {\n        \"active\": true\n    },\n"
-              "    \"Vignette\": {\n        \"active\": true\n    }\n"
-              "}");
+    EXPECT_EQ(JsonObject::serialise(preset.json), "{\n"
+                                                  "    \"Color Temp\": {\n        \"active\": true\n    },\n"
+                                                  "    \"Contrast [Curves]\": {\n        \"active\": true\n    },\n"
+                                                  "    \"Depth of Field\": {\n        \"active\": false\n    },\n"
+                                                  "    \"Film Grain\": {\n        \"active\": true\n    },\n"
+                                                  "    \"Lift, Gamma & Gain\": {\n        \"active\": true\n    },\n"
+                                                  "    \"Saturation\": {\n        \"active\": true\n    },\n"
+                                                  "    \"Sepia\": {\n        \"active\": true\n    },\n"
+                                                  "    \"Sharpen\": {\n        \"active\": true\n    },\n"
+                                                  "    \"Vignette\": {\n        \"active\": true\n    }\n"
+                                                  "}");
 }
 
 TEST(PresetEncoding, EveryAlternativeIsStoredWithItsTypeName) {
@@ -83,8 +84,8 @@ TEST(PresetEncoding, AFloatRoundTripsExactlyThroughTheFileText) {
 // null would be written, and reading null back raises, so the plug-in would fail on its own file.
 TEST(PresetEncoding, ANonFiniteValueIsLeftOutInsteadOfWrittenAsNull) {
     const float inf = std::numeric_limits<float>::infinity();
-    const UniformValue nonFinite[] = {std::numeric_limits<float>::quiet_NaN(), -inf, 1e300,
-                                      glm::vec3(0, inf, 0), glm::mat2(std::nanf(""))};
+    const UniformValue nonFinite[] = {std::numeric_limits<float>::quiet_NaN(), -inf, 1e300, glm::vec3(0, inf, 0),
+                                      glm::mat2(std::nanf(""))};
     for (const auto& value : nonFinite) {
         SCOPED_TRACE(value.index());
         json uniforms = json::object({{"v", encoded("float32", 1.0)}, {"w", encoded("int32", 2)}});
@@ -183,8 +184,7 @@ TEST_F(PresetFileTest, ADocumentWithANonFiniteValueReadsBackFromItsOwnFile) {
         EXPECT_NO_THROW(Preset::setUniVal(read, value)) << name;
     }
     EXPECT_EQ(folderEntries(), std::set<std::string>{"Mine.kvd.json"});
-    EXPECT_NE(logText().find("[json:warn] uFocus is not finite and is left out of the preset"),
-              std::string::npos);
+    EXPECT_NE(logText().find("[json:warn] uFocus is not finite and is left out of the preset"), std::string::npos);
 }
 
 } // namespace

@@ -37,8 +37,7 @@ TEST_F(QuickPresetsConfigTest, ATableOfAnotherShapeIsKeptAsItIs) {
     QuickPresetsConfig table;
     EXPECT_TRUE(table.loadFromFile(file("quick_presets.json")));
     table.saveToFile(file("quick_presets.json"));
-    EXPECT_EQ(json::parse(readFile(file("quick_presets.json"))),
-              json::parse(R"([{"extra": 1, "name": "Dusk"}, 7])"));
+    EXPECT_EQ(json::parse(readFile(file("quick_presets.json"))), json::parse(R"([{"extra": 1, "name": "Dusk"}, 7])"));
 }
 
 TEST_F(QuickPresetsConfigTest, AnUnparsableTableIsMovedAsideAndTheSlotsStartEmpty) {

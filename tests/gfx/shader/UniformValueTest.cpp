@@ -24,12 +24,10 @@ TEST(UniformTypeNames, EveryEnumeratorHasItsStoredNameAndReadsBack) {
     const struct {
         UniformType type;
         const char* name;
-    } cases[] = {{UniformType::any, "any"},       {UniformType::float32, "float32"},
-                 {UniformType::int32, "int32"},   {UniformType::uint32, "uint32"},
-                 {UniformType::boolean, "boolean"}, {UniformType::vec2, "vec2"},
-                 {UniformType::vec3, "vec3"},     {UniformType::vec4, "vec4"},
-                 {UniformType::mat2, "mat2"},     {UniformType::mat3, "mat3"},
-                 {UniformType::texture, "texture"}};
+    } cases[] = {{UniformType::any, "any"},       {UniformType::float32, "float32"}, {UniformType::int32, "int32"},
+                 {UniformType::uint32, "uint32"}, {UniformType::boolean, "boolean"}, {UniformType::vec2, "vec2"},
+                 {UniformType::vec3, "vec3"},     {UniformType::vec4, "vec4"},       {UniformType::mat2, "mat2"},
+                 {UniformType::mat3, "mat3"},     {UniformType::texture, "texture"}};
     for (const auto& c : cases) {
         EXPECT_EQ(uniformTypeName(c.type), c.name);
         EXPECT_EQ(uniformTypeFromName(c.name), c.type) << c.name;
@@ -84,8 +82,7 @@ TEST(NumericAs, ReadsEveryScalarAlternativeAndRefusesVectors) {
     EXPECT_EQ(numericAs<float>(std::int32_t{3}), 3.0f);
     EXPECT_EQ(numericAs<float>(true), 1.0f);
     EXPECT_EQ(numericAs<std::int32_t>(7.9f), 7);
-    EXPECT_EQ(numericAs<std::int32_t>(std::uint32_t{4000000000u}),
-              std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(numericAs<std::int32_t>(std::uint32_t{4000000000u}), std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(numericAs<bool>(0.0), false);
     EXPECT_EQ(numericAs<float>(glm::vec2(1, 2)), std::nullopt);
     EXPECT_EQ(numericAs<std::int32_t>(glm::mat2()), std::nullopt);
