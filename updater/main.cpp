@@ -1,1 +1,27 @@
-int main() { return 0; }
+#include "updater/model/ui_params.h"
+#include "updater/ui/my_app.h"
+#include "updater/util/curl_http_client.h"
+#include "updater/util/event_loop.h"
+#include "updater/util/local_clock.h"
+#include "updater/util/update_logger.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+
+// Started by the plug-in in the updater's own folder, without arguments; everything it reads is
+// found from there.
+int main() {
+    try {
+        const updater::UiParams params;
+        updater::CurlHttpClient http;
+        updater::EventLoop loop(http);
+        updater::UpdateLogger logger(updater::systemLocalNow);
+        updater::MyApp app(params, updater::UpdaterServices{loop, logger, updater::systemLocalNow,
+                                                            std::filesystem::current_path()});
+        return app.run();
+    } catch (const std::exception& failure) {
+        fmt::print(stderr, "korvid_updater: {}\n", failure.what());
+        return 1;
+    }
+}

@@ -43,14 +43,19 @@ protected:
         return settings;
     }
 
-    Updater& engine() {
-        if (!updater) {
+    UpdaterServices services() {
+        if (!loop) {
             http = std::make_unique<CurlHttpClient>(httpSettings());
             loop = std::make_unique<EventLoop>(*http);
+        }
+        return UpdaterServices{*loop, logger, fixedTime, tree.workingDirectory()};
+    }
+
+    Updater& engine() {
+        if (!updater) {
             updater = std::make_unique<Updater>(
                 tree.rootPath(), [this](double p) { downloadProgress.push_back(p); },
-                [this](double p) { extractProgress.push_back(p); },
-                UpdaterServices{*loop, logger, fixedTime, tree.workingDirectory()});
+                [this](double p) { extractProgress.push_back(p); }, services());
         }
         return *updater;
     }

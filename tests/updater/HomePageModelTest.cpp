@@ -1,0 +1,241 @@
+#include "EngineFixture.h"
+
+#include "updater/ui/home_page.h"
+#include "updater/ui/home_page_model.h"
+
+#include <gmock/gmock.h>
+#include <imgui.h>
+
+namespace updater::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+class HomePageModelTest : public EngineFixture {
+protected:
+    HomePageModel& page() {
+        if (!model) {
+            model = std::make_unique<HomePageModel>(tree.rootPath(), services());
+        }
+        return *model;
+    }
+
+    // What one drawn frame does to the model: the view is chosen, then the frame is drawn.
+    View drawFrame() {
+        const View view = page().currentView();
+        page().frameDrawn();
+        return view;
+    }
+
+    View settle() {
+        runUntil([&] { return page().currentView() != View::fetching; });
+        return page().currentView();
+    }
+
+    void publishConsistentUpdate() {
+        const std::string archive = ZipBuilder().file("Korvid/lin_x64/Korvid.xpl", installedBinary).bytes();
+        publishUpdate(archive);
+    }
+
+    std::unique_ptr<HomePageModel> model;
+};
+
+TEST_F(HomePageModelTest, StartsFetchingThenShowsTheState) {
+    publish({package(5, "1.0.5", md5Hex(installedBinary))});
+    EXPECT_EQ(page().appState(), AppState::home);
+    EXPECT_EQ(page().currentView(), View::fetching);
+    EXPECT_EQ(settle(), View::upToDate);
+
+    publish({package(5, "1.0.5", "other")});
+    page().refresh();
+    EXPECT_EQ(settle(), View::inconsistent);
+
+    publishConsistentUpdate();
+    page().refresh();
+    EXPECT_EQ(settle(), View::updateAvailable);
+}
+
+TEST_F(HomePageModelTest, FailedLoadSwitchesToTheErrorViewAfterTheFrameIsDrawn) {
+    server.reply("/Korvid/versions.json", Reply{404});
+    EXPECT_EQ(settle(), View::nothing);
+    EXPECT_EQ(page().appState(), AppState::home) << "not before the frame is drawn";
+    EXPECT_EQ(drawFrame(), View::nothing);
+    EXPECT_EQ(page().appState(), AppState::error);
+    EXPECT_EQ(page().currentView(), View::error);
+    EXPECT_THAT(page().errorMessage(), HasSubstr("HTTP status 404"));
+
+    publish({package(5, "1.0.5", md5Hex(installedBinary))});
+    page().refresh();
+    EXPECT_EQ(page().appState(), AppState::home);
+    EXPECT_EQ(page().currentView(), View::fetching);
+    EXPECT_EQ(settle(), View::upToDate);
+}
+
+TEST_F(HomePageModelTest, LoadEndedByAnErrorShowsItsText) {
+    auto noDigests = package(5, "1.0.5", "x");
+    noDigests.erase("md5");
+    publish({noDigests});
+    settle();
+    drawFrame();
+    EXPECT_EQ(page().appState(), AppState::error);
+    EXPECT_THAT(page().errorMessage(), HasSubstr("\"md5\""));
+}
+
+TEST_F(HomePageModelTest, DeclinedOrDismissedConfirmationChangesNothing) {
+    publish({package(5, "1.0.5", md5Hex(installedBinary))});
+    settle();
+    for (ConfirmChoice choice : {ConfirmChoice::no, ConfirmChoice::dismissed}) {
+        page().performUpdate();
+        EXPECT_TRUE(page().confirmationShown());
+        page().confirm(choice);
+        EXPECT_FALSE(page().confirmationShown());
+        EXPECT_EQ(page().appState(), AppState::home);
+        EXPECT_EQ(page().currentView(), View::upToDate);
+    }
+    EXPECT_FALSE(std::filesystem::exists(logFile()));
+}
+
+TEST_F(HomePageModelTest, ConfirmedUpdateShowsProgressThenRefreshes) {
+    publishConsistentUpdate();
+    ASSERT_EQ(settle(), View::updateAvailable);
+    page().performUpdate();
+    page().confirm(ConfirmChoice::yes);
+    EXPECT_EQ(page().appState(), AppState::downloading);
+    EXPECT_EQ(page().currentView(), View::updating);
+    EXPECT_EQ(page().progress(), 0.0);
+
+    bool sawExtracting = false;
+    runUntil([&] {
+        sawExtracting = sawExtracting || page().appState() == AppState::extracting;
+        return page().appState() == AppState::home;
+    });
+    EXPECT_TRUE(sawExtracting);
+    EXPECT_EQ(page().progress(), 100.0) << "the last report stays";
+    EXPECT_EQ(page().currentView(), View::fetching);
+    // The package carried the installed binary again, so nothing newer is left to take.
+    publish({package(5, "1.0.5", md5Hex(installedBinary))});
+    EXPECT_EQ(settle(), View::upToDate);
+}
+
+TEST_F(HomePageModelTest, FailedUpdatePointsToTheLogs) {
+    const std::string archive = ZipBuilder().file("Korvid/lin_x64/Korvid.xpl", "x").bytes();
+    publishUpdate(archive, md5Hex("different"));
+    settle();
+    page().performUpdate();
+    page().confirm(ConfirmChoice::yes);
+    runUntil([&] { return page().appState() == AppState::error; });
+    EXPECT_THAT(page().errorMessage(), HasSubstr("damaged"));
+    EXPECT_THAT(page().errorMessage(),
+                ::testing::EndsWith("\nPlease consult the log file in the Resources/plugins/Korvid/updater directory."));
+}
+
+TEST(ChangeLogTest, NewerBuildsNewestFirst) {
+    auto package = [](int build, std::optional<std::string> log) {
+        PackageInfo info;
+        info.version = VersionInfo{"1.0." + std::to_string(build), 1, 0, build, build, std::nullopt};
+        info.changeLog = std::move(log);
+        return info;
+    };
+    VersionInfo local;
+    local.buildNumber = 5;
+    struct Case {
+        const char* name;
+        std::vector<PackageInfo> packages;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"one without log", {package(6, std::nullopt)}, "Version 1.0.6:\n\nEmpty change log"},
+        {"newer with log first",
+         {package(6, std::nullopt), package(7, "Faster.")},
+         "Version 1.0.7:\n\nFaster.\n\nVersion 1.0.6:\n\nEmpty change log"},
+        {"last with log", {package(6, "Fixed.")}, "Version 1.0.6:\n\nFixed."},
+        {"older and same builds left out", {package(4, "old"), package(5, "same")}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(buildChangeLog(Versions{c.packages}, local), c.expected);
+    }
+}
+
+// The page drawn by ImGui without a window: every view builds, and a click beside the dialog
+// dismisses it.
+class HeadlessPageTest : public HomePageModelTest {
+protected:
+    HeadlessPageTest() {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(600, 400);
+        fonts = widgets::loadFonts(1.0f);
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
+    ~HeadlessPageTest() override { ImGui::DestroyContext(); }
+
+    void renderFrame(ImVec2 mouse = ImVec2(-1, -1), bool pressed = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = 1.0f / 60.0f;
+        io.MousePos = mouse;
+        io.MouseDown[0] = pressed;
+        ImGui::NewFrame();
+        view().draw();
+        ImGui::Render();
+        page().frameDrawn();
+    }
+
+    HomePage& view() {
+        if (!homePage) {
+            homePage = std::make_unique<HomePage>("Korvid Updater", page(), params, fonts, 1.0f);
+        }
+        return *homePage;
+    }
+
+    int drawnVertices() const { return ImGui::GetDrawData()->TotalVtxCount; }
+
+    UiParams params;
+    widgets::Fonts fonts;
+    std::unique_ptr<HomePage> homePage;
+};
+
+TEST_F(HeadlessPageTest, ClickBesideTheDialogDismissesIt) {
+    publish({package(5, "1.0.5", md5Hex(installedBinary))});
+    settle();
+    renderFrame();
+    page().performUpdate();
+    renderFrame();
+    renderFrame();
+    EXPECT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    renderFrame(ImVec2(300, 200), true);
+    renderFrame(ImVec2(300, 200), false);
+    EXPECT_TRUE(page().confirmationShown()) << "a click inside keeps it";
+    renderFrame(ImVec2(5, 390), true);
+    renderFrame(ImVec2(5, 390), false);
+    EXPECT_FALSE(page().confirmationShown());
+    EXPECT_EQ(page().appState(), AppState::home);
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+}
+
+TEST_F(HeadlessPageTest, EveryViewBuilds) {
+    auto withLog = package(6, "1.0.6", "x");
+    withLog["changeLog"] = "A change log\nwith\nlines";
+    publish({package(5, "1.0.5", md5Hex(installedBinary)), withLog});
+    renderFrame();
+    EXPECT_GT(drawnVertices(), 0) << "fetching";
+    settle();
+    renderFrame();
+    EXPECT_EQ(page().currentView(), View::updateAvailable);
+    EXPECT_GT(drawnVertices(), 0);
+
+    server.reply("/Korvid/versions.json", Reply{404});
+    page().refresh();
+    settle();
+    renderFrame();
+    renderFrame();
+    EXPECT_EQ(page().currentView(), View::error);
+    EXPECT_GT(drawnVertices(), 0);
+}
+
+} // namespace
+} // namespace updater::test

@@ -1,0 +1,145 @@
+#include "updater/ui/home_page_model.h"
+
+#include <algorithm>
+
+namespace updater {
+
+HomePageModel::HomePageModel(std::filesystem::path rootPath, UpdaterServices services)
+    : engine(std::move(rootPath), [this](double p) { onDownloadProgress(p); },
+             [this](double p) { onExtractProgress(p); }, std::move(services)) {
+    refresh();
+}
+
+void HomePageModel::refresh() {
+    engine.invalidateData();
+    const int generation = dataFuture.generation + 1;
+    dataFuture = DataFuture{generation, false, {}};
+    errorSwitchScheduled = false;
+    engine.loadData([this, generation](LoadOutcome outcome) {
+        if (generation == dataFuture.generation) {
+            dataFuture.done = true;
+            dataFuture.outcome = std::move(outcome);
+        }
+    });
+    state = AppState::home;
+}
+
+void HomePageModel::onDownloadProgress(double p) {
+    state = AppState::downloading;
+    percent = p;
+}
+
+void HomePageModel::onExtractProgress(double p) {
+    state = AppState::extracting;
+    percent = p;
+}
+
+void HomePageModel::performUpdate() {
+    confirmationPending = true;
+}
+
+void HomePageModel::confirm(ConfirmChoice choice) {
+    confirmationPending = false;
+    if (choice != ConfirmChoice::yes) {
+        state = AppState::home;
+        return;
+    }
+    state = AppState::downloading;
+    engine.performUpdate([this](Result<bool> result) {
+        if (result.message) {
+            message = *result.message + "\n" + updateLogHint;
+            state = AppState::error;
+        } else {
+            refresh();
+        }
+    });
+}
+
+View HomePageModel::currentView() {
+    switch (state) {
+    case AppState::connecting:
+        return View::connecting;
+    case AppState::home:
+        return homeView();
+    case AppState::downloading:
+    case AppState::extracting:
+        return View::updating;
+    case AppState::error:
+        return View::error;
+    }
+    return View::nothing;
+}
+
+View HomePageModel::homeView() {
+    if (!dataFuture.done) {
+        return View::fetching;
+    }
+    const LoadOutcome& outcome = dataFuture.outcome;
+    const auto failure = outcome.error ? outcome.error : outcome.result.message;
+    if (failure) {
+        if (!errorSwitchScheduled) {
+            errorSwitchScheduled = true;
+            afterFrame.push_back([this, text = *failure] {
+                message = text;
+                state = AppState::error;
+            });
+        }
+        return View::nothing;
+    }
+    switch (engine.state()) {
+    case UpdateState::upToDate:
+        return View::upToDate;
+    case UpdateState::localInconsistency:
+        return View::inconsistent;
+    case UpdateState::updateAvailable:
+        return View::updateAvailable;
+    case UpdateState::dataNotLoaded:
+        state = AppState::error;
+        return View::nothing;
+    }
+    return View::nothing;
+}
+
+void HomePageModel::frameDrawn() {
+    auto actions = std::move(afterFrame);
+    afterFrame.clear();
+    for (auto& action : actions) {
+        action();
+    }
+}
+
+std::string HomePageModel::changeLog() const {
+    if (!engine.availableVersions() || !engine.localVersion()) {
+        return {};
+    }
+    return buildChangeLog(*engine.availableVersions(), *engine.localVersion());
+}
+
+std::string buildChangeLog(const Versions& available, const VersionInfo& local) {
+    std::vector<const PackageInfo*> newer;
+    for (const PackageInfo& package : available.versions) {
+        if (package.version && package.version->buildNumber && local.buildNumber &&
+            *package.version->buildNumber > *local.buildNumber) {
+            newer.push_back(&package);
+        }
+    }
+    std::stable_sort(newer.begin(), newer.end(), [](const PackageInfo* a, const PackageInfo* b) {
+        return *a->version->buildNumber > *b->version->buildNumber;
+    });
+    std::string text;
+    std::size_t trailingBreaks = 0;
+    for (const PackageInfo* package : newer) {
+        text += "Version " + package->version->version.value_or("") + ":\n\n";
+        if (package->changeLog) {
+            text += *package->changeLog + "\n\n";
+            trailingBreaks = 2;
+        } else {
+            text += "Empty change log\n";
+            trailingBreaks = 1;
+        }
+    }
+    text.resize(text.size() - trailingBreaks);
+    return text;
+}
+
+} // namespace updater

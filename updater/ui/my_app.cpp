@@ -1,0 +1,109 @@
+#include "updater/ui/my_app.h"
+
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <GLFW/glfw3.h>
+#include <GL/gl.h>
+
+#include <stdexcept>
+
+namespace updater {
+namespace {
+
+float displayScale() {
+    float x = 1.0f;
+    float y = 1.0f;
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+        glfwGetMonitorContentScale(monitor, &x, &y);
+    }
+    return x > 0.0f ? x : 1.0f;
+}
+
+} // namespace
+
+MyApp::MyApp(const UiParams& params, UpdaterServices services) : params(params), loop(services.loop) {
+    if (glfwInit() == GLFW_FALSE) {
+        throw std::runtime_error("Cannot open a window: no display");
+    }
+    const float scale = displayScale();
+    window = glfwCreateWindow(static_cast<int>(params.currentSize.width * scale),
+                              static_cast<int>(params.currentSize.height * scale), appTitle, nullptr, nullptr);
+    if (window == nullptr) {
+        glfwTerminate();
+        throw std::runtime_error("Cannot open a window with OpenGL");
+    }
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    widgets::applyGreyTheme(scale);
+    const widgets::Fonts fonts = widgets::loadFonts(scale);
+    ImGui_ImplGlfw_InitForOpenGL(window, true);
+    ImGui_ImplOpenGL3_Init("#version 130");
+
+    const std::filesystem::path rootPath = services.workingDirectory / "..";
+    pageModel = std::make_unique<HomePageModel>(rootPath, std::move(services));
+    page = std::make_unique<HomePage>(appTitle, *pageModel, params, fonts, scale);
+}
+
+MyApp::~MyApp() {
+    page.reset();
+    pageModel.reset();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+}
+
+int MyApp::run() {
+    while (glfwWindowShouldClose(window) == GLFW_FALSE) {
+        frame();
+    }
+    return 0;
+}
+
+void MyApp::frame() {
+    glfwPollEvents();
+    // Waiting on the network doubles as the frame pacing while transfers run.
+    loop.runOnce(std::chrono::milliseconds(loop.hasWork() ? 15 : 0));
+    if (!loop.hasWork()) {
+        glfwWaitEventsTimeout(0.05);
+    }
+
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+    page->draw();
+    ImGui::Render();
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    glViewport(0, 0, width, height);
+    const ImVec4 background = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+    glClearColor(background.x, background.y, background.z, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(window);
+    pageModel->frameDrawn();
+}
+
+std::vector<unsigned char> MyApp::captureFrame(int& width, int& height) const {
+    glfwGetFramebufferSize(window, &width, &height);
+    std::vector<unsigned char> rows(static_cast<std::size_t>(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_FRONT);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    // GL counts rows from the bottom.
+    std::vector<unsigned char> flipped(rows.size());
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    for (int y = 0; y < height; ++y) {
+        std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(y * stride), stride,
+                    flipped.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * stride));
+    }
+    return flipped;
+}
+
+} // namespace updater

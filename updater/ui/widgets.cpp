@@ -1,0 +1,170 @@
+#include "updater/ui/widgets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace updater::widgets {
+namespace {
+
+constexpr float pi = 3.14159265f;
+const char* const bodyFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const titleFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+void centreNext(float width) {
+    const float available = ImGui::GetContentRegionAvail().x;
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (available - width) * 0.5f));
+}
+
+void ring(float startAngle, float sweep, float radius, ImU32 colour) {
+    const ImVec2 corner = ImGui::GetCursorScreenPos();
+    const float thickness = radius * 0.18f;
+    const ImVec2 centre(corner.x + radius, corner.y + radius);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const float pathRadius = radius - thickness * 0.5f;
+    draw->AddCircle(centre, pathRadius, ImGui::GetColorU32(ImGuiCol_FrameBg), 48, thickness);
+    if (sweep > 0.0f) {
+        draw->PathArcTo(centre, pathRadius, startAngle, startAngle + sweep, 48);
+        draw->PathStroke(colour, false, thickness);
+    }
+    ImGui::Dummy(ImVec2(radius * 2, radius * 2));
+}
+
+} // namespace
+
+Fonts loadFonts(float scale) {
+    ImGuiIO& io = ImGui::GetIO();
+    Fonts fonts;
+    if (std::filesystem::exists(bodyFontFile) && std::filesystem::exists(titleFontFile)) {
+        fonts.body = io.Fonts->AddFontFromFileTTF(bodyFontFile, 16.0f * scale);
+        fonts.title = io.Fonts->AddFontFromFileTTF(titleFontFile, 22.0f * scale);
+    }
+    if (fonts.body == nullptr || fonts.title == nullptr) {
+        io.Fonts->Clear();
+        fonts.body = fonts.title = io.Fonts->AddFontDefault();
+    }
+    return fonts;
+}
+
+void applyGreyTheme(float scale) {
+    ImGui::StyleColorsDark();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowRounding = 0;
+    style.FrameRounding = 4;
+    style.PopupRounding = 6;
+    style.WindowPadding = ImVec2(16, 12);
+    style.FramePadding = ImVec2(14, 7);
+    style.ItemSpacing = ImVec2(8, 10);
+    style.ScaleAllSizes(scale);
+    ImVec4* colours = style.Colors;
+    colours[ImGuiCol_WindowBg] = ImVec4(0.20f, 0.20f, 0.21f, 1.0f);
+    colours[ImGuiCol_ChildBg] = ImVec4(0.17f, 0.17f, 0.18f, 1.0f);
+    colours[ImGuiCol_PopupBg] = ImVec4(0.26f, 0.26f, 0.27f, 1.0f);
+    colours[ImGuiCol_Border] = ImVec4(0.50f, 0.50f, 0.52f, 1.0f);
+    colours[ImGuiCol_FrameBg] = ImVec4(0.33f, 0.33f, 0.35f, 1.0f);
+    colours[ImGuiCol_TitleBg] = ImVec4(0.30f, 0.30f, 0.32f, 1.0f);
+    colours[ImGuiCol_TitleBgActive] = ImVec4(0.34f, 0.34f, 0.36f, 1.0f);
+    colours[ImGuiCol_Button] = ImVec4(0.40f, 0.40f, 0.42f, 1.0f);
+    colours[ImGuiCol_ButtonHovered] = ImVec4(0.50f, 0.50f, 0.53f, 1.0f);
+    colours[ImGuiCol_ButtonActive] = ImVec4(0.58f, 0.58f, 0.61f, 1.0f);
+    colours[ImGuiCol_ScrollbarBg] = ImVec4(0.15f, 0.15f, 0.16f, 1.0f);
+    colours[ImGuiCol_ModalWindowDimBg] = ImVec4(0.0f, 0.0f, 0.0f, 0.45f);
+    colours[ImGuiCol_PlotHistogram] = ImVec4(0.75f, 0.75f, 0.78f, 1.0f);
+}
+
+void beginCentredColumn(const char* id) {
+    ImGui::PushID(id);
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const float measured = storage->GetFloat(ImGui::GetID("height"), 0.0f);
+    const float available = ImGui::GetContentRegionAvail().y;
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::max(0.0f, (available - measured) * 0.5f));
+    ImGui::BeginGroup();
+}
+
+void endCentredColumn() {
+    ImGui::EndGroup();
+    ImGui::GetStateStorage()->SetFloat(ImGui::GetID("height"), ImGui::GetItemRectSize().y);
+    ImGui::PopID();
+}
+
+void centredText(std::string_view text, ImFont* font, ImU32 colour) {
+    if (font != nullptr) {
+        ImGui::PushFont(font);
+    }
+    if (colour != 0) {
+        ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    }
+    centreNext(ImGui::CalcTextSize(text.data(), text.data() + text.size()).x);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    if (colour != 0) {
+        ImGui::PopStyleColor();
+    }
+    if (font != nullptr) {
+        ImGui::PopFont();
+    }
+}
+
+void centredWrappedText(std::string_view text, float width) {
+    for (const std::string& line : wrapLines(text, width)) {
+        centredText(line);
+    }
+}
+
+bool centredButton(const char* label) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    centreNext(ImGui::CalcTextSize(label).x + style.FramePadding.x * 2);
+    return ImGui::Button(label);
+}
+
+void progressRing(float fraction, float radius) {
+    centreNext(radius * 2);
+    const float clamped = std::isnan(fraction) ? 0.0f : std::clamp(fraction, 0.0f, 1.0f);
+    ring(-pi / 2, clamped * 2 * pi, radius, ImGui::GetColorU32(ImGuiCol_PlotHistogram));
+}
+
+void indeterminateRing(float radius) {
+    centreNext(radius * 2);
+    const float start = static_cast<float>(std::fmod(ImGui::GetTime() * 4.0, 2.0 * pi));
+    ring(start, pi * 0.6f, radius, ImGui::GetColorU32(ImGuiCol_PlotHistogram));
+}
+
+void errorIcon(float radius) {
+    centreNext(radius * 2);
+    const ImVec2 corner = ImGui::GetCursorScreenPos();
+    const ImVec2 centre(corner.x + radius, corner.y + radius);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddCircleFilled(centre, radius, IM_COL32(211, 47, 47, 255), 40);
+    const float bar = radius * 0.16f;
+    draw->AddRectFilled(ImVec2(centre.x - bar, centre.y - radius * 0.55f), ImVec2(centre.x + bar, centre.y + radius * 0.15f),
+                        IM_COL32_WHITE, bar);
+    draw->AddCircleFilled(ImVec2(centre.x, centre.y + radius * 0.45f), bar * 1.2f, IM_COL32_WHITE, 16);
+    ImGui::Dummy(ImVec2(radius * 2, radius * 2));
+}
+
+std::vector<std::string> wrapLines(std::string_view text, float width) {
+    std::vector<std::string> lines;
+    std::size_t paragraphStart = 0;
+    while (paragraphStart <= text.size()) {
+        const std::size_t paragraphEnd = std::min(text.find('\n', paragraphStart), text.size());
+        const std::string_view paragraph = text.substr(paragraphStart, paragraphEnd - paragraphStart);
+        std::string line;
+        std::size_t start = 0;
+        while (start < paragraph.size()) {
+            const std::size_t end = std::min(paragraph.find(' ', start), paragraph.size());
+            const std::string word(paragraph.substr(start, end - start));
+            const std::string candidate = line.empty() ? word : line + " " + word;
+            if (!line.empty() && ImGui::CalcTextSize(candidate.c_str()).x > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = candidate;
+            }
+            start = end + 1;
+        }
+        lines.push_back(line);
+        paragraphStart = paragraphEnd + 1;
+    }
+    return lines;
+}
+
+} // namespace updater::widgets
