@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <string>
 
 // A JSON value kept in a file. No virtual destructor: the objects live by value and are never
 // destroyed through a JsonObject pointer.

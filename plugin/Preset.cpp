@@ -97,7 +97,9 @@ bool Preset::ValueSetter::leftOutUnlessFinite(std::span<const float> components)
         return false;
     }
     logger::log(logger::Level::warn, "json", "{} is not finite and is left out of the preset", name);
-    target->erase(name);
+    if (target->is_object()) {
+        target->erase(name);
+    }
     return true;
 }
 

@@ -92,6 +92,8 @@ TEST(PresetEncoding, ANonFiniteValueIsLeftOutInsteadOfWrittenAsNull) {
         std::visit(Preset::ValueSetter{"v", &uniforms}, value);
         EXPECT_EQ(uniforms, json::object({{"w", encoded("int32", 2)}}));
     }
+    json fresh;
+    EXPECT_NO_THROW(Preset::ValueSetter({"v", &fresh})(std::nanf("")));
 }
 
 TEST(PresetReading, TheDocumentDecidesTheAlternativeAndIntegersAreClamped) {
