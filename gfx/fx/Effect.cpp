@@ -1,0 +1,139 @@
+#include "gfx/fx/Effect.h"
+
+#include "XPLM.h"
+#include "gfx/RenderParams.h"
+
+#include <utility>
+
+namespace gfx::fx {
+
+namespace {
+
+bool isRunnable(const Pass& pass) {
+    return pass.shader && pass.shader->isValid();
+}
+
+bool links(const shader::Uniform& uniform, const GlobalUniform& global) {
+    return uniform.linkable && global.uiData.controlKind != shader::UiWidget::none && global.type == uniform.type;
+}
+
+} // namespace
+
+Effect::Effect(std::string name, const FBO::Params& outputParams) : name(std::move(name)), outputParams(outputParams) {}
+
+void Effect::resetValues() {
+    for (auto& [varName, var] : vars) {
+        var.value = var.uiData.defaultValue;
+    }
+    for (auto& [uniformName, global] : globalUniforms) {
+        global.value = global.uiData.defaultValue;
+        global.push();
+    }
+}
+
+void Effect::initGlobalUniforms() {
+    if (globalUniformsLinked) {
+        return;
+    }
+    linkPasses(passes3D);
+    linkPasses(windowPasses);
+    // A value set before the first run (a preset, a slider) must reach the program, so that the
+    // shader never runs on its start values while the controls show others.
+    for (auto& [uniformName, global] : globalUniforms) {
+        global.push();
+    }
+    globalUniformsLinked = true;
+}
+
+void Effect::linkPasses(const std::vector<Pass>& passes) {
+    for (const Pass& pass : passes) {
+        if (!isRunnable(pass)) {
+            continue;
+        }
+        for (auto& [uniformName, uniform] : pass.shader->getUniforms()) {
+            auto global = globalUniforms.find(uniformName);
+            if (global != globalUniforms.end() && links(*uniform, global->second)) {
+                global->second.linkedUniforms.push_back(uniform);
+            }
+        }
+    }
+}
+
+void Effect::registerDebugControlsMenu(const MenuItemRegistration& addMenuItem) {
+    std::weak_ptr<Effect> effect = weak_from_this();
+    addMenuItem(name, std::make_shared<MenuCallback>([effect] {
+                    if (std::shared_ptr<Effect> owner = effect.lock()) {
+                        owner->initDebugControls();
+                    }
+                }));
+}
+
+void Effect::onModern3DCallback(const RenderParams& params) {
+    initGlobalUniforms();
+    for (Pass& pass : passes3D) {
+        if (pass.active) {
+            on3DPass(params, pass);
+        }
+    }
+}
+
+void Effect::onWindowCallback(const RenderParams& params) {
+    initGlobalUniforms();
+    preWindowCallback(params);
+    bool outputComplete = true;
+    for (Pass& pass : windowPasses) {
+        if (!pass.active) {
+            continue;
+        }
+        if (!isRunnable(pass)) {
+            // A broken program would draw garbage over the whole frame; leave the frame as it is.
+            outputComplete = false;
+            continue;
+        }
+        onWindowPass(params, pass);
+    }
+    if (outputComplete) {
+        postWindowCallback(params);
+    }
+}
+
+void Effect::preWindowCallback(const RenderParams& params) {
+    FBO::SyncFboDimension(outputFbo, outputParams, params.frameVariables->windowWidth,
+                          params.frameVariables->windowHeight);
+}
+
+void Effect::postWindowCallback(const RenderParams& params) {
+    const int width = params.frameVariables->windowWidth;
+    const int height = params.frameVariables->windowHeight;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, outputFbo->getId());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(params.renderObjects->drawFramebuffer));
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+}
+
+void Effect::setVars(const std::vector<Var>& list) {
+    vars.clear();
+    for (const Var& var : list) {
+        vars.insert_or_assign(var.name, var);
+    }
+}
+
+void Effect::setGlobalUniforms(const std::vector<GlobalUniform>& list) {
+    globalUniforms.clear();
+    for (const GlobalUniform& global : list) {
+        globalUniforms.insert_or_assign(global.name, global);
+    }
+}
+
+void Effect::drawFullScreenPass(const RenderParams& params, const Pass& pass) {
+    outputFbo->bind();
+    // No fog, one texture unit, no lighting, alpha test, blending, depth test or depth writes.
+    XPLMSetGraphicsState(0, 1, 0, 0, 0, 0, 0);
+    shader::Shader& program = *pass.shader;
+    program.use(&params);
+    glBindVertexArray(params.renderObjects->fullScreenQuadVao);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glUseProgram(0);
+    glBindVertexArray(0);
+}
+
+} // namespace gfx::fx

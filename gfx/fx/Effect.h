@@ -1,0 +1,83 @@
+#pragma once
+
+#include "gfx/FBO.h"
+#include "gfx/fx/GlobalUniform.h"
+#include "gfx/fx/Pass.h"
+#include "gfx/fx/Var.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gfx {
+struct RenderParams;
+}
+
+namespace gfx::fx {
+
+// The output of the one-pass colour effects: the same 8-bit RGBA texture as the controller's back
+// buffer, so every component a colour shader writes is clamped to 0..1.
+inline const FBO::Params colorEffectOutputParams{true, false, false, GL_RGBA, GL_DEPTH_COMPONENT32F, 0};
+
+// A post-processing effect: ordered shader passes drawing into an output frame buffer, the values
+// its own code reads (vars) and the values that drive its programs' uniforms (global uniforms).
+// Always owned by a shared pointer made for its concrete class.
+class Effect : public std::enable_shared_from_this<Effect> {
+  public:
+    using MenuCallback = std::function<void()>;
+    // Adds a menu item with the given name; the effect library knows no menu service of its own.
+    using MenuItemRegistration =
+        std::function<void(const std::string& itemName, const std::shared_ptr<MenuCallback>& callback)>;
+
+    Effect(std::string name, const FBO::Params& outputParams);
+    Effect(const Effect&) = delete;
+    Effect& operator=(const Effect&) = delete;
+
+    const std::string& getName() const { return name; }
+    const std::map<std::string, Var>& getVars() const { return vars; }
+    std::map<std::string, Var>& getVars() { return vars; }
+    const std::map<std::string, GlobalUniform>& getGlobalUniforms() const { return globalUniforms; }
+    std::map<std::string, GlobalUniform>& getGlobalUniforms() { return globalUniforms; }
+    std::vector<Pass>& getWindowPasses() { return windowPasses; }
+
+    void resetValues();
+    void initGlobalUniforms();
+    // The item's callback holds the effect weakly and opens its control window.
+    void registerDebugControlsMenu(const MenuItemRegistration& addMenuItem);
+
+    virtual void on3DPass(const RenderParams& params, Pass& pass) {}
+    virtual void onWindowPass(const RenderParams& params, Pass& pass) {}
+    virtual void onModern3DCallback(const RenderParams& params);
+    virtual void onWindowCallback(const RenderParams& params);
+    // The immediate-mode control window is not there yet; these hooks draw nothing so far.
+    virtual void onUICallback(const RenderParams& params) {}
+    virtual void buildDebugUI() {}
+    virtual void preWindowCallback(const RenderParams& params);
+    virtual void postWindowCallback(const RenderParams& params);
+    virtual void initDebugControls() {}
+
+  protected:
+    // Not virtual: the shared owner destroys the concrete class, and nothing may delete an Effect.
+    ~Effect() = default;
+
+    void setVars(const std::vector<Var>& list);
+    void setGlobalUniforms(const std::vector<GlobalUniform>& list);
+    // Draws the full-screen quad through the pass's program into the output frame buffer.
+    void drawFullScreenPass(const RenderParams& params, const Pass& pass);
+
+    bool globalUniformsLinked = false;
+    std::string name;
+    FBO::Params outputParams;
+    std::shared_ptr<FBO> outputFbo;
+    std::vector<Pass> passes3D;
+    std::vector<Pass> windowPasses;
+    std::map<std::string, Var> vars;
+    std::map<std::string, GlobalUniform> globalUniforms;
+
+  private:
+    void linkPasses(const std::vector<Pass>& passes);
+};
+
+} // namespace gfx::fx
