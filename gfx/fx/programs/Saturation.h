@@ -1,0 +1,12 @@
+#pragma once
+
+#include "gfx/shader/Shader.h"
+
+namespace gfx::shader {
+
+class Saturation : public Shader {
+  public:
+    Saturation();
+};
+
+} // namespace gfx::shader
