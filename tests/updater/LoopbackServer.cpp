@@ -79,20 +79,32 @@ void LoopbackServer::answer(const httplib::Request& request, httplib::Response& 
         return;
     }
     auto body = std::make_shared<std::string>(reply.body);
+    auto stalled = std::make_shared<bool>(false);
     const auto stall = reply.stallBeforeBody;
-    response.set_chunked_content_provider(reply.contentType, [body, stall](size_t offset, httplib::DataSink& sink) {
-        if (offset == 0 && stall.count() > 0) {
+    const std::size_t stallAt = reply.stallAt;
+    const bool chunked = reply.withoutLength;
+    auto provide = [body, stalled, stall, stallAt, chunked](size_t offset, httplib::DataSink& sink) {
+        if (offset >= stallAt && !*stalled && stall.count() > 0) {
+            *stalled = true;
             std::this_thread::sleep_for(stall);
         }
-        const size_t chunk = std::min<size_t>(4096, body->size() - offset);
+        const size_t end = offset < stallAt ? stallAt : body->size();
+        const size_t chunk = std::min<size_t>(4096, end - offset);
         if (chunk > 0) {
             sink.write(body->data() + offset, chunk);
         }
-        if (offset + chunk >= body->size()) {
+        // Only a chunked answer has an end to announce; a sized one ends with its length.
+        if (chunked && offset + chunk >= body->size()) {
             sink.done();
         }
         return true;
-    });
+    };
+    if (reply.withoutLength) {
+        response.set_chunked_content_provider(reply.contentType, provide);
+    } else {
+        response.set_content_provider(body->size(), reply.contentType,
+                                      [provide](size_t offset, size_t, httplib::DataSink& sink) { return provide(offset, sink); });
+    }
 }
 
 void LoopbackServer::start() {

@@ -38,6 +38,8 @@ struct Reply {
     // Headers first, then this long a silence before the body, to look like a stalled server.
     std::chrono::milliseconds stallBeforeBody{0};
     std::string location;
+    // Where in the body the silence falls.
+    std::size_t stallAt = 0;
 };
 
 // An HTTP or HTTPS server on a free loopback port, serving on its own thread until destroyed.

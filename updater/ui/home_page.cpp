@@ -9,8 +9,9 @@ constexpr ImU32 confirmColour = IM_COL32(66, 165, 245, 255);
 
 bool colouredButton(const char* label, ImU32 colour) {
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(44, 44, 46, 255));
     const bool pressed = ImGui::Button(label);
-    ImGui::PopStyleColor();
+    ImGui::PopStyleColor(2);
     return pressed;
 }
 
@@ -37,9 +38,12 @@ void HomePage::draw() {
 void HomePage::buildTitleBar() {
     const float height = 44.0f * scale;
     const ImVec2 origin = ImGui::GetWindowPos();
+    const ImVec2 corner(origin.x + ImGui::GetWindowWidth(), origin.y + height);
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->AddRectFilled(origin, ImVec2(origin.x + ImGui::GetWindowWidth(), origin.y + height),
-                        ImGui::GetColorU32(ImGuiCol_TitleBgActive));
+    // The bar runs to the window's edges, past the padding that clips the content.
+    draw->PushClipRect(origin, corner, false);
+    draw->AddRectFilled(origin, corner, ImGui::GetColorU32(ImGuiCol_TitleBgActive));
+    draw->PopClipRect();
     ImGui::PushFont(fonts.title);
     const float textHeight = ImGui::GetTextLineHeight();
     ImGui::SetCursorPos(ImVec2(ImGui::GetStyle().WindowPadding.x, (height - textHeight) * 0.5f));

@@ -86,24 +86,35 @@ void MyApp::frame() {
     glClearColor(background.x, background.y, background.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (captureRequested) {
+        readBackBuffer();
+    }
     glfwSwapBuffers(window);
     pageModel->frameDrawn();
 }
 
-std::vector<unsigned char> MyApp::captureFrame(int& width, int& height) const {
-    glfwGetFramebufferSize(window, &width, &height);
-    std::vector<unsigned char> rows(static_cast<std::size_t>(width) * height * 3);
+std::vector<unsigned char> MyApp::captureFrame(int& width, int& height) {
+    captureRequested = true;
+    frame();
+    captureRequested = false;
+    width = capturedWidth;
+    height = capturedHeight;
+    return std::move(captured);
+}
+
+void MyApp::readBackBuffer() {
+    glfwGetFramebufferSize(window, &capturedWidth, &capturedHeight);
+    const std::size_t stride = static_cast<std::size_t>(capturedWidth) * 3;
+    std::vector<unsigned char> rows(stride * static_cast<std::size_t>(capturedHeight));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_FRONT);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, capturedWidth, capturedHeight, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
     // GL counts rows from the bottom.
-    std::vector<unsigned char> flipped(rows.size());
-    const std::size_t stride = static_cast<std::size_t>(width) * 3;
-    for (int y = 0; y < height; ++y) {
+    captured.resize(rows.size());
+    for (int y = 0; y < capturedHeight; ++y) {
         std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(y * stride), stride,
-                    flipped.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * stride));
+                    captured.begin() + static_cast<std::ptrdiff_t>((capturedHeight - 1 - y) * stride));
     }
-    return flipped;
 }
 
 } // namespace updater

@@ -31,15 +31,21 @@ public:
 
     HomePageModel& model() { return *pageModel; }
 
-    // The last drawn frame as RGB rows, top row first.
-    std::vector<unsigned char> captureFrame(int& width, int& height) const;
+    // Draws one more frame and returns it as RGB rows, top row first.
+    std::vector<unsigned char> captureFrame(int& width, int& height);
 
 private:
+    void readBackBuffer();
+
     const UiParams& params;
     EventLoop& loop;
     GLFWwindow* window = nullptr;
     std::unique_ptr<HomePageModel> pageModel;
     std::unique_ptr<HomePage> page;
+    bool captureRequested = false;
+    int capturedWidth = 0;
+    int capturedHeight = 0;
+    std::vector<unsigned char> captured;
 };
 
 } // namespace updater
