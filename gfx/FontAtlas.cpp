@@ -41,8 +41,7 @@ void bindForUpload(GLuint texture) {
 
 } // namespace
 
-FontAtlas::FontAtlas(FT_Face face, int pixelSize,
-                     std::optional<std::vector<std::uint32_t>> extraCodePoints)
+FontAtlas::FontAtlas(FT_Face face, int pixelSize, std::optional<std::vector<std::uint32_t>> extraCodePoints)
     : face(face), glyphSlot(face->glyph), pixelSize(pixelSize) {
     std::vector<std::uint32_t> list = defaultCodePoints(std::move(extraCodePoints));
     selectPixelSize();
@@ -55,7 +54,9 @@ FontAtlas::FontAtlas(FT_Face face, int pixelSize,
     buildAtlas(list);
 }
 
-FontAtlas::~FontAtlas() { glDeleteTextures(1, &texture); }
+FontAtlas::~FontAtlas() {
+    glDeleteTextures(1, &texture);
+}
 
 void FontAtlas::selectPixelSize() const {
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize));
@@ -105,8 +106,7 @@ void FontAtlas::measure(const std::vector<std::uint32_t>& list, std::uint32_t& l
 
 void FontAtlas::allocateTexture() const {
     bindForUpload(texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, atlasWidth, atlasHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
-                 nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, atlasWidth, atlasHeight, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
 }
 
 void FontAtlas::resetLookup(std::uint32_t largestCodePoint) {
@@ -125,10 +125,8 @@ void FontAtlas::placeGlyph(std::uint32_t codePoint, int x) {
     const auto rows = static_cast<int>(bitmap.rows);
     const std::vector<unsigned char> blankColumn(static_cast<std::size_t>(rows), 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, 0, 1, rows, GL_RED, GL_UNSIGNED_BYTE, blankColumn.data());
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x + 1, 0, width, rows, GL_RED, GL_UNSIGNED_BYTE,
-                    bitmap.buffer);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x + 1 + width, 0, 1, rows, GL_RED, GL_UNSIGNED_BYTE,
-                    blankColumn.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x + 1, 0, width, rows, GL_RED, GL_UNSIGNED_BYTE, bitmap.buffer);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x + 1 + width, 0, 1, rows, GL_RED, GL_UNSIGNED_BYTE, blankColumn.data());
 
     const Character character{
         .codePoint = codePoint,
@@ -152,8 +150,7 @@ const Character* FontAtlas::appendChar(std::uint32_t codePoint) {
     }
     selectPixelSize();
     if (!loadGlyph(codePoint)) {
-        logger::log(logger::Level::warn, "font-atlas", "Append failed: failed loading character {}",
-                    codePoint);
+        logger::log(logger::Level::warn, "font-atlas", "Append failed: failed loading character {}", codePoint);
         unloadable.insert(codePoint);
         return nullptr;
     }
@@ -192,7 +189,6 @@ float FontAtlas::kerning(std::uint32_t left, std::uint32_t right) const {
         return 0.0f;
     }
     FT_Vector kerning{};
-    FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right),
-                   FT_KERNING_DEFAULT, &kerning);
+    FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT, &kerning);
     return static_cast<float>(kerning.x >> 6);
 }

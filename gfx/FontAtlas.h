@@ -26,9 +26,8 @@ struct Character {
 // The glyphs of one face at one pixel size, in a single-channel texture laid out as one row with
 // a blank column on each side of every glyph, so linear filtering never reads a neighbour.
 class FontAtlas {
-public:
-    FontAtlas(FT_Face face, int pixelSize,
-              std::optional<std::vector<std::uint32_t>> extraCodePoints = std::nullopt);
+  public:
+    FontAtlas(FT_Face face, int pixelSize, std::optional<std::vector<std::uint32_t>> extraCodePoints = std::nullopt);
     ~FontAtlas();
     FontAtlas(const FontAtlas&) = delete;
     FontAtlas& operator=(const FontAtlas&) = delete;
@@ -57,7 +56,7 @@ public:
     // the direct table without bound; it covers the one- and two-byte UTF-8 range.
     static constexpr std::uint32_t directTableLimit = 0x800;
 
-private:
+  private:
     bool loadGlyph(std::uint32_t codePoint) const;
     const Character* findLoaded(std::uint32_t codePoint) const;
     void measure(const std::vector<std::uint32_t>& codePoints, std::uint32_t& largestCodePoint);

@@ -36,8 +36,7 @@ void GLFont::initFreeType() {
 
 void GLFont::setFontData(const unsigned char* fontData, std::uint64_t byteCount) {
     FT_Face opened = nullptr;
-    lastError = FT_New_Memory_Face(library.get(), fontData, static_cast<FT_Long>(byteCount), 0,
-                                   &opened);
+    lastError = FT_New_Memory_Face(library.get(), fontData, static_cast<FT_Long>(byteCount), 0, &opened);
     if (lastError == unknownFileFormat) {
         throw std::runtime_error("Failed initializing font: unknown font format");
     }

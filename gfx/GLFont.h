@@ -14,12 +14,11 @@
 // One font face with one glyph atlas per pixel size, made when the size is first asked for.
 // Atlases share the face: they must not outlive their font.
 class GLFont {
-public:
+  public:
     // The bytes must outlive the font.
     GLFont(const unsigned char* fontData, std::uint64_t byteCount,
            std::optional<std::vector<std::uint32_t>> extraCodePoints = std::nullopt);
-    explicit GLFont(const char* fontFilePath,
-                    std::optional<std::vector<std::uint32_t>> extraCodePoints = std::nullopt);
+    explicit GLFont(const char* fontFilePath, std::optional<std::vector<std::uint32_t>> extraCodePoints = std::nullopt);
     ~GLFont();
     GLFont(const GLFont&) = delete;
     GLFont& operator=(const GLFont&) = delete;
@@ -30,7 +29,7 @@ public:
     std::shared_ptr<FontAtlas> getAtlas(int pixelSize);
     FT_Face getFaceHandle() const { return face.get(); }
 
-private:
+  private:
     struct LibraryRelease {
         void operator()(FT_Library library) const { FT_Done_FreeType(library); }
     };

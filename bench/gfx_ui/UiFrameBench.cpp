@@ -33,15 +33,18 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
 constexpr int width = 1920;
 constexpr int height = 1080;
-constexpr const char* fontPath =
-    "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
+constexpr const char* fontPath = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
 
 struct UiBench {
     UiBench() {
@@ -105,10 +108,10 @@ struct UiBench {
     gfx::shader::GrayscaleTextureQuad grayscaleTextureQuad;
     gfx::shader::FontRenderer fontRenderer;
     gfx::shader::Shader coloredPoint = gfx::shader::makeColoredPoint();
-    gfx::api::UiDrawing drawing{{screenSpaceLine, coloredTriangles, overridableTextureQuad,
-                                 grayscaleTextureQuad, fontRenderer, coloredPoint},
-                                std::make_shared<GLFont>(fontPath),
-                                {&frame, &renderObjects, &table}};
+    gfx::api::UiDrawing drawing{
+        {screenSpaceLine, coloredTriangles, overridableTextureQuad, grayscaleTextureQuad, fontRenderer, coloredPoint},
+        std::make_shared<GLFont>(fontPath),
+        {&frame, &renderObjects, &table}};
     std::vector<std::string> labels;
     std::vector<glm::vec2> panel;
     const std::vector<std::uint32_t> panelIndices{0, 1, 2, 0, 2, 3};
@@ -116,7 +119,7 @@ struct UiBench {
 
 void BM_UiFrame(benchmark::State& state) {
     static UiBench bench;
-    bench.frameOfUi();  // the first frame builds the atlas and grows the arrays
+    bench.frameOfUi(); // the first frame builds the atlas and grows the arrays
     std::size_t allocations = 0;
     for (auto _ : state) {
         const std::size_t before = allocationCount.load();

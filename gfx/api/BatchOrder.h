@@ -11,8 +11,7 @@ namespace gfx::api {
 // Visits the runs of commands that share a key, in key order, each run in list order. The order
 // array is kept by the caller so that grouping allocates nothing once it has grown.
 template <typename Payload, typename KeyOf, typename VisitRun>
-void forEachBatch(std::span<const Payload> list, std::vector<std::uint32_t>& order, KeyOf keyOf,
-                  VisitRun visitRun) {
+void forEachBatch(std::span<const Payload> list, std::vector<std::uint32_t>& order, KeyOf keyOf, VisitRun visitRun) {
     order.resize(list.size());
     for (std::uint32_t index = 0; index < order.size(); ++index) {
         order[index] = index;

@@ -12,12 +12,11 @@ namespace gfx::api {
 
 // Discs as points that the program sizes to their radius, one draw call per list.
 class CircleDrawer {
-public:
+  public:
     CircleDrawer();
-    void draw(std::span<const payload::UiCircle> circles, shader::Shader& program,
-              const RenderParams& params);
+    void draw(std::span<const payload::UiCircle> circles, shader::Shader& program, const RenderParams& params);
 
-private:
+  private:
     VertexStream stream;
     std::vector<float> vertices;
 };

@@ -4,11 +4,10 @@
 
 namespace gfx::api {
 
-ColoredTrisDrawer::ColoredTrisDrawer()
-    : stream({{0, 2, 0}, {1, 4, 2 * sizeof(float)}}, 6 * sizeof(float), true) {}
+ColoredTrisDrawer::ColoredTrisDrawer() : stream({{0, 2, 0}, {1, 4, 2 * sizeof(float)}}, 6 * sizeof(float), true) {}
 
-void ColoredTrisDrawer::draw(std::span<const payload::UiColoredTris> commands,
-                             shader::Shader& program, const RenderParams& params) {
+void ColoredTrisDrawer::draw(std::span<const payload::UiColoredTris> commands, shader::Shader& program,
+                             const RenderParams& params) {
     if (commands.empty()) {
         return;
     }

@@ -14,12 +14,11 @@ namespace gfx::api {
 // Indexed triangles of many commands in one draw call: each command's indices are moved onto its
 // own vertices in the shared array.
 class ColoredTrisDrawer {
-public:
+  public:
     ColoredTrisDrawer();
-    void draw(std::span<const payload::UiColoredTris> commands, shader::Shader& program,
-              const RenderParams& params);
+    void draw(std::span<const payload::UiColoredTris> commands, shader::Shader& program, const RenderParams& params);
 
-private:
+  private:
     VertexStream stream;
     std::vector<float> vertices;
     std::vector<std::uint32_t> indices;

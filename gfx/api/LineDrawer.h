@@ -12,12 +12,11 @@ namespace gfx::api {
 
 // Lines in window pixels on the near plane, one draw call per list.
 class LineDrawer {
-public:
+  public:
     LineDrawer();
-    void draw(std::span<const payload::UiLine> lines, shader::Shader& program,
-              const RenderParams& params);
+    void draw(std::span<const payload::UiLine> lines, shader::Shader& program, const RenderParams& params);
 
-private:
+  private:
     VertexStream stream;
     std::vector<float> vertices;
 };

@@ -16,12 +16,11 @@ struct QuadCorners {
 };
 
 // Appends the quad as two triangles (a b c and a d b) of vertices (x, y, u, v, colour).
-inline void appendQuad(std::vector<float>& vertices, std::vector<std::uint32_t>& indices,
-                       const QuadCorners& corners, const glm::vec4& color) {
+inline void appendQuad(std::vector<float>& vertices, std::vector<std::uint32_t>& indices, const QuadCorners& corners,
+                       const glm::vec4& color) {
     const auto first = static_cast<std::uint32_t>(vertices.size() / 8);
     for (const glm::vec4& corner : {corners.a, corners.b, corners.c, corners.d}) {
-        vertices.insert(vertices.end(),
-                        {corner.x, corner.y, corner.z, corner.w, color.r, color.g, color.b, color.a});
+        vertices.insert(vertices.end(), {corner.x, corner.y, corner.z, corner.w, color.r, color.g, color.b, color.a});
     }
     indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 3, first + 1});
 }

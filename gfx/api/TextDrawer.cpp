@@ -11,8 +11,7 @@
 
 namespace gfx::api {
 
-TextDrawer::TextDrawer()
-    : stream({{0, 4, 0}, {1, 4, 4 * sizeof(float)}}, quadVertexFloats * sizeof(float), true) {}
+TextDrawer::TextDrawer() : stream({{0, 4, 0}, {1, 4, 4 * sizeof(float)}}, quadVertexFloats * sizeof(float), true) {}
 
 void TextDrawer::draw(std::span<const payload::UiText> texts, const std::shared_ptr<GLFont>& uiFont,
                       shader::Shader& program, const RenderParams& params) {
@@ -22,18 +21,13 @@ void TextDrawer::draw(std::span<const payload::UiText> texts, const std::shared_
     };
     forEachBatch(texts, order, keyOf, [&](std::span<const std::uint32_t> batch) {
         const payload::UiText& first = texts[batch.front()];
-        GLFont* font = fontOf(first);
-        if (font == nullptr) {
-            return;
-        }
-        std::shared_ptr<FontAtlas> atlas = font->getAtlas(first.pixelSize);
+        std::shared_ptr<FontAtlas> atlas = fontOf(first)->getAtlas(first.pixelSize);
         drawBatch(texts, batch, *atlas, program, params);
     });
 }
 
-void TextDrawer::drawBatch(std::span<const payload::UiText> texts,
-                           std::span<const std::uint32_t> batch, FontAtlas& atlas,
-                           shader::Shader& program, const RenderParams& params) {
+void TextDrawer::drawBatch(std::span<const payload::UiText> texts, std::span<const std::uint32_t> batch,
+                           FontAtlas& atlas, shader::Shader& program, const RenderParams& params) {
     // Every append rebuilds the atlas, so all glyphs are in before any coordinate is read.
     resolveGlyphs(texts, batch, atlas);
     atlas.selectPixelSize();
@@ -53,8 +47,8 @@ void TextDrawer::drawBatch(std::span<const payload::UiText> texts,
     VertexStream::unbind();
 }
 
-void TextDrawer::resolveGlyphs(std::span<const payload::UiText> texts,
-                               std::span<const std::uint32_t> batch, FontAtlas& atlas) {
+void TextDrawer::resolveGlyphs(std::span<const payload::UiText> texts, std::span<const std::uint32_t> batch,
+                               FontAtlas& atlas) {
     for (std::uint32_t index : batch) {
         decodeUtf8(texts[index].text, codePoints);
         for (std::uint32_t codePoint : codePoints) {
@@ -74,8 +68,7 @@ void TextDrawer::layOut(const payload::UiText& text, FontAtlas& atlas) {
             continue;
         }
         const std::uint32_t next = at + 1 < codePoints.size() ? codePoints[at + 1] : 0;
-        const glm::vec2 nextPen{pen.x + glyph->advanceX + atlas.kerning(codePoints[at], next),
-                                pen.y + glyph->advanceY};
+        const glm::vec2 nextPen{pen.x + glyph->advanceX + atlas.kerning(codePoints[at], next), pen.y + glyph->advanceY};
         if (glyph->width != 0 && glyph->height != 0) {
             const float x0 = pen.x + glyph->bearingLeft;
             const float y0 = pen.y - (glyph->height - glyph->bearingTop);
@@ -85,8 +78,10 @@ void TextDrawer::layOut(const payload::UiText& text, FontAtlas& atlas) {
             // The atlas holds each glyph's rows from its top down.
             const float vBottom = glyph->height / atlasHeight;
             appendQuad(vertices, indices,
-                       {{x0, y1, glyph->u, 0.0f}, {x1, y0, uRight, vBottom},
-                        {x0, y0, glyph->u, vBottom}, {x1, y1, uRight, 0.0f}},
+                       {{x0, y1, glyph->u, 0.0f},
+                        {x1, y0, uRight, vBottom},
+                        {x0, y0, glyph->u, vBottom},
+                        {x1, y1, uRight, 0.0f}},
                        text.color);
         }
         pen = nextPen;

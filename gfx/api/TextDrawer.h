@@ -16,17 +16,16 @@ namespace gfx::api {
 // One line of text per command, pen on the baseline, with kerning; one draw call per glyph
 // atlas (font and pixel size).
 class TextDrawer {
-public:
+  public:
     TextDrawer();
     // Commands without a font draw with uiFont.
-    void draw(std::span<const payload::UiText> texts, const std::shared_ptr<GLFont>& uiFont,
-              shader::Shader& program, const RenderParams& params);
+    void draw(std::span<const payload::UiText> texts, const std::shared_ptr<GLFont>& uiFont, shader::Shader& program,
+              const RenderParams& params);
 
-private:
-    void drawBatch(std::span<const payload::UiText> texts, std::span<const std::uint32_t> batch,
-                   FontAtlas& atlas, shader::Shader& program, const RenderParams& params);
-    void resolveGlyphs(std::span<const payload::UiText> texts,
-                       std::span<const std::uint32_t> batch, FontAtlas& atlas);
+  private:
+    void drawBatch(std::span<const payload::UiText> texts, std::span<const std::uint32_t> batch, FontAtlas& atlas,
+                   shader::Shader& program, const RenderParams& params);
+    void resolveGlyphs(std::span<const payload::UiText> texts, std::span<const std::uint32_t> batch, FontAtlas& atlas);
     void layOut(const payload::UiText& text, FontAtlas& atlas);
 
     VertexStream stream;

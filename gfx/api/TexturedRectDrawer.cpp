@@ -27,26 +27,21 @@ QuadCorners cornersInNdc(const glm::vec4& rect, const FrameVariables& frame) {
 TexturedRectDrawer::TexturedRectDrawer()
     : stream({{0, 4, 0}, {1, 4, 4 * sizeof(float)}}, quadVertexFloats * sizeof(float), true) {}
 
-void TexturedRectDrawer::draw(std::span<const payload::UiTexturedRect> rects,
-                              shader::Shader& overridableProgram, shader::Shader& grayscaleProgram,
-                              const RenderParams& params) {
-    auto keyOf = [](const payload::UiTexturedRect& rect) {
-        return std::pair(rect.texture, rect.grayscale);
-    };
+void TexturedRectDrawer::draw(std::span<const payload::UiTexturedRect> rects, shader::Shader& overridableProgram,
+                              shader::Shader& grayscaleProgram, const RenderParams& params) {
+    auto keyOf = [](const payload::UiTexturedRect& rect) { return std::pair(rect.texture, rect.grayscale); };
     forEachBatch(rects, order, keyOf, [&](std::span<const std::uint32_t> batch) {
         const bool grayscale = rects[batch.front()].grayscale;
         drawBatch(rects, batch, grayscale ? grayscaleProgram : overridableProgram, params);
     });
 }
 
-void TexturedRectDrawer::drawBatch(std::span<const payload::UiTexturedRect> rects,
-                                   std::span<const std::uint32_t> batch, shader::Shader& program,
-                                   const RenderParams& params) {
+void TexturedRectDrawer::drawBatch(std::span<const payload::UiTexturedRect> rects, std::span<const std::uint32_t> batch,
+                                   shader::Shader& program, const RenderParams& params) {
     vertices.clear();
     indices.clear();
     for (std::uint32_t index : batch) {
-        appendQuad(vertices, indices, cornersInNdc(rects[index].rect, *params.frameVariables),
-                   rects[index].color);
+        appendQuad(vertices, indices, cornersInNdc(rects[index].rect, *params.frameVariables), rects[index].color);
     }
     enableAlphaBlending();
     program.use(&params);

@@ -13,15 +13,14 @@ namespace gfx::api {
 
 // Textured rectangles, one draw call per texture and grayscale flag, drawn in that key's order.
 class TexturedRectDrawer {
-public:
+  public:
     TexturedRectDrawer();
     void draw(std::span<const payload::UiTexturedRect> rects, shader::Shader& overridableProgram,
               shader::Shader& grayscaleProgram, const RenderParams& params);
 
-private:
-    void drawBatch(std::span<const payload::UiTexturedRect> rects,
-                   std::span<const std::uint32_t> batch, shader::Shader& program,
-                   const RenderParams& params);
+  private:
+    void drawBatch(std::span<const payload::UiTexturedRect> rects, std::span<const std::uint32_t> batch,
+                   shader::Shader& program, const RenderParams& params);
 
     VertexStream stream;
     std::vector<float> vertices;

@@ -18,8 +18,7 @@ void UiCommandQueue::clear() {
 }
 
 bool UiCommandQueue::empty() const {
-    return std::all_of(layers.begin(), layers.end(),
-                       [](const auto& entry) { return entry.second.isEmpty(); });
+    return std::all_of(layers.begin(), layers.end(), [](const auto& entry) { return entry.second.isEmpty(); });
 }
 
 } // namespace gfx::api

@@ -12,9 +12,8 @@
 namespace gfx::api {
 
 // A list of payloads that keeps its slots, and the memory they hold, from frame to frame.
-template <typename Payload>
-class PayloadList {
-public:
+template <typename Payload> class PayloadList {
+  public:
     Payload& append() {
         if (count == slots.size()) {
             slots.emplace_back();
@@ -25,7 +24,7 @@ public:
     bool empty() const { return count == 0; }
     std::span<const Payload> items() const { return {slots.data(), count}; }
 
-private:
+  private:
     std::vector<Payload> slots;
     std::size_t count = 0;
 };
@@ -33,10 +32,9 @@ private:
 // The UI commands of one frame by layer and, within a layer, by kind. Flushing draws the layers
 // in ascending order and, in each, the kinds in ascending order, then empties the queue.
 class UiCommandQueue {
-public:
+  public:
     // The payload slot of a new command; the caller fills it in.
-    template <typename Payload>
-    Payload& append(std::uint64_t layer) {
+    template <typename Payload> Payload& append(std::uint64_t layer) {
         Layer& entry = layers[layer];
         entry.usedSinceClear = true;
         return std::get<PayloadList<Payload>>(entry.lists).append();
@@ -45,8 +43,7 @@ public:
     void clear();
 
     // drawList is called with a span of each non-empty list, in drawing order.
-    template <typename DrawList>
-    void flush(DrawList&& drawList) {
+    template <typename DrawList> void flush(DrawList&& drawList) {
         for (auto& [layer, entry] : layers) {
             std::apply([&](auto&... lists) { (drawAndEmpty(lists, drawList), ...); }, entry.lists);
         }
@@ -54,11 +51,11 @@ public:
 
     bool empty() const;
 
-private:
+  private:
     // In the order of Type, which is the drawing order within a layer.
-    using Lists = std::tuple<PayloadList<payload::UiColoredTris>, PayloadList<payload::UiLine>,
-                             PayloadList<payload::UiTexturedRect>, PayloadList<payload::UiCircle>,
-                             PayloadList<payload::UiText>>;
+    using Lists =
+        std::tuple<PayloadList<payload::UiColoredTris>, PayloadList<payload::UiLine>,
+                   PayloadList<payload::UiTexturedRect>, PayloadList<payload::UiCircle>, PayloadList<payload::UiText>>;
     static_assert(std::tuple_size_v<Lists> == typeCount);
 
     struct Layer {

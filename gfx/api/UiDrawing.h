@@ -32,7 +32,7 @@ struct UiPrograms {
 // The 2D UI drawing of the renderer: the command queue and the five drawers behind the queued
 // members of the drawing table. Needs the GL context current when made.
 class UiDrawing {
-public:
+  public:
     // params points at the renderer's frame state, render objects and table, refreshed by it.
     UiDrawing(const UiPrograms& programs, std::shared_ptr<GLFont> uiFont, RenderParams params);
 
@@ -41,17 +41,14 @@ public:
 
     void clearUiCommands();
     void flushUiCommands();
-    void drawLine(bool queued, std::uint64_t layer, const glm::vec2& from, const glm::vec2& to,
-                  const glm::vec4& color);
+    void drawLine(bool queued, std::uint64_t layer, const glm::vec2& from, const glm::vec2& to, const glm::vec4& color);
     void drawColoredTris(bool queued, std::uint64_t layer, const std::vector<glm::vec2>& vertices,
                          const std::vector<std::uint32_t>& indices, const glm::vec4& color);
-    void drawCircle(bool queued, std::uint64_t layer, const glm::vec2& center, float radius,
-                    const glm::vec4& color);
-    void drawTexturedRect(bool queued, std::uint64_t layer, const glm::vec4& rect,
-                          unsigned texture, bool grayscale, const glm::vec4& color);
-    void drawText(bool queued, std::uint64_t layer, const std::string& text, int pixelSize,
-                  const glm::vec2& position, const glm::vec4& color,
-                  const std::shared_ptr<GLFont>& font);
+    void drawCircle(bool queued, std::uint64_t layer, const glm::vec2& center, float radius, const glm::vec4& color);
+    void drawTexturedRect(bool queued, std::uint64_t layer, const glm::vec4& rect, unsigned texture, bool grayscale,
+                          const glm::vec4& color);
+    void drawText(bool queued, std::uint64_t layer, const std::string& text, int pixelSize, const glm::vec2& position,
+                  const glm::vec4& color, const std::shared_ptr<GLFont>& font);
 
     void drawList(std::span<const payload::UiColoredTris> list);
     void drawList(std::span<const payload::UiLine> list);
@@ -59,10 +56,9 @@ public:
     void drawList(std::span<const payload::UiCircle> list);
     void drawList(std::span<const payload::UiText> list);
 
-private:
+  private:
     // Queued, the payload waits in its layer; immediate, it is drawn at once as a list of one.
-    template <typename Payload, typename Fill>
-    void submit(bool queued, std::uint64_t layer, Fill fill) {
+    template <typename Payload, typename Fill> void submit(bool queued, std::uint64_t layer, Fill fill) {
         if (queued) {
             fill(queue.append<Payload>(layer));
             return;

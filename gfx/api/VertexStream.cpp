@@ -4,8 +4,7 @@
 
 namespace gfx::api {
 
-VertexStream::VertexStream(std::initializer_list<VertexAttribute> layout, GLsizei stride,
-                           bool indexed) {
+VertexStream::VertexStream(std::initializer_list<VertexAttribute> layout, GLsizei stride, bool indexed) {
     glGenVertexArrays(1, &vertexArray);
     glGenBuffers(1, &vertexBuffer.id);
     glBindVertexArray(vertexArray);
@@ -37,8 +36,7 @@ void VertexStream::bindAndUpload(std::span<const float> vertices) {
     vertexBuffer.upload(std::as_bytes(vertices));
 }
 
-void VertexStream::bindAndUpload(std::span<const float> vertices,
-                                 std::span<const std::uint32_t> indices) {
+void VertexStream::bindAndUpload(std::span<const float> vertices, std::span<const std::uint32_t> indices) {
     bindAndUpload(vertices);
     elementBuffer.upload(std::as_bytes(indices));
 }

@@ -20,7 +20,7 @@ struct VertexAttribute {
 // draw to draw: data equal to what the buffer holds is not sent again, and the buffer's storage
 // is only re-made when the data outgrows it.
 class VertexStream {
-public:
+  public:
     VertexStream(std::initializer_list<VertexAttribute> layout, GLsizei stride, bool indexed);
     ~VertexStream();
     VertexStream(const VertexStream&) = delete;
@@ -32,7 +32,7 @@ public:
     // Unbinds GL_ARRAY_BUFFER and the vertex array, as the UI drawing leaves them.
     static void unbind();
 
-private:
+  private:
     struct Buffer {
         GLenum target;
         GLuint id = 0;

@@ -11,20 +11,18 @@
 
 namespace gfx::api {
 
-void horizontalCirclePoints(const glm::vec3& center, float radius, int segments,
-                            std::vector<glm::vec3>& points) {
+void horizontalCirclePoints(const glm::vec3& center, float radius, int segments, std::vector<glm::vec3>& points) {
     points.clear();
     for (int k = 0; k <= segments; ++k) {
         // With 0 segments the one point lies at 0 degrees.
         const int degrees = segments == 0 ? 0 : 360 * k / segments;
         const float angle = static_cast<float>(degrees) * glm::pi<float>() / 180.0f;
-        points.emplace_back(center.x + radius * std::cos(angle), center.y,
-                            center.z + radius * std::sin(angle));
+        points.emplace_back(center.x + radius * std::cos(angle), center.y, center.z + radius * std::sin(angle));
     }
 }
 
-std::optional<glm::ivec2> projectToWindow(const glm::vec3& position, const glm::mat4& mvp,
-                                          int windowWidth, int windowHeight) {
+std::optional<glm::ivec2> projectToWindow(const glm::vec3& position, const glm::mat4& mvp, int windowWidth,
+                                          int windowHeight) {
     const glm::vec4 clip = mvp * glm::vec4(position, 1.0f);
     if (clip.w <= 0.0f) {
         return std::nullopt;
@@ -34,15 +32,11 @@ std::optional<glm::ivec2> projectToWindow(const glm::vec3& position, const glm::
     return glm::ivec2(static_cast<int>(x), static_cast<int>(y));
 }
 
-WorldDrawing::WorldDrawing(shader::Shader& lineProgram, shader::Shader& coloredQuadProgram,
-                           const FrameVariables& frame)
-    : lineProgram(lineProgram),
-      coloredQuadProgram(coloredQuadProgram),
-      frame(frame),
+WorldDrawing::WorldDrawing(shader::Shader& lineProgram, shader::Shader& coloredQuadProgram, const FrameVariables& frame)
+    : lineProgram(lineProgram), coloredQuadProgram(coloredQuadProgram), frame(frame),
       mvpLocation(lineProgram.getUniformLocation(shader::mvpUniformName)),
       colorLocation(lineProgram.getUniformLocation(shader::colorUniformName)),
-      lineStream({{0, 3, 0}}, 3 * sizeof(float), false),
-      rectStream({{0, 2, 0}}, 2 * sizeof(float), false) {}
+      lineStream({{0, 3, 0}}, 3 * sizeof(float), false), rectStream({{0, 2, 0}}, 2 * sizeof(float), false) {}
 
 void WorldDrawing::fillTable(Functions& table) {
     table.drawLine3D = [this](const glm::vec3& from, const glm::vec3& to, const glm::vec4& color) {
@@ -51,14 +45,13 @@ void WorldDrawing::fillTable(Functions& table) {
     table.drawLineStrip3D = [this](const std::vector<glm::vec3>& points, const glm::vec4& color) {
         drawLineStrip3D(points, color);
     };
-    table.drawCircle3D = [this](const glm::vec3& center, float radius, const glm::vec4& color,
-                                int segments) { drawCircle3D(center, radius, color, segments); };
+    table.drawCircle3D = [this](const glm::vec3& center, float radius, const glm::vec4& color, int segments) {
+        drawCircle3D(center, radius, color, segments);
+    };
     table.drawText3D = [this](glm::vec3 position, const std::string& text, glm::vec3 color) {
         drawText3D(position, text, color);
     };
-    table.drawRect = [this](const glm::vec4& rect, const glm::vec4& color) {
-        drawRect(rect, color);
-    };
+    table.drawRect = [this](const glm::vec4& rect, const glm::vec4& color) { drawRect(rect, color); };
 }
 
 void WorldDrawing::drawLine3D(const glm::vec3& from, const glm::vec3& to, const glm::vec4& color) {
@@ -70,14 +63,12 @@ void WorldDrawing::drawLineStrip3D(const std::vector<glm::vec3>& points, const g
     drawWorldLines(points, GL_LINE_STRIP, color);
 }
 
-void WorldDrawing::drawCircle3D(const glm::vec3& center, float radius, const glm::vec4& color,
-                                int segments) {
+void WorldDrawing::drawCircle3D(const glm::vec3& center, float radius, const glm::vec4& color, int segments) {
     horizontalCirclePoints(center, radius, segments, circlePoints);
     drawLineStrip3D(circlePoints, color);
 }
 
-void WorldDrawing::drawWorldLines(const std::vector<glm::vec3>& points, GLenum mode,
-                                  const glm::vec4& color) {
+void WorldDrawing::drawWorldLines(const std::vector<glm::vec3>& points, GLenum mode, const glm::vec4& color) {
     lineProgram.use(nullptr);
     lineProgram.setMat4(mvpLocation, frame.mvpMatrix);
     lineProgram.setVec4(colorLocation, color);
@@ -87,8 +78,7 @@ void WorldDrawing::drawWorldLines(const std::vector<glm::vec3>& points, GLenum m
 }
 
 void WorldDrawing::drawText3D(glm::vec3 position, const std::string& text, glm::vec3 color) {
-    const auto pixel = projectToWindow(position, frame.mvpMatrix, frame.windowWidth,
-                                       frame.windowHeight);
+    const auto pixel = projectToWindow(position, frame.mvpMatrix, frame.windowWidth, frame.windowHeight);
     if (!pixel) {
         return;
     }

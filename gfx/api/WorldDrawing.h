@@ -15,20 +15,18 @@ namespace gfx::api {
 
 // The points of a horizontal circle (y up) closed at 360 degrees: segments + 1 of them, one for
 // 0 segments, none below. The angles are whole degrees, as 360 k / segments truncates them.
-void horizontalCirclePoints(const glm::vec3& center, float radius, int segments,
-                            std::vector<glm::vec3>& points);
+void horizontalCirclePoints(const glm::vec3& center, float radius, int segments, std::vector<glm::vec3>& points);
 
 // The window pixel under a world position, or nothing behind the camera.
-std::optional<glm::ivec2> projectToWindow(const glm::vec3& position, const glm::mat4& mvp,
-                                          int windowWidth, int windowHeight);
+std::optional<glm::ivec2> projectToWindow(const glm::vec3& position, const glm::mat4& mvp, int windowWidth,
+                                          int windowHeight);
 
 // The members of the drawing table that draw at once in the world or as a plain rectangle.
 // Needs the GL context current when made.
 class WorldDrawing {
-public:
+  public:
     // frame is the renderer's frame state, refreshed by it.
-    WorldDrawing(shader::Shader& lineProgram, shader::Shader& coloredQuadProgram,
-                 const FrameVariables& frame);
+    WorldDrawing(shader::Shader& lineProgram, shader::Shader& coloredQuadProgram, const FrameVariables& frame);
 
     void fillTable(Functions& table);
 
@@ -38,7 +36,7 @@ public:
     void drawText3D(glm::vec3 position, const std::string& text, glm::vec3 color);
     void drawRect(const glm::vec4& rect, const glm::vec4& color);
 
-private:
+  private:
     void drawWorldLines(const std::vector<glm::vec3>& points, GLenum mode, const glm::vec4& color);
 
     shader::Shader& lineProgram;

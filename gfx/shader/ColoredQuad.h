@@ -6,7 +6,7 @@ namespace gfx::shader {
 
 // A rectangle of one colour ("uColor"), in normalised device coordinates.
 class ColoredQuad : public Shader {
-public:
+  public:
     ColoredQuad();
 };
 

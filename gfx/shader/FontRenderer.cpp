@@ -10,8 +10,7 @@ namespace glsl = korvid::glsl::gfx::shaders;
 
 FontRenderer::FontRenderer()
     : Shader("font_renderer", glsl::font_renderer_vert, glsl::grayscale_texture_quad_frag,
-             {builtInUniform(BuiltInVarRef::ndcNearClip, 0),
-              builtInUniform(BuiltInVarRef::screenDimension, 0),
+             {builtInUniform(BuiltInVarRef::ndcNearClip, 0), builtInUniform(BuiltInVarRef::screenDimension, 0),
               makeUniform(textureUniformName, UniformType::texture, 0, false, 0)}) {}
 
 } // namespace gfx::shader

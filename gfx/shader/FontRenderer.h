@@ -6,7 +6,7 @@ namespace gfx::shader {
 
 // Glyph quads in window pixels, coloured by the atlas's coverage.
 class FontRenderer : public Shader {
-public:
+  public:
     FontRenderer();
 };
 

@@ -1,8 +1,8 @@
 #include "gfx/shader/GrayscaleTextureQuad.h"
 
 #include "gfx/shader/UiUniformNames.h"
-#include "gfx/shaders/texture_quad.vert.glsl.h"
 #include "gfx/shaders/grayscale_texture_quad.frag.glsl.h"
+#include "gfx/shaders/texture_quad.vert.glsl.h"
 
 namespace gfx::shader {
 

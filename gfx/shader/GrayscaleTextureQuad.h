@@ -6,7 +6,7 @@ namespace gfx::shader {
 
 // A colour whose coverage is a texture's red channel.
 class GrayscaleTextureQuad : public Shader {
-public:
+  public:
     GrayscaleTextureQuad();
 };
 

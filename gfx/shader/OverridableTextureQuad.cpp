@@ -1,8 +1,8 @@
 #include "gfx/shader/OverridableTextureQuad.h"
 
 #include "gfx/shader/UiUniformNames.h"
-#include "gfx/shaders/texture_quad.vert.glsl.h"
 #include "gfx/shaders/overridable_texture_quad.frag.glsl.h"
+#include "gfx/shaders/texture_quad.vert.glsl.h"
 
 namespace gfx::shader {
 

@@ -6,7 +6,7 @@ namespace gfx::shader {
 
 // A texture, or its alpha as the mask of a colour that replaces it.
 class OverridableTextureQuad : public Shader {
-public:
+  public:
     OverridableTextureQuad();
 };
 

@@ -6,7 +6,7 @@ namespace gfx::shader {
 
 // Lines in window pixels with a colour per vertex.
 class ScreenSpaceLine : public Shader {
-public:
+  public:
     ScreenSpaceLine();
 };
 

@@ -16,8 +16,7 @@ Shader makeLineShader() {
 }
 
 Shader makeScreenspaceColoredTriangles() {
-    return Shader("screenspace_colored_triangles", glsl::screenspace_colored_triangles_vert,
-                  glsl::vertex_color_frag,
+    return Shader("screenspace_colored_triangles", glsl::screenspace_colored_triangles_vert, glsl::vertex_color_frag,
                   {Shader::builtInUniform(BuiltInVarRef::ndcNearClip, 0),
                    Shader::builtInUniform(BuiltInVarRef::screenDimension, 0)});
 }

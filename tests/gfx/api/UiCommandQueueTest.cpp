@@ -21,8 +21,7 @@ struct DrawnList {
     bool operator==(const DrawnList&) const = default;
 };
 
-template <typename Payload>
-constexpr Type kindOf() {
+template <typename Payload> constexpr Type kindOf() {
     if constexpr (std::is_same_v<Payload, payload::UiColoredTris>) return Type::coloredTris;
     if constexpr (std::is_same_v<Payload, payload::UiLine>) return Type::line;
     if constexpr (std::is_same_v<Payload, payload::UiTexturedRect>) return Type::texturedRect;
@@ -44,8 +43,7 @@ std::vector<DrawnList> flush(UiCommandQueue& queue) {
     return drawn;
 }
 
-template <typename Payload>
-void queue(UiCommandQueue& queue, std::uint64_t layer, float tag) {
+template <typename Payload> void queue(UiCommandQueue& queue, std::uint64_t layer, float tag) {
     queue.append<Payload>(layer).color.r = tag;
 }
 
@@ -62,9 +60,8 @@ TEST(UiCommandQueueTest, FlushDrawsLayersAscendingAndKindsInTypeOrderWithinEach)
     queue<payload::UiTexturedRect>(commands, 5, 8);
 
     std::vector<DrawnList> expected{
-        {Type::coloredTris, {4}}, {Type::line, {3, 5}},     {Type::texturedRect, {8}},
-        {Type::circle, {7}},      {Type::text, {6}},        {Type::line, {2}},
-        {Type::text, {1}},
+        {Type::coloredTris, {4}}, {Type::line, {3, 5}}, {Type::texturedRect, {8}}, {Type::circle, {7}},
+        {Type::text, {6}},        {Type::line, {2}},    {Type::text, {1}},
     };
     EXPECT_EQ(flush(commands), expected);
 }

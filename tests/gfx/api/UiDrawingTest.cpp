@@ -20,8 +20,7 @@
 
 namespace {
 
-constexpr const char* robotoPath =
-    "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
+constexpr const char* robotoPath = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
 constexpr const char* dejaVuPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 constexpr int width = 200;
@@ -61,21 +60,17 @@ struct UiScene {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    std::vector<std::uint8_t> image() const {
-        return korvid::test::readPixels(framebuffer, 0, 0, width, height);
-    }
+    std::vector<std::uint8_t> image() const { return korvid::test::readPixels(framebuffer, 0, 0, width, height); }
     Pixel pixel(int x, int y) const {
         auto pixels = korvid::test::readPixels(framebuffer, x, y, 1, 1);
         return {pixels[0], pixels[1], pixels[2], pixels[3]};
     }
     void rect(bool queued, std::uint64_t layer, glm::vec4 area, glm::vec4 color) {
         const float x0 = area.x, y0 = area.y, x1 = area.x + area.z, y1 = area.y + area.w;
-        table.drawColoredTris(queued, layer, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}},
-                              {0, 1, 2, 0, 2, 3}, color);
+        table.drawColoredTris(queued, layer, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, {0, 1, 2, 0, 2, 3}, color);
     }
     // The text drawn alone, as an image.
-    std::vector<std::uint8_t> textImage(const std::string& text, int pixelSize,
-                                        const std::shared_ptr<GLFont>& font,
+    std::vector<std::uint8_t> textImage(const std::string& text, int pixelSize, const std::shared_ptr<GLFont>& font,
                                         glm::vec2 position = {10, 30}) {
         clear();
         table.drawText(false, 0, text, pixelSize, position, white, font);
@@ -94,14 +89,14 @@ struct UiScene {
     gfx::shader::FontRenderer fontRenderer;
     gfx::shader::Shader coloredPoint = gfx::shader::makeColoredPoint();
     std::shared_ptr<GLFont> uiFont = std::make_shared<GLFont>(robotoPath);
-    gfx::api::UiDrawing drawing{{screenSpaceLine, coloredTriangles, overridableTextureQuad,
-                                 grayscaleTextureQuad, fontRenderer, coloredPoint},
-                                uiFont,
-                                {&frame, &renderObjects, &table}};
+    gfx::api::UiDrawing drawing{
+        {screenSpaceLine, coloredTriangles, overridableTextureQuad, grayscaleTextureQuad, fontRenderer, coloredPoint},
+        uiFont,
+        {&frame, &renderObjects, &table}};
 };
 
 class UiDrawingTest : public korvid::test::GlTest {
-protected:
+  protected:
     void SetUp() override {
         GlTest::SetUp();
         scene.emplace();
@@ -184,8 +179,8 @@ GLuint quadrantTexture(const std::array<Pixel, 4>& texels) {
 }
 
 TEST_F(UiDrawingTest, TexturedRectangleCoversTheWindowUprightInEachMode) {
-    const std::array<Pixel, 4> texels{Pixel{255, 0, 0, 255}, Pixel{0, 255, 0, 255},
-                                      Pixel{0, 0, 255, 255}, Pixel{255, 255, 255, 255}};
+    const std::array<Pixel, 4> texels{Pixel{255, 0, 0, 255}, Pixel{0, 255, 0, 255}, Pixel{0, 0, 255, 255},
+                                      Pixel{255, 255, 255, 255}};
     GLuint texture = quadrantTexture(texels);
     const glm::vec4 window{0, 0, width, height};
     auto& api = scene->table;
@@ -210,6 +205,40 @@ TEST_F(UiDrawingTest, TexturedRectangleCoversTheWindowUprightInEachMode) {
     glDeleteTextures(1, &texture);
 }
 
+TEST_F(UiDrawingTest, TexturedRectanglesOfALayerStackByTextureNameWhateverTheCallOrder) {
+    GLuint lower =
+        quadrantTexture({Pixel{255, 0, 0, 255}, Pixel{255, 0, 0, 255}, Pixel{255, 0, 0, 255}, Pixel{255, 0, 0, 255}});
+    GLuint higher =
+        quadrantTexture({Pixel{0, 0, 255, 255}, Pixel{0, 0, 255, 255}, Pixel{0, 0, 255, 255}, Pixel{0, 0, 255, 255}});
+    auto& api = scene->table;
+    api.clearUiCommands();
+    api.drawTexturedRect(true, 3, {0, 0, 120, 100}, higher, false, {0, 0, 0, 0});
+    api.drawTexturedRect(true, 3, {80, 0, 120, 100}, lower, false, {0, 0, 0, 0});
+    api.flushUiCommands();
+    EXPECT_EQ(scene->pixel(100, 50), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(scene->pixel(150, 50), (Pixel{255, 0, 0, 255}));
+    glDeleteTextures(1, &lower);
+    glDeleteTextures(1, &higher);
+}
+
+TEST_F(UiDrawingTest, ScreenPositionsFollowTheFramesWindowSize) {
+    scene->frame.windowWidth = 100;
+    scene->frame.windowHeight = 50;
+    glViewport(0, 0, 100, 50);
+    scene->rect(false, 0, {50, 25, 50, 25}, red);
+    EXPECT_EQ(scene->pixel(99, 49), rgba(red));
+    EXPECT_EQ(scene->pixel(49, 49), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(scene->pixel(150, 75), (Pixel{0, 0, 0, 0}));
+}
+
+TEST_F(UiDrawingTest, DiscOfRadiusZeroIsAFadingTwoPixelPoint) {
+    scene->table.drawCircle(false, 0, {100, 50}, 0, white);
+    std::uint8_t centre = scene->pixel(100, 50)[0];
+    EXPECT_GT(centre, 0);
+    EXPECT_LT(centre, 255);
+    EXPECT_EQ(scene->pixel(102, 50)[0], 0);
+}
+
 struct InkBox {
     int left = width, bottom = height, right = -1, top = -1;
 };
@@ -219,8 +248,7 @@ InkBox inkBox(const std::vector<std::uint8_t>& image) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             if (image[(static_cast<std::size_t>(y) * width + x) * 4] != 0) {
-                box = {std::min(box.left, x), std::min(box.bottom, y), std::max(box.right, x),
-                       std::max(box.top, y)};
+                box = {std::min(box.left, x), std::min(box.bottom, y), std::max(box.right, x), std::max(box.top, y)};
             }
         }
     }
@@ -248,9 +276,12 @@ TEST_F(UiDrawingTest, WhatCannotBeDrawnIsLeftOutWithoutMovingThePen) {
     };
     const Case cases[] = {
         {"line feed", "A\nB"},
-        {"code point the face lacks", "A\xE4\xB8\x80" "B"},
-        {"malformed UTF-8", "A\xFF" "B"},
-        {"code point above U+10FFFF", "A\xF4\x90\x80\x80" "B"},
+        {"code point the face lacks", "A\xE4\xB8\x80"
+                                      "B"},
+        {"malformed UTF-8", "A\xFF"
+                            "B"},
+        {"code point above U+10FFFF", "A\xF4\x90\x80\x80"
+                                      "B"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(scene->textImage(c.text, 24, font), plain) << c.what;

@@ -44,8 +44,7 @@ TEST(WorldCircleTest, PointsLieAtWholeDegreesAndCloseTheCircle) {
 }
 
 TEST(WorldTextTest, ProjectsInFrontOfTheCameraOnly) {
-    const glm::mat4 mvp =
-        glm::perspective(glm::radians(90.0f), 2.0f, 0.1f, 100.0f);
+    const glm::mat4 mvp = glm::perspective(glm::radians(90.0f), 2.0f, 0.1f, 100.0f);
     auto ahead = gfx::api::projectToWindow({0, 0, -10}, mvp, 200, 100);
     ASSERT_TRUE(ahead.has_value());
     EXPECT_EQ(*ahead, glm::ivec2(100, 50));
@@ -56,7 +55,7 @@ constexpr int width = 200;
 constexpr int height = 100;
 
 class WorldDrawingTest : public korvid::test::GlTest {
-protected:
+  protected:
     void SetUp() override {
         GlTest::SetUp();
         glGenRenderbuffers(1, &colorBuffer);
@@ -64,8 +63,7 @@ protected:
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
         glGenFramebuffers(1, &framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  colorBuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
         glViewport(0, 0, width, height);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
@@ -83,9 +81,7 @@ protected:
         glDeleteFramebuffers(1, &framebuffer);
         glDeleteRenderbuffers(1, &colorBuffer);
     }
-    std::uint8_t red(int x, int y) const {
-        return korvid::test::readPixels(framebuffer, x, y, 1, 1)[0];
-    }
+    std::uint8_t red(int x, int y) const { return korvid::test::readPixels(framebuffer, x, y, 1, 1)[0]; }
 
     // The programs below compile at construction, before SetUp.
     bool contextMade = (korvid::test::glContext(), true);

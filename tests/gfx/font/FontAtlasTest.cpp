@@ -1,5 +1,5 @@
-#include "fixtures/GlTest.h"
 #include "TestFonts.h"
+#include "fixtures/GlTest.h"
 
 #include "gfx/GLFont.h"
 
@@ -15,15 +15,14 @@ using korvid::test::countOf;
 using korvid::test::logText;
 
 class FontAtlasTest : public korvid::test::GlTest {
-protected:
+  protected:
     void SetUp() override {
         GlTest::SetUp();
         logText();
     }
 
     static std::vector<std::uint8_t> atlasPixels(const FontAtlas& atlas) {
-        std::vector<std::uint8_t> pixels(
-            static_cast<std::size_t>(atlas.getWidth()) * atlas.getHeight());
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(atlas.getWidth()) * atlas.getHeight());
         glBindTexture(GL_TEXTURE_2D, atlas.getTexture());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
@@ -34,8 +33,7 @@ protected:
         return static_cast<int>(std::lround(character.u * atlas.getWidth()));
     }
 
-    static int columnSum(const std::vector<std::uint8_t>& pixels, const FontAtlas& atlas,
-                         int column) {
+    static int columnSum(const std::vector<std::uint8_t>& pixels, const FontAtlas& atlas, int column) {
         int sum = 0;
         for (int row = 0; row < atlas.getHeight(); ++row) {
             sum += pixels[static_cast<std::size_t>(row) * atlas.getWidth() + column];
@@ -129,8 +127,7 @@ TEST_F(FontAtlasTest, MissingCodePointIsAppendedLastAndFoundWithoutAnotherRebuil
     EXPECT_EQ(atlas->getGlyphTableLength(), 0x101u);
     EXPECT_EQ(atlas->getWidth(), width + static_cast<int>(macron->width) + 2);
     // Last in the row: only its right blank column follows it.
-    EXPECT_EQ(firstColumn(*atlas, *macron) + static_cast<int>(macron->width) + 1,
-              atlas->getWidth());
+    EXPECT_EQ(firstColumn(*atlas, *macron) + static_cast<int>(macron->width) + 1, atlas->getWidth());
 
     const Character* again = atlas->getCharacter(0x100);
     EXPECT_EQ(again, macron);
@@ -195,9 +192,7 @@ TEST_F(FontAtlasTest, AtlasWiderThanTheGlMaximumIsReported) {
     int pixelSize = maxSize / 40;
     auto atlas = dejaVu.getAtlas(pixelSize);
     ASSERT_GT(atlas->getWidth(), maxSize);
-    EXPECT_EQ(countOf(logText(), "font-atlas:warn] Atlas of pixel size " +
-                                     std::to_string(pixelSize)),
-              1u);
+    EXPECT_EQ(countOf(logText(), "font-atlas:warn] Atlas of pixel size " + std::to_string(pixelSize)), 1u);
 }
 
 TEST_F(FontAtlasTest, KerningIsMeasuredAtTheSelectedSize) {

@@ -1,5 +1,5 @@
-#include "fixtures/GlTest.h"
 #include "TestFonts.h"
+#include "fixtures/GlTest.h"
 
 #include "gfx/GLFont.h"
 
@@ -56,10 +56,8 @@ TEST_F(GLFontTest, FontThatCannotBeOpenedRaisesWithTheFormOfConstruction) {
         {"bytes of no font format", [&] { GLFont(text.data(), text.size()); },
          "Failed initializing font: unknown font format"},
         {"truncated font bytes", [&] { GLFont(roboto.data(), 64); }, "Failed initializing font"},
-        {"file of no font format", [&] { GLFont(notAFont.c_str()); },
-         "Failed to open font: unknown font format"},
-        {"missing file", [&] { GLFont((folder.path() / "missing.ttf").c_str()); },
-         "Failed to open font"},
+        {"file of no font format", [&] { GLFont(notAFont.c_str()); }, "Failed to open font: unknown font format"},
+        {"missing file", [&] { GLFont((folder.path() / "missing.ttf").c_str()); }, "Failed to open font"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(constructionError(c.construct), c.message) << c.what;

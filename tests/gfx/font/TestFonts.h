@@ -7,8 +7,7 @@
 
 namespace korvid::test {
 
-inline constexpr const char* robotoPath =
-    "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
+inline constexpr const char* robotoPath = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
 inline constexpr const char* dejaVuPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // The log of this test program, written to a folder of its own.
