@@ -128,7 +128,12 @@ Renderer::Renderer(std::shared_ptr<Environment> environment, std::shared_ptr<GLF
     : lineShader(shader::makeLineShader()),
       screenSpaceColoredTriangles(shader::makeScreenspaceColoredTriangles()),
       coloredPoint(shader::makeColoredPoint()), environment(std::move(environment)),
-      font(std::move(uiFont)) {
+      font(std::move(uiFont)),
+      worldDrawing(lineShader, coloredQuad, frame),
+      uiDrawing({screenSpaceLine, screenSpaceColoredTriangles, overridableTextureQuad, grayscaleTextureQuad,
+                 fontRenderer, coloredPoint},
+                font, RenderParams{&frame, &objects, &api}) {
+    initAPI();
     initDrawObjects();
     for (auto& list : subscribers) {
         list.reserve(reservedSubscribers);
@@ -301,6 +306,11 @@ int Renderer::dispatch(Slot slot) {
         registered[slot] = false;
     }
     return 1;
+}
+
+void Renderer::initAPI() {
+    worldDrawing.fillTable(api);
+    uiDrawing.fillTable(api);
 }
 
 void Renderer::initDrawObjects() {

@@ -3,7 +3,8 @@
 #include "XPLM.h"
 #include "gfx/RenderParams.h"
 #include "gfx/api/Functions.h"
-#include "gfx/api/UiCommandQueue.h"
+#include "gfx/api/UiDrawing.h"
+#include "gfx/api/WorldDrawing.h"
 #include "gfx/shader/ColoredQuad.h"
 #include "gfx/shader/FontRenderer.h"
 #include "gfx/shader/GrayscaleTextureQuad.h"
@@ -12,6 +13,7 @@
 #include "gfx/shader/Shader.h"
 
 #include <array>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -46,20 +48,6 @@ public:
     static int onPreDrawCallback(XPLMDrawingPhase phase, int isBefore, void* refcon);
     static int onPostDrawCallback(XPLMDrawingPhase phase, int isBefore, void* refcon);
 
-    // What the drawing API's drawers draw with.
-    const FrameVariables& frameVariables() const { return frame; }
-    const RenderObjects& renderObjects() const { return objects; }
-    const std::shared_ptr<GLFont>& uiFont() const { return font; }
-    api::UiCommandQueue& uiCommandQueue() { return uiCommands; }
-    shader::Shader& lineProgram() { return lineShader; }
-    shader::ScreenSpaceLine& screenSpaceLineProgram() { return screenSpaceLine; }
-    shader::Shader& screenSpaceColoredTrianglesProgram() { return screenSpaceColoredTriangles; }
-    shader::OverridableTextureQuad& overridableTextureQuadProgram() { return overridableTextureQuad; }
-    shader::GrayscaleTextureQuad& grayscaleTextureQuadProgram() { return grayscaleTextureQuad; }
-    shader::ColoredQuad& coloredQuadProgram() { return coloredQuad; }
-    shader::FontRenderer& fontRendererProgram() { return fontRenderer; }
-    shader::Shader& coloredPointProgram() { return coloredPoint; }
-
 private:
     // The four served phases, in the order of the flags and lists.
     enum Slot { before3D, after3D, beforeWindow, afterWindow, slotCount };
@@ -80,6 +68,7 @@ private:
     int onModern3DPhase(bool before);
     int onWindowPhase(bool before);
     int dispatch(Slot slot);
+    void initAPI();
     void initDrawObjects();
 
     std::array<bool, slotCount> registered{};
@@ -98,7 +87,9 @@ private:
     FrameVariables frame;
     std::array<std::vector<std::weak_ptr<FrameHookFunction>>, slotCount> subscribers;
     std::vector<std::weak_ptr<FrameHookFunction>> debugUiSubscribers;
-    api::UiCommandQueue uiCommands;
+    // Behind the drawing table; the UI part holds the UI command queue.
+    api::WorldDrawing worldDrawing;
+    api::UiDrawing uiDrawing;
     std::optional<FrameDatarefs> frameDatarefs;
 };
 

@@ -296,4 +296,25 @@ TEST_F(RendererTest, AResizeRemakesEachCopyAtTheNewSizeWhileOldHoldersKeepTheirs
     host().runFrame();
 }
 
+TEST_F(RendererTest, HooksReachTheFilledDrawingTable) {
+    host().runFrame();
+    std::vector<std::uint8_t> without = host().readPixels();
+    auto hook = makeHook([&](const RenderParams& params) {
+        EXPECT_EQ(params.api, renderer->getAPI());
+        params.api->drawRect(glm::vec4(10.0f, 20.0f, 30.0f, 40.0f), glm::vec4(0.0f, 1.0f, 0.0f, 1.0f));
+    });
+    subscribe(&Renderer::registerPhasePostWindowCallback, hook);
+    host().runFrame();
+    hook.reset();
+    std::vector<std::uint8_t> with = host().readPixels();
+    auto pixel = [](const std::vector<std::uint8_t>& frame, int x, int y) {
+        auto at = frame.begin() + (y * width + x) * 4;
+        return std::vector<std::uint8_t>(at, at + 4);
+    };
+    const std::vector<std::uint8_t> green{0, 255, 0, 255};
+    ASSERT_NE(pixel(without, 25, 40), green);
+    EXPECT_EQ(pixel(with, 25, 40), green);
+    EXPECT_EQ(pixel(with, 45, 65), pixel(without, 45, 65));
+}
+
 } // namespace
