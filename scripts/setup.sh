@@ -10,7 +10,7 @@ packages=(
   libimgui-dev libstb-dev libfreetype-dev libglm-dev libfmt-dev nlohmann-json3-dev
   libcurl4-openssl-dev libssl-dev openssl zlib1g-dev libzip-dev libutfcpp-dev libglfw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  glslang-tools fonts-roboto-unhinted fonts-dejavu-core
+  glslang-tools fonts-roboto-unhinted fonts-dejavu-core zip
 )
 
 missing=()
