@@ -296,6 +296,32 @@ TEST_F(RendererTest, AResizeRemakesEachCopyAtTheNewSizeWhileOldHoldersKeepTheirs
     host().runFrame();
 }
 
+TEST_F(RendererTest, ADepthCopyFromAnotherDepthFormatIsLoggedOnce) {
+    auto hook = makeHook([](const RenderParams&) {});
+    subscribe(&Renderer::registerPhasePostModern3DCallback, hook);
+    host().runFrame();
+    const char* failure = "[renderer:error] depth copy fails";
+    std::size_t before = countOf(logText(), failure);
+    ASSERT_EQ(before, 0u);
+
+    // A depth buffer of the other convention, at new sizes so the copy is made again each time.
+    FBO::Params other{false, true, false, GL_RGBA8,
+                      static_cast<GLenum>(reverseZ ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT32F), 0};
+    for (int size : {64, 96}) {
+        std::shared_ptr<FBO> source;
+        FBO::SyncFboDimension(source, other, size, size);
+        XPLMSetDatai(XPLMFindDataRef("sim/graphics/view/window_width"), size);
+        XPLMSetDatai(XPLMFindDataRef("sim/graphics/view/window_height"), size);
+        XPLMSetDatai(XPLMFindDataRef("sim/graphics/view/plane_render_type"), 2);
+        glBindFramebuffer(GL_FRAMEBUFFER, source->getId());
+        EXPECT_EQ(Renderer::onPostDrawCallback(xplm_Phase_Modern3D, 0, renderer), 1);
+    }
+    EXPECT_EQ(countOf(logText(), failure), 1u);
+    host().resize(width, height);
+    hook.reset();
+    host().runFrame();
+}
+
 TEST_F(RendererTest, HooksReachTheFilledDrawingTable) {
     host().runFrame();
     std::vector<std::uint8_t> without = host().readPixels();
