@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,19 +104,34 @@ class EffectFixture : public GlTest {
     GLuint quadBuffer = 0;
 };
 
-// Every pixel's RGB within `tolerance` 8-bit steps of the reference, and its alpha as expected.
-inline void expectPicture(const Picture& actual, const Picture& input,
-                          const std::function<glm::vec3(const glm::vec3&)>& reference, int tolerance, int alpha = 255) {
+using PositionedReference = std::function<glm::vec3(const glm::vec3& colour, const glm::vec2& texCoord)>;
+
+// Every pixel's RGB within `tolerance` 8-bit steps of the reference, which also gets the pixel
+// centre's texture coordinate; alpha as given, or the input's when none is given.
+inline void expectPictureAt(const Picture& actual, const Picture& input, int width,
+                            const PositionedReference& reference, int tolerance, std::optional<int> alpha = 255) {
     ASSERT_EQ(actual.size(), input.size());
+    const int height = static_cast<int>(input.size()) / width;
     for (std::size_t index = 0; index < input.size(); ++index) {
-        const Pixel expected = toPixel(reference(toColour(input[index])));
+        const int x = static_cast<int>(index) % width;
+        const int y = static_cast<int>(index) / width;
+        const glm::vec2 texCoord((x + 0.5f) / width, (y + 0.5f) / height);
+        const Pixel expected = toPixel(reference(toColour(input[index]), texCoord));
         for (int channel = 0; channel < 3; ++channel) {
             EXPECT_NEAR(actual[index][channel], expected[channel], tolerance)
-                << "pixel " << index << " channel " << channel << " input (" << int(input[index].r) << ", "
+                << "pixel (" << x << ", " << y << ") channel " << channel << " input (" << int(input[index].r) << ", "
                 << int(input[index].g) << ", " << int(input[index].b) << ")";
         }
-        EXPECT_EQ(actual[index].a, alpha) << "pixel " << index;
+        EXPECT_EQ(actual[index].a, alpha.value_or(input[index].a)) << "pixel (" << x << ", " << y << ")";
     }
+}
+
+inline void expectPicture(const Picture& actual, const Picture& input,
+                          const std::function<glm::vec3(const glm::vec3&)>& reference, int tolerance,
+                          std::optional<int> alpha = 255) {
+    expectPictureAt(
+        actual, input, static_cast<int>(input.size()),
+        [&](const glm::vec3& colour, const glm::vec2&) { return reference(colour); }, tolerance, alpha);
 }
 
 } // namespace korvid::test

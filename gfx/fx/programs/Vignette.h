@@ -1,0 +1,12 @@
+#pragma once
+
+#include "gfx/shader/Shader.h"
+
+namespace gfx::shader::sweetfx {
+
+class Vignette : public Shader {
+  public:
+    Vignette();
+};
+
+} // namespace gfx::shader::sweetfx
