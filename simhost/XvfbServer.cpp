@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@ XvfbServer::XvfbServer() {
         throw std::runtime_error("cannot fork for Xvfb");
     }
     if (pid == 0) {
+        // The server goes with its owner, even when the owner dies without cleaning up.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         std::string displayFd = std::to_string(fds[1]);
         // Keep the server's chatter out of test output.
