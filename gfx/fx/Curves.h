@@ -1,0 +1,17 @@
+#pragma once
+
+#include "gfx/fx/Effect.h"
+
+namespace gfx::fx {
+
+// Changes contrast by blending luma, chroma or every channel with one of eleven S-curves.
+class Curves : public Effect {
+  public:
+    static constexpr const char* cName = "Contrast [Curves]";
+
+    Curves();
+
+    void onWindowPass(const RenderParams& params, Pass& pass) override;
+};
+
+} // namespace gfx::fx

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "gfx/shader/Shader.h"
+
+namespace gfx::shader::sweetfx {
+
+class Curves : public Shader {
+  public:
+    Curves();
+};
+
+} // namespace gfx::shader::sweetfx
