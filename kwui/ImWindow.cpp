@@ -244,13 +244,22 @@ void ImWindow::setMousePosition(int x, int y) {
     translateToImguiSpace(x, y, position.x, position.y);
 }
 
+void ImWindow::followDrag(int x, int y) {
+    makeCurrent();
+    ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x - windowLeft), static_cast<float>(windowTop - y));
+}
+
 int ImWindow::getCursor(int x, int y) {
     setMousePosition(x, y);
     return xplm_CursorDefault;
 }
 
 int ImWindow::onClick(int x, int y, int status) {
-    setMousePosition(x, y);
+    if (status == xplm_MouseDrag) {
+        followDrag(x, y);
+    } else {
+        setMousePosition(x, y);
+    }
     leftButtonDown = status == xplm_MouseDown || status == xplm_MouseDrag;
     if (status == xplm_MouseDown) {
         leftPressPending = true;

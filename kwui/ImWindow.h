@@ -13,7 +13,7 @@ namespace kwui {
 // Dear ImGui inside one simulator window: an ImGui context and font texture of its own, one
 // borderless ImGui window filling the simulator window, one ImGui frame per simulator draw.
 class ImWindow : public FloatingWindow {
-  public:
+public:
     ImWindow(int width, int height, int decoration, bool hasMenuBar);
     ~ImWindow() override;
 
@@ -23,7 +23,7 @@ class ImWindow : public FloatingWindow {
     int getCursor(int x, int y) override;
     int onMouseWheel(int x, int y, int wheel, int clicks) override;
 
-  protected:
+protected:
     // The window's content, called inside the ImGui window once per ImGui frame.
     virtual void doBuild() = 0;
 
@@ -33,12 +33,15 @@ class ImWindow : public FloatingWindow {
     void translateToImguiSpace(int x, int y, float& outX, float& outY) const;
     void translateImguiToBoxel(float x, float y, int& outX, int& outY) const;
 
-  private:
+private:
     void makeCurrent() const;
     void configureIo();
     void loadFont();
     void uploadFontTexture();
     void setMousePosition(int x, int y);
+    // A drag past the window's edge keeps its position, so a dragged control follows the pointer
+    // instead of losing the mouse.
+    void followDrag(int x, int y);
     void beginImguiWindow();
     void endImguiWindow();
     void drawList(const ImDrawList& list) const;

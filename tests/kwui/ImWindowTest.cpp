@@ -86,6 +86,18 @@ TEST_F(ImWindowTest, MapsBoxelsToImguiSpaceWithNoMouseOutsideTheWindow) {
     EXPECT_EQ(mouse.x, -FLT_MAX);
     EXPECT_EQ(mouse.y, -FLT_MAX);
 
+    // A drag keeps its position past the window's edge, so a held control follows the pointer.
+    asPlugin([&] {
+        window->onClick(300, 700, xplm_MouseDown);
+        window->onClick(600, 1000, xplm_MouseDrag);
+    });
+    host().runFrame();
+    EXPECT_EQ(mouse.x, 500);
+    EXPECT_EQ(mouse.y, -20);
+    asPlugin([&] { window->onClick(600, 1000, xplm_MouseUp); });
+    host().runFrame();
+    EXPECT_EQ(mouse.x, -FLT_MAX);
+
     int boxelX = 0, boxelY = 0;
     window->translateImguiToBoxel(10.7f, 20.9f, boxelX, boxelY);
     EXPECT_EQ(boxelX, 110);
@@ -200,7 +212,7 @@ TEST_F(ImWindowTest, WindowsKeepTheirOwnContexts) {
 // Typing into an ImGui text input: focus follows ImGui's wish, keys arrive as key states and as
 // characters.
 class ImWindowKeyboardTest : public ImWindowTest {
-  protected:
+protected:
     void SetUp() override {
         ImWindowTest::SetUp();
         window->content = [this] {
@@ -273,7 +285,7 @@ TEST_F(ImWindowKeyboardTest, AKeyWhileLosingFocusIsIgnored) {
 
 // A window that only runs code in the window phase, before or after the immediate-mode window.
 class PhaseWindow : public kwui::FloatingWindow {
-  public:
+public:
     explicit PhaseWindow(std::function<void()> draw)
         : FloatingWindow(10, 10, xplm_WindowDecorationNone), draw(std::move(draw)) {}
     void onDraw() override { draw(); }
