@@ -1,0 +1,12 @@
+#pragma once
+
+#include "gfx/shader/Shader.h"
+
+namespace gfx::shader::sweetfx {
+
+class LiftGammaGain : public Shader {
+public:
+    LiftGammaGain();
+};
+
+} // namespace gfx::shader::sweetfx
