@@ -12,8 +12,7 @@ void Align::updateSize(const Constraints& constraints) {
     Constraints forChild = constraints;
     if (sizeOverride) {
         forChild.maxWidth = std::min(sizeOverride->maxWidth * effectiveScale, constraints.maxWidth);
-        forChild.maxHeight =
-            std::min(sizeOverride->maxHeight * effectiveScale, constraints.maxHeight);
+        forChild.maxHeight = std::min(sizeOverride->maxHeight * effectiveScale, constraints.maxHeight);
     }
     const glm::vec2 childSize = child->layout(forChild, effectiveScale);
     const float freeHeight = forChild.maxHeight - childSize.y;

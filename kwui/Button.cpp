@@ -12,8 +12,8 @@ void Button::draw(const glm::vec2& origin, const gfx::RenderParams& params) {
         return;
     }
     updateDrawRect(origin);
-    params.api->drawTexturedRect(true, static_cast<std::uint64_t>(zOrder), drawRect,
-                                 texture->textureId, false, stateColor());
+    params.api->drawTexturedRect(true, static_cast<std::uint64_t>(zOrder), drawRect, texture->textureId, false,
+                                 stateColor());
 }
 
 } // namespace kwui

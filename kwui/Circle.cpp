@@ -13,8 +13,7 @@ void Circle::draw(const glm::vec2& origin, const gfx::RenderParams& params) {
     const glm::vec2 center(drawRect.x + drawRect.z * 0.5f, drawRect.y + drawRect.w * 0.5f);
     // Squeezed by its constraints, the circle takes the mean of both sides.
     const float drawnRadius = (drawRect.z + drawRect.w) * 0.25f;
-    params.api->drawCircle(true, static_cast<std::uint64_t>(zOrder), center, drawnRadius,
-                           stateColor());
+    params.api->drawCircle(true, static_cast<std::uint64_t>(zOrder), center, drawnRadius, stateColor());
 }
 
 void Circle::updateSize(const Constraints& constraints) {

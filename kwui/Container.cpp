@@ -27,8 +27,7 @@ void Container::drawChildren(const glm::vec2& origin, const gfx::RenderParams& p
     if (hidden) {
         return;
     }
-    const glm::vec2 paddingOffset =
-        padding ? glm::vec2(padding->x, padding->y) * effectiveScale : glm::vec2(0.0f);
+    const glm::vec2 paddingOffset = padding ? glm::vec2(padding->x, padding->y) * effectiveScale : glm::vec2(0.0f);
     for (const auto& child : children) {
         child->draw(origin + paddingOffset + position, params);
     }
@@ -40,10 +39,8 @@ Constraints Container::childConstraints(const Constraints& own) const {
     }
     const float horizontal = (padding->x + padding->z) * effectiveScale;
     const float vertical = (padding->y + padding->w) * effectiveScale;
-    return Constraints{std::max(own.minWidth - horizontal, 0.0f),
-                       std::max(own.minHeight - vertical, 0.0f),
-                       std::max(own.maxWidth - horizontal, 0.0f),
-                       std::max(own.maxHeight - vertical, 0.0f)};
+    return Constraints{std::max(own.minWidth - horizontal, 0.0f), std::max(own.minHeight - vertical, 0.0f),
+                       std::max(own.maxWidth - horizontal, 0.0f), std::max(own.maxHeight - vertical, 0.0f)};
 }
 
 } // namespace kwui

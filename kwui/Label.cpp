@@ -14,8 +14,7 @@ void Label::draw(const glm::vec2& origin, const gfx::RenderParams& params) {
         return;
     }
     updateDrawRect(origin);
-    params.api->drawText(true, static_cast<std::uint64_t>(zOrder), text,
-                         ScaledPixelSize(fontSize, effectiveScale),
+    params.api->drawText(true, static_cast<std::uint64_t>(zOrder), text, ScaledPixelSize(fontSize, effectiveScale),
                          glm::vec2(drawRect.x, drawRect.y), color, font);
 }
 

@@ -24,7 +24,8 @@ HandleResult LayoutInterface::keyboardEvent(char key, int flags) {
         return endCapture();
     }
     if (capturedChild) {
-        return settleChildCapture(capturedChild->keyboardEvent(key, flags));
+        const std::shared_ptr<Widget> child = capturedChild;
+        return settleChildCapture(*child, child->keyboardEvent(key, flags));
     }
     if (selfCapture) {
         return Widget::keyboardEvent(key, flags);
@@ -36,13 +37,14 @@ HandleResult LayoutInterface::handleLeftMouse(float x, float y, MouseBtnState st
     return HandleResult::Handled;
 }
 
-std::shared_ptr<Widget> LayoutInterface::selfAsWidget() { return shared_from_this(); }
+std::shared_ptr<Widget> LayoutInterface::selfAsWidget() {
+    return shared_from_this();
+}
 
 namespace {
 
 HandleResult sendButton(Widget& target, bool left, float x, float y, MouseBtnState state) {
-    return left ? target.leftMouseButtonChanged(x, y, state)
-                : target.rightMouseButtonChanged(x, y, state);
+    return left ? target.leftMouseButtonChanged(x, y, state) : target.rightMouseButtonChanged(x, y, state);
 }
 
 } // namespace
@@ -53,8 +55,10 @@ HandleResult LayoutInterface::routeButton(Button button, float x, float y, Mouse
         return endCapture();
     }
     if (capturedChild) {
-        // The event still goes to a hidden child, which clears its pressed flag.
-        return settleChildCapture(sendButton(*capturedChild, button == Button::Left, x, y, state));
+        // The event still goes to a hidden child, which clears its pressed flag. The local
+        // reference keeps the child alive should its callback rebuild the tree.
+        const std::shared_ptr<Widget> child = capturedChild;
+        return settleChildCapture(*child, sendButton(*child, button == Button::Left, x, y, state));
     }
     if (selfCapture) {
         return handleOwnButton(button, x, y, state);
@@ -70,19 +74,17 @@ HandleResult LayoutInterface::routeButton(Button button, float x, float y, Mouse
     return handleOwnButton(button, x, y, state);
 }
 
-HandleResult LayoutInterface::handleOwnButton(Button button, float x, float y,
-                                              MouseBtnState state) {
+HandleResult LayoutInterface::handleOwnButton(Button button, float x, float y, MouseBtnState state) {
     // The base entry records the press and calls this layout's own hook.
-    const HandleResult result = button == Button::Left
-                                    ? Widget::leftMouseButtonChanged(x, y, state)
-                                    : Widget::rightMouseButtonChanged(x, y, state);
+    const HandleResult result = button == Button::Left ? Widget::leftMouseButtonChanged(x, y, state)
+                                                       : Widget::rightMouseButtonChanged(x, y, state);
     selfCapture = result == HandleResult::Capture;
     return result;
 }
 
 // A hidden child's capture ends whatever it answered, so the overlay gives the keyboard back.
-HandleResult LayoutInterface::settleChildCapture(HandleResult childResult) {
-    if (!capturedChild->isVisible()) {
+HandleResult LayoutInterface::settleChildCapture(const Widget& child, HandleResult childResult) {
+    if (!child.isVisible()) {
         childResult = HandleResult::Release;
     }
     if (childResult == HandleResult::Release) {

@@ -33,7 +33,7 @@ private:
     HandleResult routeButton(Button button, float x, float y, MouseBtnState state);
     HandleResult handleOwnButton(Button button, float x, float y, MouseBtnState state);
     bool holdsCapture() const { return selfCapture || capturedChild; }
-    HandleResult settleChildCapture(HandleResult childResult);
+    HandleResult settleChildCapture(const Widget& child, HandleResult childResult);
     HandleResult endCapture();
 };
 

@@ -7,8 +7,7 @@
 namespace kwui {
 
 MouseResponsiveLabel::MouseResponsiveLabel(std::string text, const std::shared_ptr<GLFont>& font,
-                                           std::shared_ptr<GLFont> hoverFont, int fontSize,
-                                           int hoverFontSize)
+                                           std::shared_ptr<GLFont> hoverFont, int fontSize, int hoverFontSize)
     : Label(std::move(text), font, fontSize), normalFont(font), hoverFont(std::move(hoverFont)),
       normalFontSize(fontSize), hoverFontSize(hoverFontSize) {}
 
@@ -20,9 +19,8 @@ void MouseResponsiveLabel::draw(const glm::vec2& origin, const gfx::RenderParams
     const bool highlighted = leftPressed || hovered;
     font = highlighted ? hoverFont : normalFont;
     fontSize = highlighted ? hoverFontSize : normalFontSize;
-    params.api->drawText(true, static_cast<std::uint64_t>(zOrder), text,
-                         ScaledPixelSize(fontSize, effectiveScale), origin + position,
-                         stateColor(), font);
+    params.api->drawText(true, static_cast<std::uint64_t>(zOrder), text, ScaledPixelSize(fontSize, effectiveScale),
+                         origin + position, stateColor(), font);
 }
 
 } // namespace kwui

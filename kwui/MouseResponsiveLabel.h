@@ -10,8 +10,8 @@ namespace kwui {
 // draw is what the next layout measures; switching it does not force a layout.
 class MouseResponsiveLabel : public Label, public IMouseEventColor, public IClickable {
 public:
-    MouseResponsiveLabel(std::string text, const std::shared_ptr<GLFont>& font,
-                         std::shared_ptr<GLFont> hoverFont, int fontSize, int hoverFontSize);
+    MouseResponsiveLabel(std::string text, const std::shared_ptr<GLFont>& font, std::shared_ptr<GLFont> hoverFont,
+                         int fontSize, int hoverFontSize);
 
     void draw(const glm::vec2& origin, const gfx::RenderParams& params) override;
 

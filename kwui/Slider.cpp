@@ -41,14 +41,17 @@ float Slider::getSliderRangeLength() {
 }
 
 glm::vec4 Slider::getSliderIndicatorDrawRect() {
-    return glm::vec4(drawRect.x + stopperWidth * effectiveScale +
-                         getSliderRangeLength() * normalizedValue,
-                     drawRect.y, indicatorWidth * effectiveScale, drawRect.w);
+    return glm::vec4(drawRect.x + stopperWidth * effectiveScale + getSliderRangeLength() * normalizedValue, drawRect.y,
+                     indicatorWidth * effectiveScale, drawRect.w);
 }
 
-float Slider::getActualStopperWidth() { return stopperWidth; }
+float Slider::getActualStopperWidth() {
+    return stopperWidth;
+}
 
-float Slider::getActualIndicatorWidth() { return indicatorWidth; }
+float Slider::getActualIndicatorWidth() {
+    return indicatorWidth;
+}
 
 HandleResult Slider::handleLeftMouseDrag(float x, float y, float dx, float dy) {
     setValueFromPointer(x);

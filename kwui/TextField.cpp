@@ -34,8 +34,7 @@ void TextField::draw(const glm::vec2& origin, const gfx::RenderParams& params) {
                          ScaledPixelSize(fontSize, effectiveScale), origin + position, color, font);
     if (caretVisible()) {
         const float right = GetRectRight(drawRect);
-        params.api->drawLine(true, layer, glm::vec2(right, drawRect.y),
-                             glm::vec2(right, GetRectTop(drawRect)), color);
+        params.api->drawLine(true, layer, glm::vec2(right, drawRect.y), glm::vec2(right, GetRectTop(drawRect)), color);
     }
 }
 

@@ -28,8 +28,8 @@ int ScaledPixelSize(int fontSize, float scale) {
 glm::vec2 MeasureText(GLFont& font, const std::string& text, int fontSize, float scale) {
     const int pixelSize = ScaledPixelSize(fontSize, scale);
     std::shared_ptr<FontAtlas> atlas = font.getAtlas(pixelSize);
-    const float width = utf8::is_valid(text) ? sumOfAdvances(*atlas, text)
-                                             : sumOfAdvances(*atlas, utf8::replace_invalid(text));
+    const float width =
+        utf8::is_valid(text) ? sumOfAdvances(*atlas, text) : sumOfAdvances(*atlas, utf8::replace_invalid(text));
     return glm::vec2(width, static_cast<float>(pixelSize));
 }
 

@@ -8,7 +8,9 @@ namespace kwui {
 
 namespace {
 
-bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+bool isContinuationByte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 // The C0 and C1 control characters and DEL.
 bool isControlCharacter(char32_t codePoint) {

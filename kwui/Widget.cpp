@@ -103,15 +103,25 @@ HandleResult Widget::keyboardEvent(char key, int flags) {
     return hidden ? HandleResult::Release : HandleResult::Capture;
 }
 
-glm::vec2 Widget::getIntrinsicSize() const { return glm::vec2(0.0f); }
+glm::vec2 Widget::getIntrinsicSize() const {
+    return glm::vec2(0.0f);
+}
 
-void Widget::setPosition(const glm::vec2& newPosition) { position = newPosition; }
+void Widget::setPosition(const glm::vec2& newPosition) {
+    position = newPosition;
+}
 
-void Widget::setSize(const glm::vec2& newSize) { size = newSize; }
+void Widget::setSize(const glm::vec2& newSize) {
+    size = newSize;
+}
 
-void Widget::setScale(float newScale) { scale = newScale; }
+void Widget::setScale(float newScale) {
+    scale = newScale;
+}
 
-void Widget::setZOrder(int newZOrder) { zOrder = newZOrder; }
+void Widget::setZOrder(int newZOrder) {
+    zOrder = newZOrder;
+}
 
 void Widget::setVisibility(bool visible) {
     hidden = !visible;
@@ -120,19 +130,29 @@ void Widget::setVisibility(bool visible) {
     }
 }
 
-void Widget::setParent(const std::shared_ptr<Widget>& newParent) { parent = newParent; }
+void Widget::setParent(const std::shared_ptr<Widget>& newParent) {
+    parent = newParent;
+}
 
-void Widget::setTexture(std::shared_ptr<gfx::Texture> newTexture) { texture = std::move(newTexture); }
+void Widget::setTexture(std::shared_ptr<gfx::Texture> newTexture) {
+    texture = std::move(newTexture);
+}
 
-void Widget::setBackgroundColor(const std::optional<glm::vec4>& color) { backgroundColor = color; }
+void Widget::setBackgroundColor(const std::optional<glm::vec4>& color) {
+    backgroundColor = color;
+}
 
-glm::vec4 Widget::getGeometry() const { return glm::vec4(position, size); }
+glm::vec4 Widget::getGeometry() const {
+    return glm::vec4(position, size);
+}
 
 bool Widget::zOrderLess(const std::shared_ptr<Widget>& first, const std::shared_ptr<Widget>& second) {
     return first->zOrder < second->zOrder;
 }
 
-HandleResult Widget::handleMousePosition(float x, float y) { return HandleResult::Ignored; }
+HandleResult Widget::handleMousePosition(float x, float y) {
+    return HandleResult::Ignored;
+}
 
 HandleResult Widget::handleLeftMouseDrag(float x, float y, float dx, float dy) {
     return HandleResult::Ignored;
@@ -162,20 +182,22 @@ void Widget::postLayout(const Constraints& constraints, float parentScale) {
 void Widget::updateSize(const Constraints& constraints) {
     if (sizeOverride) {
         // The override's minimum height: in every fixed-size override both are equal.
-        size.x = ClampToRange(sizeOverride->maxWidth * effectiveScale, constraints.minWidth,
-                              constraints.maxWidth);
-        size.y = ClampToRange(sizeOverride->minHeight * effectiveScale, constraints.minHeight,
-                              constraints.maxHeight);
+        size.x = ClampToRange(sizeOverride->maxWidth * effectiveScale, constraints.minWidth, constraints.maxWidth);
+        size.y = ClampToRange(sizeOverride->minHeight * effectiveScale, constraints.minHeight, constraints.maxHeight);
     } else if (texture) {
-        size.x = ClampToRange(static_cast<float>(texture->width) * effectiveScale,
-                              constraints.minWidth, constraints.maxWidth);
-        size.y = ClampToRange(static_cast<float>(texture->height) * effectiveScale,
-                              constraints.minHeight, constraints.maxHeight);
+        size.x = ClampToRange(static_cast<float>(texture->width) * effectiveScale, constraints.minWidth,
+                              constraints.maxWidth);
+        size.y = ClampToRange(static_cast<float>(texture->height) * effectiveScale, constraints.minHeight,
+                              constraints.maxHeight);
     }
 }
 
-void Widget::updateScale(float parentScale) { effectiveScale = parentScale * scale; }
+void Widget::updateScale(float parentScale) {
+    effectiveScale = parentScale * scale;
+}
 
-void Widget::updateDrawRect(const glm::vec2& origin) { drawRect = glm::vec4(origin + position, size); }
+void Widget::updateDrawRect(const glm::vec2& origin) {
+    drawRect = glm::vec4(origin + position, size);
+}
 
 } // namespace kwui

@@ -57,8 +57,7 @@ public:
     float getScale() const { return scale; }
 
     // Ascending z-order; the hit test walks children sorted so from the top.
-    static bool zOrderLess(const std::shared_ptr<Widget>& first,
-                           const std::shared_ptr<Widget>& second);
+    static bool zOrderLess(const std::shared_ptr<Widget>& first, const std::shared_ptr<Widget>& second);
 
     // Preferred size in unscaled pixels, set by the owner.
     std::optional<Constraints> sizeOverride;

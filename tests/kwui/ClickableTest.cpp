@@ -81,13 +81,12 @@ TEST_P(StateColor, PressedOverHoveredOverActiveOverNormal) {
     EXPECT_EQ(circle.stateColor(), glm::vec4(c.expected, 1.0f));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, StateColor,
-    ::testing::Values(ColorCase{"normal", false, false, false, {0.87f, 0.87f, 0.87f}},
-                      ColorCase{"active", false, false, true, {0.15f, 0.56f, 0.07f}},
-                      ColorCase{"hoverBeatsActive", false, true, true, {0.15f, 0.8f, 0.07f}},
-                      ColorCase{"pressedBeatsAll", true, true, true, {0.133f, 0.357f, 0.059f}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(States, StateColor,
+                         ::testing::Values(ColorCase{"normal", false, false, false, {0.87f, 0.87f, 0.87f}},
+                                           ColorCase{"active", false, false, true, {0.15f, 0.56f, 0.07f}},
+                                           ColorCase{"hoverBeatsActive", false, true, true, {0.15f, 0.8f, 0.07f}},
+                                           ColorCase{"pressedBeatsAll", true, true, true, {0.133f, 0.357f, 0.059f}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CircleCase {
     const char* name;
@@ -118,11 +117,10 @@ TEST_P(CircleSize, IsTheClampedDiameterAndDrawsTheMeanRadius) {
     EXPECT_EQ(drawn.color, glm::vec4(0.87f, 0.87f, 0.87f, 1.0f));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CircleSize,
-    ::testing::Values(CircleCase{"loose", {0, 0, 100, 100}, {12, 12}, 6.0f},
-                      CircleCase{"narrow", {0, 0, 8, 100}, {8, 12}, 5.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CircleSize,
+                         ::testing::Values(CircleCase{"loose", {0, 0, 100, 100}, {12, 12}, 6.0f},
+                                           CircleCase{"narrow", {0, 0, 8, 100}, {8, 12}, 5.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Circle, HiddenDrawsNothing) {
     korvid::test::RecordingDrawApi recorder;

@@ -17,7 +17,9 @@ using Orientation = kwui::StackLayout::Orientation;
 // A leaf of fixed size that remembers the constraints it was given.
 class FixedWidget : public kwui::Widget {
 public:
-    explicit FixedWidget(glm::vec2 fixedSize) { sizeOverride = Constraints{fixedSize.x, fixedSize.y, fixedSize.x, fixedSize.y}; }
+    explicit FixedWidget(glm::vec2 fixedSize) {
+        sizeOverride = Constraints{fixedSize.x, fixedSize.y, fixedSize.x, fixedSize.y};
+    }
     Constraints given;
 
 protected:
@@ -27,7 +29,9 @@ protected:
     }
 };
 
-std::shared_ptr<FixedWidget> fixed(glm::vec2 size) { return std::make_shared<FixedWidget>(size); }
+std::shared_ptr<FixedWidget> fixed(glm::vec2 size) {
+    return std::make_shared<FixedWidget>(size);
+}
 
 constexpr Constraints screen{0, 0, 800, 600};
 
@@ -86,7 +90,7 @@ struct StackCase {
     Orientation orientation;
     std::vector<glm::vec2> childSizes;
     std::vector<bool> hidden;
-    std::vector<glm::vec2> expectedPositions;  // of the visible children
+    std::vector<glm::vec2> expectedPositions; // of the visible children
     glm::vec2 expectedSize;
 };
 
@@ -115,10 +119,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Stack,
     ::testing::Values(
         StackCase{"column", Orientation::Vertical, {{30, 30}, {40, 20}}, {false, false}, {{0, 28}, {0, 0}}, {40, 58}},
-        StackCase{"columnHiddenMiddle", Orientation::Vertical, {{30, 30}, {5, 5}, {40, 20}}, {false, true, false}, {{0, 28}, {0, 0}}, {40, 58}},
-        StackCase{"columnTruncatesRunningY", Orientation::Vertical, {{10, 5}, {10, 10.6f}}, {false, false}, {{0, 18}, {0, 0}}, {10, 23}},
+        StackCase{"columnHiddenMiddle",
+                  Orientation::Vertical,
+                  {{30, 30}, {5, 5}, {40, 20}},
+                  {false, true, false},
+                  {{0, 28}, {0, 0}},
+                  {40, 58}},
+        StackCase{"columnTruncatesRunningY",
+                  Orientation::Vertical,
+                  {{10, 5}, {10, 10.6f}},
+                  {false, false},
+                  {{0, 18}, {0, 0}},
+                  {10, 23}},
         StackCase{"row", Orientation::Horizontal, {{30, 10}, {20, 25}}, {false, false}, {{0, 0}, {38, 0}}, {58, 25}},
-        StackCase{"rowHiddenMiddleTakesSpacing", Orientation::Horizontal, {{30, 10}, {5, 5}, {20, 25}}, {false, true, false}, {{0, 0}, {46, 0}}, {66, 25}},
+        StackCase{"rowHiddenMiddleTakesSpacing",
+                  Orientation::Horizontal,
+                  {{30, 10}, {5, 5}, {20, 25}},
+                  {false, true, false},
+                  {{0, 0}, {46, 0}},
+                  {66, 25}},
         StackCase{"emptyColumn", Orientation::Vertical, {}, {}, {}, {0, -8}},
         StackCase{"emptyRow", Orientation::Horizontal, {}, {}, {}, {-8, 0}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -119,7 +119,9 @@ protected:
         host().runFrame();
     }
 
-    void TearDown() override { asPlugin([&] { XPLMDestroyWindow(window.id); }); }
+    void TearDown() override {
+        asPlugin([&] { XPLMDestroyWindow(window.id); });
+    }
 
     static glm::ivec2 centreOf(const kwui::Widget& widget) {
         return glm::ivec2(widget.drawRect.x + widget.drawRect.z / 2, widget.drawRect.y + widget.drawRect.w / 2);

@@ -1,6 +1,6 @@
+#include "kwui/Slider.h"
 #include "fixtures/RecordingDrawApi.h"
 #include "kwui/Container.h"
-#include "kwui/Slider.h"
 
 #include <gtest/gtest.h>
 
@@ -54,19 +54,18 @@ TEST_P(SliderPress, MapsThePointerClampedToTheTrack) {
     const PressCase& c = GetParam();
     slider.minValue = c.minValue;
     slider.maxValue = c.maxValue;
-    slider.normalizedValue = 0.5f;  // keep the knob away from the pressed points
+    slider.normalizedValue = 0.5f; // keep the knob away from the pressed points
     layOutAndDraw();
     slider.leftMouseButtonChanged(c.pressX, 10, MouseBtnState::Down);
     EXPECT_FLOAT_EQ(slider.value, c.expectedValue);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SliderPress,
-    ::testing::Values(PressCase{"leftOfTrack", 0, 2, 55, 0.0f},
-                      PressCase{"rightOfEnd", 0, 2, 245, 2.0f},
-                      // t = 0.25 on a reversed range.
-                      PressCase{"reversedRange", 160, 10, 50 + 24 + 38, 122.5f}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SliderPress,
+                         ::testing::Values(PressCase{"leftOfTrack", 0, 2, 55, 0.0f},
+                                           PressCase{"rightOfEnd", 0, 2, 245, 2.0f},
+                                           // t = 0.25 on a reversed range.
+                                           PressCase{"reversedRange", 160, 10, 50 + 24 + 38, 122.5f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SliderFixture, PressOnKnobKeepsTheValueAndTheNextMoveCentresIt) {
     slider.normalizedValue = 0.25f;
@@ -99,8 +98,8 @@ TEST_F(SliderFixture, DrawsStoppersAndKnobOnItsLayer) {
     ASSERT_EQ(recorder.commands.size(), 2u);
     const auto& stoppers = recorder.commands[0];
     EXPECT_EQ(stoppers.layer, 5u);
-    EXPECT_EQ(stoppers.vertices, (std::vector<glm::vec2>{{50, 0}, {66, 0}, {66, 20}, {50, 20},
-                                                         {234, 0}, {250, 0}, {250, 20}, {234, 20}}));
+    EXPECT_EQ(stoppers.vertices,
+              (std::vector<glm::vec2>{{50, 0}, {66, 0}, {66, 20}, {50, 20}, {234, 0}, {250, 0}, {250, 20}, {234, 20}}));
     EXPECT_EQ(stoppers.indices, (std::vector<std::uint32_t>{0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6}));
     EXPECT_EQ(stoppers.color, glm::vec4(0.158f, 0.41f, 0.07f, 1));
     // At t = 1 the knob ends exactly at the right stopper's inner edge.
@@ -110,7 +109,7 @@ TEST_F(SliderFixture, DrawsStoppersAndKnobOnItsLayer) {
 }
 
 TEST_F(SliderFixture, ScaleWidensStoppersButNotTheHalfKnobOfTheMapping) {
-    layOutAndDraw(2.0f);  // 400 wide, stoppers and knob 32: range 304
+    layOutAndDraw(2.0f); // 400 wide, stoppers and knob 32: range 304
     EXPECT_FLOAT_EQ(slider.getSliderRangeLength(), 304);
     slider.leftMouseButtonChanged(50 + 32 + 8 + 152, 10, MouseBtnState::Down);
     EXPECT_FLOAT_EQ(slider.normalizedValue, 0.5f);

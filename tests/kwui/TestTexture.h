@@ -15,7 +15,8 @@ namespace korvid::test {
 
 // An opaque white square texture, decoded from a PNG written for the test program.
 inline std::shared_ptr<gfx::Texture> squareTexture(int side) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
         ("kwui-square-" + std::to_string(getpid()) + "-" + std::to_string(side) + ".png");
     simhost::WriteBottomUpPng(file, side, side,
                               std::vector<std::uint8_t>(static_cast<std::size_t>(side) * side * 4, 255));

@@ -21,8 +21,7 @@ using kwui::Constraints;
 using kwui::HandleResult;
 using kwui::MouseBtnState;
 
-constexpr const char* robotoPath =
-    "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
+constexpr const char* robotoPath = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
 constexpr const char* dejaVuPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr Constraints narrow{0, 0, 5, 5};
 constexpr int down = xplm_DownFlag;
@@ -164,8 +163,7 @@ TEST_P(TextFieldKeys, ChangeTheTextAndReportOnlyRealChanges) {
     field->maxLength = c.maxLength;
     EXPECT_EQ(field->keyboardEvent(c.key, c.flags), HandleResult::Handled);
     EXPECT_EQ(field->text, c.after);
-    EXPECT_EQ(changes, c.after == c.before ? std::vector<std::string>{}
-                                           : std::vector<std::string>{c.after});
+    EXPECT_EQ(changes, c.after == c.before ? std::vector<std::string>{} : std::vector<std::string>{c.after});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,19 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeyCase{"printable", "ab", 0, 'c', down, "abc"},
         KeyCase{"printableWithShift", "ab", 0, 'C', down | xplm_ShiftFlag, "abC"},
-        KeyCase{"flagsZeroAppend", "ab", 0, 'c', 0, "abc"},
-        KeyCase{"keyUpIgnored", "ab", 0, 'c', xplm_UpFlag, "ab"},
+        KeyCase{"flagsZeroAppend", "ab", 0, 'c', 0, "abc"}, KeyCase{"keyUpIgnored", "ab", 0, 'c', xplm_UpFlag, "ab"},
         KeyCase{"modifierWithoutDownIgnored", "ab", 0, 'c', xplm_ShiftFlag, "ab"},
         KeyCase{"atMaxLength", std::string(22, 'n'), 22, 'x', down, std::string(22, 'n')},
         KeyCase{"belowMaxLengthCountsCodePoints", "éééé", 5, 'x', down, "ééééx"},
-        KeyCase{"backspaceTwoByte", "aé", 0, 8, down, "a"},
-        KeyCase{"backspaceEmpty", "", 0, 8, down, ""},
+        KeyCase{"backspaceTwoByte", "aé", 0, 8, down, "a"}, KeyCase{"backspaceEmpty", "", 0, 8, down, ""},
         KeyCase{"deleteNotInserted", "ab", 0, 127, down, "ab"},
         KeyCase{"highByteIsControl", "ab", 0, static_cast<char>(0xE9), down, "ab"},
-        KeyCase{"enterIgnored", "ab", 0, 13, down, "ab"},
-        KeyCase{"escapeIgnored", "ab", 0, 27, down, "ab"},
-        KeyCase{"pasteKeyWithoutControl", "ab", 0, 22, down, "ab"},
-        KeyCase{"pasteKeyFlagsZero", "ab", 0, 22, 0, "ab"}),
+        KeyCase{"enterIgnored", "ab", 0, 13, down, "ab"}, KeyCase{"escapeIgnored", "ab", 0, 27, down, "ab"},
+        KeyCase{"pasteKeyWithoutControl", "ab", 0, 22, down, "ab"}, KeyCase{"pasteKeyFlagsZero", "ab", 0, 22, 0, "ab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextFieldTest, PasteReplacesTheWholeTextSanitisedAndIgnoresMaxLength) {
@@ -242,8 +236,8 @@ TEST_F(TextFieldTest, CaretBlinksWithAPeriodOfOneSecond) {
     field->focused = true;
     field->focusTime = 2.0f;
     const float width = field->layout(narrow, 1.0f).x;
-    for (const auto& [time, shown] : std::vector<std::pair<float, bool>>{
-             {2.0f, true}, {2.4f, true}, {2.6f, false}, {3.1f, true}, {3.75f, false}}) {
+    for (const auto& [time, shown] :
+         std::vector<std::pair<float, bool>>{{2.0f, true}, {2.4f, true}, {2.6f, false}, {3.1f, true}, {3.75f, false}}) {
         drawAt(time);
         EXPECT_EQ(recorder.ofKind(gfx::api::Type::line).size(), shown ? 1u : 0u) << time;
     }

@@ -20,18 +20,27 @@ TEST_P(PastedText, IsValidPrintableAndBounded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PastedText,
-    ::testing::Values(
-        SanitizeCase{"plain", "Dusk over Innsbruck", "Dusk over Innsbruck"},
-        SanitizeCase{"multiByteKept", "Grüße ✈", "Grüße ✈"},
-        SanitizeCase{"controlsDropped", "a\tb\r\nc\x7F" "d\x1B", "abcd"},
-        SanitizeCase{"c1ControlsDropped", "a\xC2\x85" "b", "ab"},
-        SanitizeCase{"badBytesReplaced", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-        SanitizeCase{"truncatedSequenceReplaced", "ab\xE2\x9C", "ab\xEF\xBF\xBD"},
-        SanitizeCase{"empty", "", ""},
-        SanitizeCase{"cappedAt256CodePoints", std::string(300, 'x'), std::string(256, 'x')},
-        // Dropped controls do not count toward the cap.
-        SanitizeCase{"capCountsKeptCodePoints", std::string(10, '\n') + std::string(256, 'y') + "z",
-                     std::string(256, 'y')}),
+    ::testing::Values(SanitizeCase{"plain", "Dusk over Innsbruck", "Dusk over Innsbruck"},
+                      SanitizeCase{"multiByteKept", "Grüße ✈", "Grüße ✈"},
+                      SanitizeCase{"controlsDropped",
+                                   "a\tb\r\nc\x7F"
+                                   "d\x1B",
+                                   "abcd"},
+                      SanitizeCase{"c1ControlsDropped",
+                                   "a\xC2\x85"
+                                   "b",
+                                   "ab"},
+                      SanitizeCase{"badBytesReplaced",
+                                   "a\xFF"
+                                   "b",
+                                   "a\xEF\xBF\xBD"
+                                   "b"},
+                      SanitizeCase{"truncatedSequenceReplaced", "ab\xE2\x9C", "ab\xEF\xBF\xBD"},
+                      SanitizeCase{"empty", "", ""},
+                      SanitizeCase{"cappedAt256CodePoints", std::string(300, 'x'), std::string(256, 'x')},
+                      // Dropped controls do not count toward the cap.
+                      SanitizeCase{"capCountsKeptCodePoints", std::string(10, '\n') + std::string(256, 'y') + "z",
+                                   std::string(256, 'y')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PastedText, CapCountsCodePointsNotBytes) {

@@ -1,6 +1,6 @@
+#include "kwui/Widget.h"
 #include "fixtures/RecordingDrawApi.h"
 #include "kwui/Rect.h"
-#include "kwui/Widget.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ public:
     int enters = 0;
     int leaves = 0;
     int leftHooks = 0;
-    std::vector<glm::vec4> drags;  // x, y, dx, dy
+    std::vector<glm::vec4> drags; // x, y, dx, dy
 
 protected:
     void updateSize(const Constraints& constraints) override {
@@ -46,13 +46,13 @@ TEST(WidgetRect, EdgesAreInsideAndNanIsOutside) {
     const glm::vec4 rect(10.0f, 20.0f, 30.0f, 40.0f);
     EXPECT_FLOAT_EQ(kwui::GetRectRight(rect), 40.0f);
     EXPECT_FLOAT_EQ(kwui::GetRectTop(rect), 60.0f);
-    for (const glm::vec2 point : {glm::vec2(10, 20), glm::vec2(40, 60), glm::vec2(10, 60),
-                                  glm::vec2(40, 20), glm::vec2(25, 40)}) {
+    for (const glm::vec2 point :
+         {glm::vec2(10, 20), glm::vec2(40, 60), glm::vec2(10, 60), glm::vec2(40, 20), glm::vec2(25, 40)}) {
         EXPECT_TRUE(kwui::PointInsideRect(point, rect)) << point.x << "," << point.y;
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const glm::vec2 point : {glm::vec2(9.9f, 30), glm::vec2(40.1f, 30), glm::vec2(20, 19.9f),
-                                  glm::vec2(20, 60.1f), glm::vec2(nan, 30), glm::vec2(20, nan)}) {
+    for (const glm::vec2 point : {glm::vec2(9.9f, 30), glm::vec2(40.1f, 30), glm::vec2(20, 19.9f), glm::vec2(20, 60.1f),
+                                  glm::vec2(nan, 30), glm::vec2(20, nan)}) {
         EXPECT_FALSE(kwui::PointInsideRect(point, rect)) << point.x << "," << point.y;
     }
 }
@@ -80,18 +80,16 @@ TEST_P(WidgetOverrideSize, ClampsTheScaledOverride) {
     EXPECT_EQ(widget.getSize(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WidgetOverrideSize,
-    ::testing::Values(
-        OverrideCase{{40, 20, 40, 20}, 1.0f, loose, {40, 20}},
-        OverrideCase{{40, 20, 40, 20}, 1.5f, loose, {60, 30}},
-        // Width from the maximum, height from the minimum.
-        OverrideCase{{10, 20, 40, 90}, 1.0f, loose, {40, 20}},
-        OverrideCase{{40, 20, 40, 20}, 1.0f, {50, 30, 100, 100}, {50, 30}},
-        OverrideCase{{40, 20, 40, 20}, 1.0f, {0, 0, 30, 10}, {30, 10}},
-        // A minimum above the maximum: the maximum wins.
-        OverrideCase{{40, 20, 40, 20}, 1.0f, {80, 80, 30, 10}, {30, 10}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, WidgetOverrideSize,
+                         ::testing::Values(OverrideCase{{40, 20, 40, 20}, 1.0f, loose, {40, 20}},
+                                           OverrideCase{{40, 20, 40, 20}, 1.5f, loose, {60, 30}},
+                                           // Width from the maximum, height from the minimum.
+                                           OverrideCase{{10, 20, 40, 90}, 1.0f, loose, {40, 20}},
+                                           OverrideCase{{40, 20, 40, 20}, 1.0f, {50, 30, 100, 100}, {50, 30}},
+                                           OverrideCase{{40, 20, 40, 20}, 1.0f, {0, 0, 30, 10}, {30, 10}},
+                                           // A minimum above the maximum: the maximum wins.
+                                           OverrideCase{{40, 20, 40, 20}, 1.0f, {80, 80, 30, 10}, {30, 10}}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(WidgetLayout, WithoutOverrideOrTextureKeepsItsSize) {
     ProbeWidget widget;
@@ -168,8 +166,7 @@ TEST(WidgetPointer, EnterAndLeaveOnceAndDragDeltasFromTruncatedPosition) {
     EXPECT_EQ(widget.lastMouseY, 21);
 
     widget.mousePositionChanged(10.7f, 20.2f);
-    EXPECT_EQ(widget.leftMouseButtonChanged(10.7f, 20.2f, MouseBtnState::Down),
-              HandleResult::Capture);
+    EXPECT_EQ(widget.leftMouseButtonChanged(10.7f, 20.2f, MouseBtnState::Down), HandleResult::Capture);
     EXPECT_TRUE(widget.leftPressed);
     EXPECT_EQ(widget.mousePositionChanged(12.5f, 20.2f), HandleResult::Handled);
     ASSERT_EQ(widget.drags.size(), 1u);
