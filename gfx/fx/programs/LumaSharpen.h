@@ -1,0 +1,12 @@
+#pragma once
+
+#include "gfx/shader/Shader.h"
+
+namespace gfx::shader::sweetfx {
+
+class LumaSharpen : public Shader {
+public:
+    LumaSharpen();
+};
+
+} // namespace gfx::shader::sweetfx
