@@ -6,7 +6,7 @@ namespace gfx::fx {
 
 // Warms or cools the frame by a colour temperature, keeping each pixel's luminance.
 class ColorTemp : public Effect {
-  public:
+public:
     static constexpr const char* cName = "Color Temp";
 
     ColorTemp();

@@ -6,7 +6,7 @@ namespace gfx::fx {
 
 // Changes contrast by blending luma, chroma or every channel with one of eleven S-curves.
 class Curves : public Effect {
-  public:
+public:
     static constexpr const char* cName = "Contrast [Curves]";
 
     Curves();

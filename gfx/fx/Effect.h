@@ -25,7 +25,7 @@ inline const FBO::Params colorEffectOutputParams{true, false, false, GL_RGBA, GL
 // its own code reads (vars) and the values that drive its programs' uniforms (global uniforms).
 // Always owned by a shared pointer made for its concrete class.
 class Effect : public std::enable_shared_from_this<Effect> {
-  public:
+public:
     using MenuCallback = std::function<void()>;
     // Adds a menu item with the given name; the effect library knows no menu service of its own.
     using MenuItemRegistration =
@@ -58,7 +58,7 @@ class Effect : public std::enable_shared_from_this<Effect> {
     virtual void postWindowCallback(const RenderParams& params);
     virtual void initDebugControls() {}
 
-  protected:
+protected:
     // Not virtual: the shared owner destroys the concrete class, and nothing may delete an Effect.
     ~Effect() = default;
 
@@ -76,7 +76,7 @@ class Effect : public std::enable_shared_from_this<Effect> {
     std::map<std::string, Var> vars;
     std::map<std::string, GlobalUniform> globalUniforms;
 
-  private:
+private:
     void linkPasses(const std::vector<Pass>& passes);
 };
 

@@ -6,7 +6,7 @@ namespace gfx::fx {
 
 // Moves every pixel towards or away from its grey value under one of eighteen channel weightings.
 class Saturation : public Effect {
-  public:
+public:
     static constexpr const char* cName = "Saturation";
 
     Saturation();

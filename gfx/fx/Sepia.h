@@ -6,7 +6,7 @@ namespace gfx::fx {
 
 // Blends the frame towards its colour multiplied by a tint.
 class Sepia : public Effect {
-  public:
+public:
     static constexpr const char* cName = "Sepia";
 
     Sepia();

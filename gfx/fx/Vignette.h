@@ -6,7 +6,7 @@ namespace gfx::fx {
 
 // Darkens the frame towards its borders, around a movable centre or along fixed borders.
 class Vignette : public Effect {
-  public:
+public:
     static constexpr const char* cName = "Vignette";
 
     Vignette();

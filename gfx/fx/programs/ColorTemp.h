@@ -5,7 +5,7 @@
 namespace gfx::shader {
 
 class ColorTemp : public Shader {
-  public:
+public:
     ColorTemp();
 };
 

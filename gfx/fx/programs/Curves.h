@@ -5,7 +5,7 @@
 namespace gfx::shader::sweetfx {
 
 class Curves : public Shader {
-  public:
+public:
     Curves();
 };
 

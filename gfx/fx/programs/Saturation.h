@@ -5,7 +5,7 @@
 namespace gfx::shader {
 
 class Saturation : public Shader {
-  public:
+public:
     Saturation();
 };
 

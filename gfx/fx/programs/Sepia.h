@@ -5,7 +5,7 @@
 namespace gfx::shader::sweetfx {
 
 class Sepia : public Shader {
-  public:
+public:
     Sepia();
 };
 

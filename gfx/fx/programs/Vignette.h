@@ -5,7 +5,7 @@
 namespace gfx::shader::sweetfx {
 
 class Vignette : public Shader {
-  public:
+public:
     Vignette();
 };
 

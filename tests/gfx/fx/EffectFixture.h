@@ -44,7 +44,7 @@ inline Picture colourProbe() {
 // An effect's frame: the input picture in the colour copy, the result blitted into a separate
 // draw frame buffer that starts filled with a marker colour.
 class EffectFixture : public GlTest {
-  protected:
+protected:
     static constexpr Pixel marker{7, 77, 177, 255};
 
     void SetUp() override {

@@ -54,7 +54,7 @@ UiData slider(UniformValue defaultValue, UiWidget kind = UiWidget::sliderFloat) 
 }
 
 class ProbeEffect : public Effect {
-  public:
+public:
     explicit ProbeEffect(const char* fragment = probeFragment) : Effect("Probe", gfx::fx::colorEffectOutputParams) {
         windowPasses.push_back({true, "Process", probeProgram(fragment)});
         passes3D.push_back({true, "Depth", probeProgram(fragment)});
@@ -77,7 +77,7 @@ class ProbeEffect : public Effect {
 };
 
 class EffectTest : public korvid::test::EffectFixture {
-  protected:
+protected:
     void SetUp() override {
         EffectFixture::SetUp();
         setInput(4, 2, Picture(8, Pixel(10, 20, 30, 255)));

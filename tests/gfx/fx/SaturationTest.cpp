@@ -47,7 +47,7 @@ glm::vec3 saturate(const glm::vec3& colour, const glm::vec3& weights, float adju
 constexpr int tolerance = 1;
 
 class SaturationTest : public EffectFixture {
-  protected:
+protected:
     void SetUp() override {
         EffectFixture::SetUp();
         setInput(static_cast<int>(input.size()), 1, input);
