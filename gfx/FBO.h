@@ -22,8 +22,7 @@ public:
     FBO(const FBO&) = delete;
     FBO& operator=(const FBO&) = delete;
 
-    static void SyncFboDimension(std::shared_ptr<FBO>& fbo, const Params& params, int width,
-                                 int height);
+    static void SyncFboDimension(std::shared_ptr<FBO>& fbo, const Params& params, int width, int height);
 
     void bind();
     static void unbind(int framebuffer, int width, int height);

@@ -40,8 +40,9 @@ const FBO::Params colorCopyParams{true, false, false, GL_RGB8, GL_DEPTH_COMPONEN
 
 // The simulator's depth mode at the first 3D dispatch fixes the depth copy's format for good.
 const FBO::Params& depthCopyParams(bool reverseFloatZ) {
-    static const FBO::Params params{false, true, true, GL_RGB8,
-                                    static_cast<GLenum>(reverseFloatZ ? GL_DEPTH_COMPONENT32F : GL_DEPTH_COMPONENT24), 0};
+    static const FBO::Params params{
+        false, true, true, GL_RGB8, static_cast<GLenum>(reverseFloatZ ? GL_DEPTH_COMPONENT32F : GL_DEPTH_COMPONENT24),
+        0};
     return params;
 }
 
@@ -55,10 +56,10 @@ DepthFormat depthFormatOf(GLuint framebuffer) {
     // The window's own frame buffer names its depth buffer differently.
     GLenum attachment = framebuffer == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
     DepthFormat format;
-    glGetNamedFramebufferAttachmentParameteriv(framebuffer, attachment,
-                                               GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &format.bits);
-    glGetNamedFramebufferAttachmentParameteriv(framebuffer, attachment,
-                                               GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &format.componentType);
+    glGetNamedFramebufferAttachmentParameteriv(framebuffer, attachment, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                               &format.bits);
+    glGetNamedFramebufferAttachmentParameteriv(framebuffer, attachment, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE,
+                                               &format.componentType);
     return format;
 }
 
@@ -74,9 +75,10 @@ void reportDepthFormatMismatch(GLuint source, const FBO& copy) {
         return;
     }
     reported = true;
-    logger::log(logger::Level::error, "renderer",
-                "depth copy fails: the simulator's depth buffer has {} bits of type {:#x}, the copy {} bits of type {:#x}",
-                simulator.bits, simulator.componentType, ours.bits, ours.componentType);
+    logger::log(
+        logger::Level::error, "renderer",
+        "depth copy fails: the simulator's depth buffer has {} bits of type {:#x}, the copy {} bits of type {:#x}",
+        simulator.bits, simulator.componentType, ours.bits, ours.componentType);
 }
 
 // What a dispatch leaves behind for the simulator: the frame buffers it found, and the program,
@@ -125,10 +127,8 @@ Renderer::FrameDatarefs Renderer::FrameDatarefs::find() {
 }
 
 Renderer::Renderer(std::shared_ptr<Environment> environment, std::shared_ptr<GLFont> uiFont)
-    : lineShader(shader::makeLineShader()),
-      screenSpaceColoredTriangles(shader::makeScreenspaceColoredTriangles()),
-      coloredPoint(shader::makeColoredPoint()), environment(std::move(environment)),
-      font(std::move(uiFont)),
+    : lineShader(shader::makeLineShader()), screenSpaceColoredTriangles(shader::makeScreenspaceColoredTriangles()),
+      coloredPoint(shader::makeColoredPoint()), environment(std::move(environment)), font(std::move(uiFont)),
       worldDrawing(lineShader, coloredQuad, frame),
       uiDrawing({screenSpaceLine, screenSpaceColoredTriangles, overridableTextureQuad, grayscaleTextureQuad,
                  fontRenderer, coloredPoint},
@@ -150,11 +150,21 @@ Renderer::~Renderer() {
     }
 }
 
-void Renderer::registerPhasePreModern3DCallback(const FrameHook& hook) { subscribe(before3D, hook); }
-void Renderer::registerPhasePostModern3DCallback(const FrameHook& hook) { subscribe(after3D, hook); }
-void Renderer::registerPhasePreWindowCallback(const FrameHook& hook) { subscribe(beforeWindow, hook); }
-void Renderer::registerPhasePostWindowCallback(const FrameHook& hook) { subscribe(afterWindow, hook); }
-void Renderer::registerPhaseDebugUiCallback(const FrameHook& hook) { debugUiSubscribers.emplace_back(hook); }
+void Renderer::registerPhasePreModern3DCallback(const FrameHook& hook) {
+    subscribe(before3D, hook);
+}
+void Renderer::registerPhasePostModern3DCallback(const FrameHook& hook) {
+    subscribe(after3D, hook);
+}
+void Renderer::registerPhasePreWindowCallback(const FrameHook& hook) {
+    subscribe(beforeWindow, hook);
+}
+void Renderer::registerPhasePostWindowCallback(const FrameHook& hook) {
+    subscribe(afterWindow, hook);
+}
+void Renderer::registerPhaseDebugUiCallback(const FrameHook& hook) {
+    debugUiSubscribers.emplace_back(hook);
+}
 
 void Renderer::subscribe(Slot slot, const FrameHook& hook) {
     if (!registered[slot]) {
@@ -256,29 +266,32 @@ void Renderer::updateRenderObjects(XPLMDrawingPhase phase) {
 
 void Renderer::takeDepthCopy() {
     std::shared_ptr<FBO> previous = objects.depthCopy;
-    FBO::SyncFboDimension(objects.depthCopy, depthCopyParams(frame.reverseFloatZ != 0),
-                          frame.windowWidth, frame.windowHeight);
+    FBO::SyncFboDimension(objects.depthCopy, depthCopyParams(frame.reverseFloatZ != 0), frame.windowWidth,
+                          frame.windowHeight);
     auto source = static_cast<GLuint>(objects.readFramebuffer);
     if (objects.depthCopy != previous) {
         reportDepthFormatMismatch(source, *objects.depthCopy);
     }
     objects.reverseY = frame.reverseY != 0;
     objects.reverseFloatZ = frame.reverseFloatZ != 0;
-    glBlitNamedFramebuffer(source, objects.depthCopy->getId(), 0, 0, frame.windowWidth,
-                           frame.windowHeight, 0, 0, frame.windowWidth, frame.windowHeight,
-                           GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBlitNamedFramebuffer(source, objects.depthCopy->getId(), 0, 0, frame.windowWidth, frame.windowHeight, 0, 0,
+                           frame.windowWidth, frame.windowHeight, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
 }
 
 void Renderer::takeColorCopy() {
     FBO::SyncFboDimension(objects.colorCopy, colorCopyParams, frame.windowWidth, frame.windowHeight);
-    glBlitNamedFramebuffer(static_cast<GLuint>(objects.readFramebuffer), objects.colorCopy->getId(),
-                           0, 0, frame.windowWidth, frame.windowHeight, 0, 0, frame.windowWidth,
-                           frame.windowHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBlitNamedFramebuffer(static_cast<GLuint>(objects.readFramebuffer), objects.colorCopy->getId(), 0, 0,
+                           frame.windowWidth, frame.windowHeight, 0, 0, frame.windowWidth, frame.windowHeight,
+                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
 }
 
-int Renderer::onModern3DPhase(bool before) { return dispatch(before ? before3D : after3D); }
+int Renderer::onModern3DPhase(bool before) {
+    return dispatch(before ? before3D : after3D);
+}
 
-int Renderer::onWindowPhase(bool before) { return dispatch(before ? beforeWindow : afterWindow); }
+int Renderer::onWindowPhase(bool before) {
+    return dispatch(before ? beforeWindow : afterWindow);
+}
 
 int Renderer::dispatch(Slot slot) {
     DispatchStateGuard restore(objects);

@@ -13,9 +13,9 @@
 #include "gfx/shader/Shader.h"
 
 #include <array>
-#include <optional>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Environment;
@@ -53,8 +53,8 @@ private:
     enum Slot { before3D, after3D, beforeWindow, afterWindow, slotCount };
 
     struct FrameDatarefs {
-        XPLMDataRef worldMatrix, projectionMatrix, projectionMatrix3d, windowWidth, windowHeight,
-            currentFbo, reverseFloatZ, reverseY, modernDriver, hdrOn, runningTime;
+        XPLMDataRef worldMatrix, projectionMatrix, projectionMatrix3d, windowWidth, windowHeight, currentFbo,
+            reverseFloatZ, reverseY, modernDriver, hdrOn, runningTime;
         static FrameDatarefs find();
     };
 

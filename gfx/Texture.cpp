@@ -44,8 +44,7 @@ struct StbiFree {
 };
 
 void logDecodeFailure(const char* source) {
-    logger::log(logger::Level::warn, "texture", "cannot decode image {}: {}", source,
-                stbi_failure_reason());
+    logger::log(logger::Level::warn, "texture", "cannot decode image {}: {}", source, stbi_failure_reason());
 }
 
 } // namespace
@@ -60,8 +59,7 @@ Texture::Texture(const char* path, GLenum format, bool flipVertically, WrapMode 
     generateTexture(pixels, format, wrapMode);
 }
 
-Texture::Texture(const unsigned char* bytes, int byteCount, GLenum format, bool flipVertically,
-                 WrapMode wrapMode) {
+Texture::Texture(const unsigned char* bytes, int byteCount, GLenum format, bool flipVertically, WrapMode wrapMode) {
     glGenTextures(1, &textureId);
     stbi_set_flip_vertically_on_load(flipVertically);
     unsigned char* pixels = stbi_load_from_memory(bytes, byteCount, &width, &height, &channels, 0);
@@ -93,16 +91,15 @@ bool Texture::generateTexture(unsigned char* pixels, GLenum uploadFormat, WrapMo
 bool Texture::fitsUpload(GLenum uploadFormat) const {
     // A format reading more channels than the image has would read past the pixels.
     if (channelsOfFormat(uploadFormat) != channels) {
-        logger::log(logger::Level::warn, "texture",
-                    "cannot upload an image of {} channels as pixel format {:#x}", channels,
-                    uploadFormat);
+        logger::log(logger::Level::warn, "texture", "cannot upload an image of {} channels as pixel format {:#x}",
+                    channels, uploadFormat);
         return false;
     }
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (width > maxSize || height > maxSize) {
-        logger::log(logger::Level::warn, "texture",
-                    "image of {}x{} exceeds the largest texture size {}", width, height, maxSize);
+        logger::log(logger::Level::warn, "texture", "image of {}x{} exceeds the largest texture size {}", width, height,
+                    maxSize);
         return false;
     }
     return true;
@@ -119,8 +116,7 @@ void Texture::upload(const unsigned char* pixels, WrapMode wrapMode) const {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     // Decoded rows are tightly packed.
     ScopedUnpackAlignment tightRows(1);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format,
-                 GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
     glGenerateMipmap(GL_TEXTURE_2D);
 }
 

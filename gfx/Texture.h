@@ -10,8 +10,7 @@ public:
     enum WrapMode : int { clampToEdge = 0, repeat = 1 };
 
     Texture(const char* path, GLenum format, bool flipVertically, WrapMode wrapMode);
-    Texture(const unsigned char* bytes, int byteCount, GLenum format, bool flipVertically,
-            WrapMode wrapMode);
+    Texture(const unsigned char* bytes, int byteCount, GLenum format, bool flipVertically, WrapMode wrapMode);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;

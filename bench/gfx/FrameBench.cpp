@@ -24,13 +24,17 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
 simhost::Host& host() {
-    static simhost::Host& configured = [] () -> simhost::Host& {
+    static simhost::Host& configured = []() -> simhost::Host& {
         simhost::HostOptions options;
         options.width = 1920;
         options.height = 1080;
@@ -52,7 +56,9 @@ void runFrames(benchmark::State& state) {
         static_cast<double>(allocationCount.load() - allocationsBefore) / static_cast<double>(state.iterations()));
 }
 
-void sceneAlone(benchmark::State& state) { runFrames(state); }
+void sceneAlone(benchmark::State& state) {
+    runFrames(state);
+}
 
 void copiesAndQuadDrawBack(benchmark::State& state) {
     host();

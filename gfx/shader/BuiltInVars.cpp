@@ -11,12 +11,20 @@ namespace {
 
 using Feed = void (*)(Shader&, const Uniform&, const RenderParams&);
 
-const FrameVariables& frame(const RenderParams& params) { return *params.frameVariables; }
-const RenderObjects& objects(const RenderParams& params) { return *params.renderObjects; }
+const FrameVariables& frame(const RenderParams& params) {
+    return *params.frameVariables;
+}
+const RenderObjects& objects(const RenderParams& params) {
+    return *params.renderObjects;
+}
 
 // A copy that no dispatch of its phase has taken yet binds no texture.
-GLuint colorTextureOf(const std::shared_ptr<FBO>& fbo) { return fbo ? fbo->getColorTextureId() : 0; }
-GLuint depthTextureOf(const std::shared_ptr<FBO>& fbo) { return fbo ? fbo->getDepthTextureId() : 0; }
+GLuint colorTextureOf(const std::shared_ptr<FBO>& fbo) {
+    return fbo ? fbo->getColorTextureId() : 0;
+}
+GLuint depthTextureOf(const std::shared_ptr<FBO>& fbo) {
+    return fbo ? fbo->getDepthTextureId() : 0;
+}
 
 constexpr Feed feedNothing = [](Shader&, const Uniform&, const RenderParams&) {};
 

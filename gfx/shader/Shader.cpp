@@ -16,24 +16,22 @@ constexpr GLsizei infoLogSize = 1024;
 using Upload = void (*)(Shader&, Uniform&);
 
 // Numbers are converted to the declared type, since GL ignores a call of the wrong kind.
-template <typename T, void (Shader::*set)(GLint, T)>
-void uploadNumber(Shader& shader, Uniform& uniform) {
+template <typename T, void (Shader::*set)(GLint, T)> void uploadNumber(Shader& shader, Uniform& uniform) {
     if (std::optional<T> number = numericAs<T>(uniform.value)) {
         (shader.*set)(uniform.location, *number);
         return;
     }
-    logger::log(logger::Level::warn, "shader", "uniform {} of shader {} holds no number",
-                uniform.name, shader.getName());
+    logger::log(logger::Level::warn, "shader", "uniform {} of shader {} holds no number", uniform.name,
+                shader.getName());
 }
 
-template <typename T, void (Shader::*set)(GLint, const T&)>
-void uploadExact(Shader& shader, Uniform& uniform) {
+template <typename T, void (Shader::*set)(GLint, const T&)> void uploadExact(Shader& shader, Uniform& uniform) {
     if (const T* held = std::get_if<T>(&uniform.value)) {
         (shader.*set)(uniform.location, *held);
         return;
     }
-    logger::log(logger::Level::warn, "shader", "uniform {} of shader {} holds no {} value",
-                uniform.name, shader.getName(), uniformTypeName(uniform.type));
+    logger::log(logger::Level::warn, "shader", "uniform {} of shader {} holds no {} value", uniform.name,
+                shader.getName(), uniformTypeName(uniform.type));
 }
 
 void uploadByAlternative(Shader& shader, Uniform& uniform) {
@@ -61,10 +59,10 @@ constexpr std::array<Upload, 11> uploads{
 
 } // namespace
 
-Shader::Shader(std::string name, std::string vertexSource, std::string fragmentSource,
-               const UniformList& uniformList, std::optional<std::string> geometrySource)
-    : name(std::move(name)), vertexSource(std::move(vertexSource)),
-      fragmentSource(std::move(fragmentSource)), geometrySource(std::move(geometrySource)) {
+Shader::Shader(std::string name, std::string vertexSource, std::string fragmentSource, const UniformList& uniformList,
+               std::optional<std::string> geometrySource)
+    : name(std::move(name)), vertexSource(std::move(vertexSource)), fragmentSource(std::move(fragmentSource)),
+      geometrySource(std::move(geometrySource)) {
     init(uniformList);
 }
 
@@ -119,8 +117,7 @@ void Shader::checkCompileErrors(GLuint object, const std::string& stage) {
         glGetProgramiv(object, GL_LINK_STATUS, &success);
         if (success == GL_FALSE) {
             glGetProgramInfoLog(object, infoLogSize, nullptr, infoLog.data());
-            logger::log(logger::Level::error, "shader", "error linking {}[{}]: {}", stage, name,
-                        infoLog.data());
+            logger::log(logger::Level::error, "shader", "error linking {}[{}]: {}", stage, name, infoLog.data());
             valid = false;
         }
         return;
@@ -128,8 +125,7 @@ void Shader::checkCompileErrors(GLuint object, const std::string& stage) {
     glGetShaderiv(object, GL_COMPILE_STATUS, &success);
     if (success == GL_FALSE) {
         glGetShaderInfoLog(object, infoLogSize, nullptr, infoLog.data());
-        logger::log(logger::Level::error, "shader", "error compiling {}[{}]: {}", stage, name,
-                    infoLog.data());
+        logger::log(logger::Level::error, "shader", "error compiling {}[{}]: {}", stage, name, infoLog.data());
         valid = false;
     }
 }
@@ -141,8 +137,7 @@ GLint Shader::getUniformLocation(const char* uniformName) {
     GLint location = glGetUniformLocation(programId, uniformName);
     locationCache.emplace(uniformName, location);
     if (location == -1) {
-        logger::log(logger::Level::warn, "shader", "Uniform {} location not found for shader {}",
-                    uniformName, name);
+        logger::log(logger::Level::warn, "shader", "Uniform {} location not found for shader {}", uniformName, name);
     }
     return location;
 }
@@ -188,8 +183,8 @@ void Shader::bindTextureUniform(const Uniform& uniform, GLuint texture) {
 void Shader::setUniform(const std::string& uniformName, const UniformValue& value) {
     auto found = uniforms.find(uniformName);
     if (found == uniforms.end()) {
-        logger::log(logger::Level::warn, "shader", "setUniform failed setting variable {} for shader {}",
-                    uniformName, name);
+        logger::log(logger::Level::warn, "shader", "setUniform failed setting variable {} for shader {}", uniformName,
+                    name);
         return;
     }
     found->second->value = value;
@@ -202,8 +197,8 @@ std::shared_ptr<Uniform> Shader::builtInUniform(BuiltInVarRef builtIn, unsigned 
         return makeUniform("unknown", UniformType::any, 0, false);
     }
     bool sampler = var.type == UniformType::texture;
-    auto uniform = makeUniform(var.uniformName, var.type, var.initialValue, false,
-                               sampler ? static_cast<int>(textureUnit) : 0);
+    auto uniform =
+        makeUniform(var.uniformName, var.type, var.initialValue, false, sampler ? static_cast<int>(textureUnit) : 0);
     uniform->builtIn = builtIn;
     return uniform;
 }

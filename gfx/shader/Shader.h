@@ -30,8 +30,8 @@ using UniformList = std::vector<std::shared_ptr<Uniform>>;
 // programs derive from it and only pass their name, sources and uniforms.
 class Shader {
 public:
-    Shader(std::string name, std::string vertexSource, std::string fragmentSource,
-           const UniformList& uniformList, std::optional<std::string> geometrySource = std::nullopt);
+    Shader(std::string name, std::string vertexSource, std::string fragmentSource, const UniformList& uniformList,
+           std::optional<std::string> geometrySource = std::nullopt);
     Shader(const Shader&) = delete;
     Shader& operator=(const Shader&) = delete;
 
@@ -76,9 +76,13 @@ public:
     void setVec2(const char* uniformName, const glm::vec2& value) { setVec2(getUniformLocation(uniformName), value); }
     void setVec2(const char* uniformName, float x, float y) { setVec2(getUniformLocation(uniformName), x, y); }
     void setVec3(const char* uniformName, const glm::vec3& value) { setVec3(getUniformLocation(uniformName), value); }
-    void setVec3(const char* uniformName, float x, float y, float z) { setVec3(getUniformLocation(uniformName), x, y, z); }
+    void setVec3(const char* uniformName, float x, float y, float z) {
+        setVec3(getUniformLocation(uniformName), x, y, z);
+    }
     void setVec4(const char* uniformName, const glm::vec4& value) { setVec4(getUniformLocation(uniformName), value); }
-    void setVec4(const char* uniformName, float x, float y, float z, float w) { setVec4(getUniformLocation(uniformName), x, y, z, w); }
+    void setVec4(const char* uniformName, float x, float y, float z, float w) {
+        setVec4(getUniformLocation(uniformName), x, y, z, w);
+    }
     void setMat2(const char* uniformName, const glm::mat2& value) { setMat2(getUniformLocation(uniformName), value); }
     void setMat3(const char* uniformName, const glm::mat3& value) { setMat3(getUniformLocation(uniformName), value); }
     void setMat4(const char* uniformName, const glm::mat4& value) { setMat4(getUniformLocation(uniformName), value); }

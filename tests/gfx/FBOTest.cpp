@@ -1,5 +1,5 @@
-#include "fixtures/GlTest.h"
 #include "gfx/FBO.h"
+#include "fixtures/GlTest.h"
 
 #include <array>
 #include <memory>
@@ -119,8 +119,8 @@ TEST_F(FBOTest, ZeroSizeIsIncompleteStaysUntilResizedAndReleasesItsObjects) {
     GLuint framebuffer = incomplete->getId();
     GLuint depthTexture = incomplete->getDepthTextureId();
     GLint colorRenderbuffer = 0;
-    glGetNamedFramebufferAttachmentParameteriv(framebuffer, GL_COLOR_ATTACHMENT0,
-                                               GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &colorRenderbuffer);
+    glGetNamedFramebufferAttachmentParameteriv(framebuffer, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                               &colorRenderbuffer);
     ASSERT_NE(colorRenderbuffer, 0);
     fbo.reset();
     incomplete.reset();

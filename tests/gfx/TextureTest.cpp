@@ -1,7 +1,7 @@
+#include "gfx/Texture.h"
 #include "fixtures/GlTest.h"
 #include "foundation/TemporaryFolder.h"
 #include "gfx/FBO.h"
-#include "gfx/Texture.h"
 #include "gfx/font/TestFonts.h"
 #include "gfx/shader/QuadRender.h"
 
@@ -42,8 +42,8 @@ Bytes patternOf(int width, int height, int channels) {
 Bytes textureRows(const gfx::Texture& texture) {
     Bytes pixels(static_cast<std::size_t>(texture.width * texture.height * texture.channels));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTextureImage(texture.textureId, 0, texture.format, GL_UNSIGNED_BYTE,
-                      static_cast<GLsizei>(pixels.size()), pixels.data());
+    glGetTextureImage(texture.textureId, 0, texture.format, GL_UNSIGNED_BYTE, static_cast<GLsizei>(pixels.size()),
+                      pixels.data());
     return pixels;
 }
 
@@ -117,14 +117,15 @@ TEST_F(TextureTest, ImagesThatCannotBeUploadedStayNotLoadedAndAreLogged) {
     const std::array<RefusedCase, 4> cases{{
         {"not an image", Bytes{1, 2, 3, 4, 5, 6, 7, 8}, 0, "cannot decode image from memory"},
         {"grey and alpha", encodePng(2, 2, 2, patternOf(2, 2, 2)), 0, "cannot upload an image of 2 channels"},
-        {"format reads more channels", encodePng(2, 2, 3, patternOf(2, 2, 3)), GL_RGBA, "cannot upload an image of 3 channels"},
+        {"format reads more channels", encodePng(2, 2, 3, patternOf(2, 2, 3)), GL_RGBA,
+         "cannot upload an image of 3 channels"},
         {"wider than GL allows", encodePng(16385, 1, 1, Bytes(16385, 200)), 0, "exceeds the largest texture size"},
     }};
     for (const RefusedCase& testCase : cases) {
         SCOPED_TRACE(testCase.label);
         std::size_t before = korvid::test::countOf(korvid::test::logText(), testCase.logged);
-        gfx::Texture texture(testCase.bytes.data(), static_cast<int>(testCase.bytes.size()),
-                             testCase.format, false, gfx::Texture::clampToEdge);
+        gfx::Texture texture(testCase.bytes.data(), static_cast<int>(testCase.bytes.size()), testCase.format, false,
+                             gfx::Texture::clampToEdge);
         EXPECT_FALSE(texture.loaded);
         EXPECT_NE(texture.textureId, 0u);
         EXPECT_EQ(korvid::test::countOf(korvid::test::logText(), testCase.logged), before + 1);

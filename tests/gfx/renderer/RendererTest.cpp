@@ -1,6 +1,6 @@
+#include "gfx/Renderer.h"
 #include "XPLM.h"
 #include "fixtures/SimhostFixture.h"
-#include "gfx/Renderer.h"
 #include "gfx/font/TestFonts.h"
 #include "gfx/shader/QuadRender.h"
 #include "simhost/Scene.h"
@@ -21,8 +21,8 @@
 namespace {
 
 using gfx::FrameHook;
-using gfx::RenderParams;
 using gfx::Renderer;
+using gfx::RenderParams;
 using korvid::test::countOf;
 using korvid::test::logText;
 
@@ -122,8 +122,8 @@ TEST_F(RendererTest, ColourCopyHoldsTheFrameAndTheQuadDrawsItBackUnchanged) {
     std::vector<std::uint8_t> frame = host().readPixels();
     std::vector<std::uint8_t> copied(static_cast<std::size_t>(width * height * 4));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTextureImage(copy->getColorTextureId(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                      static_cast<GLsizei>(copied.size()), copied.data());
+    glGetTextureImage(copy->getColorTextureId(), 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(copied.size()),
+                      copied.data());
     ASSERT_EQ(copy->getWidth(), width);
     EXPECT_EQ(copied, frame);
     // The scene is not one colour, so a blank copy would not pass.
@@ -270,12 +270,10 @@ TEST_F(RendererTest, A3DPhaseOfAnotherRenderTypeDoesNothing) {
 
 TEST_F(RendererTest, AResizeRemakesEachCopyAtTheNewSizeWhileOldHoldersKeepTheirs) {
     std::shared_ptr<FBO> oldColor, oldDepth, newColor, newDepth;
-    auto depthHook = makeHook([&](const RenderParams& params) {
-        (oldDepth ? newDepth : oldDepth) = params.renderObjects->depthCopy;
-    });
-    auto colorHook = makeHook([&](const RenderParams& params) {
-        (oldColor ? newColor : oldColor) = params.renderObjects->colorCopy;
-    });
+    auto depthHook = makeHook(
+        [&](const RenderParams& params) { (oldDepth ? newDepth : oldDepth) = params.renderObjects->depthCopy; });
+    auto colorHook = makeHook(
+        [&](const RenderParams& params) { (oldColor ? newColor : oldColor) = params.renderObjects->colorCopy; });
     subscribe(&Renderer::registerPhasePostModern3DCallback, depthHook);
     subscribe(&Renderer::registerPhasePostWindowCallback, colorHook);
     host().runFrame();
@@ -305,8 +303,8 @@ TEST_F(RendererTest, ADepthCopyFromAnotherDepthFormatIsLoggedOnce) {
     ASSERT_EQ(before, 0u);
 
     // A depth buffer of the other convention, at new sizes so the copy is made again each time.
-    FBO::Params other{false, true, false, GL_RGBA8,
-                      static_cast<GLenum>(reverseZ ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT32F), 0};
+    FBO::Params other{
+        false, true, false, GL_RGBA8, static_cast<GLenum>(reverseZ ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT32F), 0};
     for (int size : {64, 96}) {
         std::shared_ptr<FBO> source;
         FBO::SyncFboDimension(source, other, size, size);

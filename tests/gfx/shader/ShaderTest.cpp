@@ -1,8 +1,8 @@
+#include "gfx/shader/Shader.h"
 #include "fixtures/GlTest.h"
 #include "gfx/FBO.h"
 #include "gfx/RenderParams.h"
 #include "gfx/font/TestFonts.h"
-#include "gfx/shader/Shader.h"
 
 #include <array>
 #include <cmath>
@@ -58,7 +58,8 @@ TEST_F(ShaderTest, AFailedStageIsLoggedUnderShaderAndLeavesAnInvalidProgramWitho
 
     broken.use(nullptr);
     broken.setUniform("uValue", 2.0f);
-    EXPECT_EQ(countOf(logText(), "[shader:warn] setUniform failed setting variable uValue for shader broken_program"), 1u);
+    EXPECT_EQ(countOf(logText(), "[shader:warn] setUniform failed setting variable uValue for shader broken_program"),
+              1u);
     glUseProgram(0);
 }
 
@@ -72,7 +73,8 @@ struct UploadCase {
 // Every value reaches the program through the setter of its declared type, also when it holds
 // another numeric alternative.
 TEST_F(ShaderTest, ValuesUploadWithTheSetterOfTheDeclaredType) {
-    Shader program("typed_uniforms", coveringVertex, R"(#version 330 core
+    Shader program(
+        "typed_uniforms", coveringVertex, R"(#version 330 core
 uniform float uFloat = -1.0;
 uniform int uInt = -1;
 uniform uint uUint = 7u;
@@ -86,13 +88,11 @@ void main() {
                             vec4(uBool ? 1.0 : 0.0), vec4(uVec3, 1.0), vec4(uMat2[0], uMat2[1]));
     color = picked[uSelect];
 })",
-                   {makeUniform("uFloat", UniformType::float32, 0.0f, true),
-                    makeUniform("uInt", UniformType::int32, 0, true),
-                    makeUniform("uUint", UniformType::uint32, 0u, true),
-                    makeUniform("uBool", UniformType::boolean, false, true),
-                    makeUniform("uVec3", UniformType::vec3, glm::vec3(0.0f), true),
-                    makeUniform("uMat2", UniformType::mat2, glm::mat2(0.0f), true),
-                    makeUniform("uSelect", UniformType::int32, 0, false)});
+        {makeUniform("uFloat", UniformType::float32, 0.0f, true), makeUniform("uInt", UniformType::int32, 0, true),
+         makeUniform("uUint", UniformType::uint32, 0u, true), makeUniform("uBool", UniformType::boolean, false, true),
+         makeUniform("uVec3", UniformType::vec3, glm::vec3(0.0f), true),
+         makeUniform("uMat2", UniformType::mat2, glm::mat2(0.0f), true),
+         makeUniform("uSelect", UniformType::int32, 0, false)});
     ASSERT_TRUE(program.isValid());
 
     const std::array<UploadCase, 9> cases{{
@@ -110,8 +110,8 @@ void main() {
     for (const UploadCase& testCase : cases) {
         SCOPED_TRACE(testCase.label);
         auto& uniforms = program.getUniforms();
-        int select = static_cast<int>(std::find(selectOrder.begin(), selectOrder.end(),
-                                                std::string(testCase.uniformName)) - selectOrder.begin());
+        int select = static_cast<int>(
+            std::find(selectOrder.begin(), selectOrder.end(), std::string(testCase.uniformName)) - selectOrder.begin());
         uniforms.at("uSelect")->value = select;
         uniforms.at("uSelect")->dirty = true;
         uniforms.at(testCase.uniformName)->value = testCase.value;
@@ -194,7 +194,8 @@ void main() {
     color = picked[uSelect];
 })",
                   {Shader::builtInUniform(BuiltInVarRef::camNear, 0), Shader::builtInUniform(BuiltInVarRef::camFar, 0),
-                   Shader::builtInUniform(BuiltInVarRef::ndcNearClip, 0), Shader::builtInUniform(BuiltInVarRef::timer, 0),
+                   Shader::builtInUniform(BuiltInVarRef::ndcNearClip, 0),
+                   Shader::builtInUniform(BuiltInVarRef::timer, 0),
                    Shader::builtInUniform(BuiltInVarRef::screenDimension, 0),
                    Shader::builtInUniform(BuiltInVarRef::pixelSize, 0),
                    Shader::builtInUniform(BuiltInVarRef::depthFlippedY, 0),
@@ -258,8 +259,8 @@ TEST_F(BuiltInTest, BindTheCopiesOnTheirUnitsAndNoTextureWhileACopyIsMissing) {
     EXPECT_NEAR(sampled.r, 51.0f / 255.0f, 1e-6f);
     EXPECT_NEAR(sampled.g, 102.0f / 255.0f, 1e-6f);
     EXPECT_NEAR(sampled.b, 153.0f / 255.0f, 1e-6f);
-    for (auto [unit, expected] : {std::pair{GL_TEXTURE2, objects.colorCopy->getColorTextureId()},
-                                  std::pair{GL_TEXTURE3, 0u}}) {
+    for (auto [unit, expected] :
+         {std::pair{GL_TEXTURE2, objects.colorCopy->getColorTextureId()}, std::pair{GL_TEXTURE3, 0u}}) {
         glActiveTexture(unit);
         GLint bound = -1;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
