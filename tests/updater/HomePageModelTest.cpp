@@ -104,16 +104,19 @@ TEST_F(HomePageModelTest, ConfirmedUpdateShowsProgressThenRefreshes) {
     EXPECT_EQ(page().currentView(), View::updating);
     EXPECT_EQ(page().progress(), 0.0);
 
+    // The package carried the installed binary again, so once it is downloaded the server says
+    // there is nothing newer. It must say so before the refresh after the update asks.
     bool sawExtracting = false;
     runUntil([&] {
-        sawExtracting = sawExtracting || page().appState() == AppState::extracting;
+        if (!sawExtracting && page().appState() == AppState::extracting) {
+            sawExtracting = true;
+            publish({package(5, "1.0.5", md5Hex(installedBinary))});
+        }
         return page().appState() == AppState::home;
     });
     EXPECT_TRUE(sawExtracting);
     EXPECT_EQ(page().progress(), 100.0) << "the last report stays";
     EXPECT_EQ(page().currentView(), View::fetching);
-    // The package carried the installed binary again, so nothing newer is left to take.
-    publish({package(5, "1.0.5", md5Hex(installedBinary))});
     EXPECT_EQ(settle(), View::upToDate);
 }
 
