@@ -4,57 +4,16 @@
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
+#include "support/BenchSupport.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 namespace {
 
-std::atomic<std::size_t> allocationCount{0};
+simhost::Host& host() { return bench::fullHdHost(); }
 
-} // namespace
-
-// Counts every heap allocation of the process, to report them per frame.
-void* operator new(std::size_t size) {
-    ++allocationCount;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-
-namespace {
-
-simhost::Host& host() {
-    static simhost::Host& configured = []() -> simhost::Host& {
-        simhost::HostOptions options;
-        options.width = 1920;
-        options.height = 1080;
-        simhost::Host::instance().configure(options);
-        return simhost::Host::instance();
-    }();
-    return configured;
-}
-
-// The counter includes simhost's own: it copies its callback list at each of the four dispatches,
-// which allocates once the list is not empty. The renderer's dispatches allocate nothing.
-void runFrames(benchmark::State& state) {
-    host().runFrames(3);
-    std::size_t allocationsBefore = allocationCount.load();
-    for (auto _ : state) {
-        host().runFrame();
-    }
-    state.counters["allocations/frame"] = benchmark::Counter(
-        static_cast<double>(allocationCount.load() - allocationsBefore) / static_cast<double>(state.iterations()));
-}
+// The renderer's own dispatches allocate nothing; what is counted is simhost's.
+void runFrames(benchmark::State& state) { bench::runHostFrames(state); }
 
 void sceneAlone(benchmark::State& state) {
     runFrames(state);

@@ -10,35 +10,12 @@
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
+#include "support/BenchSupport.h"
 #include <fmt/format.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::atomic<std::size_t> allocationCount{0};
-
-} // namespace
-
-// Counts every heap allocation of the process, to report them per frame.
-void* operator new(std::size_t size) {
-    ++allocationCount;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -120,14 +97,11 @@ struct UiBench {
 void BM_UiFrame(benchmark::State& state) {
     static UiBench bench;
     bench.frameOfUi(); // the first frame builds the atlas and grows the arrays
-    std::size_t allocations = 0;
-    for (auto _ : state) {
-        const std::size_t before = allocationCount.load();
-        bench.frameOfUi();
-        allocations += allocationCount.load() - before;
-    }
-    state.counters["allocations/frame"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    bench::countAllocationsPerIteration(state, [&] {
+        for (auto _ : state) {
+            bench.frameOfUi();
+        }
+    });
 }
 
 BENCHMARK(BM_UiFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
