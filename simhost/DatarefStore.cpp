@@ -4,47 +4,58 @@
 
 namespace simhost {
 
-DatarefStore::Dataref& DatarefStore::define(const std::string& name, Kind kind) {
-    auto& slot = datarefs[name];
-    if (!slot) {
-        slot = std::make_unique<Dataref>();
-        slot->name = name;
+DatarefStore::Dataref& DatarefStore::define(std::string_view name, Kind kind) {
+    auto it = datarefs.find(name);
+    if (it == datarefs.end()) {
+        auto dataref = std::make_unique<Dataref>();
+        dataref->name = std::string(name);
+        it = datarefs.emplace(dataref->name, std::move(dataref)).first;
     }
-    slot->kind = kind;
-    return *slot;
+    it->second->kind = kind;
+    return *it->second;
 }
 
-DatarefStore::Dataref& DatarefStore::defineInt(const std::string& name, int value) {
+namespace {
+
+template <typename Value> void assignOne(std::vector<Value>& values, Value value) {
+    values.resize(1);
+    values[0] = value;
+}
+
+} // namespace
+
+DatarefStore::Dataref& DatarefStore::defineInt(std::string_view name, int value) {
     auto& dataref = define(name, Kind::integer);
-    dataref.ints = {value};
+    assignOne(dataref.ints, value);
+    dataref.floats.clear();
     return dataref;
 }
 
-DatarefStore::Dataref& DatarefStore::defineFloat(const std::string& name, float value) {
+DatarefStore::Dataref& DatarefStore::defineFloat(std::string_view name, float value) {
     auto& dataref = define(name, Kind::floating);
-    dataref.floats = {value};
+    assignOne(dataref.floats, value);
+    dataref.ints.clear();
     return dataref;
 }
 
-DatarefStore::Dataref& DatarefStore::defineFloats(const std::string& name,
-                                                  std::vector<float> values) {
+DatarefStore::Dataref& DatarefStore::defineFloats(std::string_view name, std::span<const float> values) {
     auto& dataref = define(name, Kind::floatArray);
-    dataref.floats = std::move(values);
+    dataref.floats.assign(values.begin(), values.end());
     return dataref;
 }
 
-DatarefStore::Dataref& DatarefStore::defineInts(const std::string& name, std::vector<int> values) {
+DatarefStore::Dataref& DatarefStore::defineInts(std::string_view name, std::span<const int> values) {
     auto& dataref = define(name, Kind::intArray);
-    dataref.ints = std::move(values);
+    dataref.ints.assign(values.begin(), values.end());
     return dataref;
 }
 
-DatarefStore::Dataref* DatarefStore::find(const std::string& name) {
+DatarefStore::Dataref* DatarefStore::find(std::string_view name) {
     auto it = datarefs.find(name);
     return it == datarefs.end() ? nullptr : it->second.get();
 }
 
-const DatarefStore::Dataref* DatarefStore::find(const std::string& name) const {
+const DatarefStore::Dataref* DatarefStore::find(std::string_view name) const {
     auto it = datarefs.find(name);
     return it == datarefs.end() ? nullptr : it->second.get();
 }
@@ -63,28 +74,14 @@ float DatarefStore::readFloat(const Dataref& dataref) {
     return dataref.ints.empty() ? 0.0f : static_cast<float>(dataref.ints.front());
 }
 
-int DatarefStore::getInt(const std::string& name) const {
+int DatarefStore::getInt(std::string_view name) const {
     const Dataref* dataref = find(name);
     return dataref ? readInt(*dataref) : 0;
 }
 
-float DatarefStore::getFloat(const std::string& name) const {
+float DatarefStore::getFloat(std::string_view name) const {
     const Dataref* dataref = find(name);
     return dataref ? readFloat(*dataref) : 0.0f;
-}
-
-void DatarefStore::setInt(const std::string& name, int value) { define(name, Kind::integer).ints = {value}; }
-
-void DatarefStore::setFloat(const std::string& name, float value) {
-    define(name, Kind::floating).floats = {value};
-}
-
-void DatarefStore::setFloats(const std::string& name, const std::vector<float>& values) {
-    define(name, Kind::floatArray).floats = values;
-}
-
-void DatarefStore::setInts(const std::string& name, const std::vector<int>& values) {
-    define(name, Kind::intArray).ints = values;
 }
 
 bool DatarefStore::setFromText(const std::string& name, const std::string& text) {

@@ -4,7 +4,9 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace simhost {
@@ -23,20 +25,21 @@ public:
         bool writtenByPlugin = false;
     };
 
-    Dataref& defineInt(const std::string& name, int value);
-    Dataref& defineFloat(const std::string& name, float value);
-    Dataref& defineFloats(const std::string& name, std::vector<float> values);
-    Dataref& defineInts(const std::string& name, std::vector<int> values);
+    // Names are looked up without making strings, so serving a frame's datarefs allocates nothing.
+    Dataref& defineInt(std::string_view name, int value);
+    Dataref& defineFloat(std::string_view name, float value);
+    Dataref& defineFloats(std::string_view name, std::span<const float> values);
+    Dataref& defineInts(std::string_view name, std::span<const int> values);
 
-    Dataref* find(const std::string& name);
-    const Dataref* find(const std::string& name) const;
+    Dataref* find(std::string_view name);
+    const Dataref* find(std::string_view name) const;
 
-    int getInt(const std::string& name) const;
-    float getFloat(const std::string& name) const;
-    void setInt(const std::string& name, int value);
-    void setFloat(const std::string& name, float value);
-    void setFloats(const std::string& name, const std::vector<float>& values);
-    void setInts(const std::string& name, const std::vector<int>& values);
+    int getInt(std::string_view name) const;
+    float getFloat(std::string_view name) const;
+    void setInt(std::string_view name, int value) { defineInt(name, value); }
+    void setFloat(std::string_view name, float value) { defineFloat(name, value); }
+    void setFloats(std::string_view name, std::span<const float> values) { defineFloats(name, values); }
+    void setInts(std::string_view name, std::span<const int> values) { defineInts(name, values); }
 
     // Sets a dataref from a scenario's text: a number, or numbers separated by commas.
     bool setFromText(const std::string& name, const std::string& text);
@@ -47,9 +50,9 @@ public:
     nlohmann::json pluginWrites() const;
 
 private:
-    Dataref& define(const std::string& name, Kind kind);
+    Dataref& define(std::string_view name, Kind kind);
 
-    std::map<std::string, std::unique_ptr<Dataref>> datarefs;
+    std::map<std::string, std::unique_ptr<Dataref>, std::less<>> datarefs;
 };
 
 } // namespace simhost

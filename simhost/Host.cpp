@@ -23,11 +23,7 @@ constexpr float kSecondsPerFrame = 1.0f / 60.0f;
 constexpr float kDefaultFieldOfView = 60.0f;
 constexpr std::size_t kIdentityBufferSize = 256;
 
-std::vector<float> toVector(const std::array<float, 16>& matrix) {
-    return std::vector<float>(matrix.begin(), matrix.end());
-}
-
-std::vector<float> identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+constexpr std::array<float, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 fs::path makeTemporaryRoot() {
     std::string pattern = (fs::temp_directory_path() / "simhost-root-XXXXXX").string();
@@ -81,7 +77,8 @@ int Host::screenHeightBoxels() const { return static_cast<int>(settings.height /
 void Host::publishWindowSize() {
     datarefs.defineInt("sim/graphics/view/window_width", settings.width);
     datarefs.defineInt("sim/graphics/view/window_height", settings.height);
-    datarefs.defineInts("sim/graphics/view/viewport", {0, 0, settings.width, settings.height});
+    const std::array<int, 4> viewport = {0, 0, settings.width, settings.height};
+    datarefs.defineInts("sim/graphics/view/viewport", viewport);
     datarefs.defineInt("sim/graphics/view/current_gl_fbo", framebuffer ? static_cast<int>(framebuffer->name()) : 0);
     windows.setScreenBounds(screenWidthBoxels(), screenHeightBoxels());
 }
@@ -102,10 +99,10 @@ void Host::defineDatarefs() {
         datarefs.defineFloat("sim/graphics/view/vertical_field_of_view_deg", 0.0f);
         datarefs.defineFloat("sim/time/total_running_time_sec", 0.0f);
     }
-    datarefs.defineFloats("sim/graphics/view/world_matrix", toVector(Scene::worldMatrix()));
-    datarefs.defineFloats("sim/graphics/view/projection_matrix", identity());
-    datarefs.defineFloats("sim/graphics/view/projection_matrix_3d", identity());
-    datarefs.defineFloats("sim/graphics/view/modelview_matrix", identity());
+    datarefs.defineFloats("sim/graphics/view/world_matrix", Scene::worldMatrix());
+    datarefs.defineFloats("sim/graphics/view/projection_matrix", kIdentity);
+    datarefs.defineFloats("sim/graphics/view/projection_matrix_3d", kIdentity);
+    datarefs.defineFloats("sim/graphics/view/modelview_matrix", kIdentity);
     publishPhase(xplm_Phase_Modern3D);
 }
 
@@ -201,28 +198,30 @@ void Host::registerDrawCallback(const DrawCallback& callback) {
 
 bool Host::unregisterDrawCallback(const DrawCallback& callback) {
     auto it = std::find_if(drawCallbacks.begin(), drawCallbacks.end(), [&](const auto& entry) {
-        return entry->callback == callback.callback && entry->phase == callback.phase &&
+        return entry->registered && entry->callback == callback.callback && entry->phase == callback.phase &&
                entry->before == callback.before && entry->refcon == callback.refcon;
     });
     if (it == drawCallbacks.end()) {
         return false;
     }
     (*it)->registered = false;
-    drawCallbacks.erase(it);
+    if (dispatchDepth == 0) {
+        drawCallbacks.erase(it);
+    }
     return true;
 }
 
 void Host::publishPhase(XPLMDrawingPhase phase) {
     float fov = datarefs.getFloat("sim/graphics/view/field_of_view_deg");
     float aspect = static_cast<float>(settings.width) / static_cast<float>(settings.height);
-    auto projection3d = toVector(Scene::projectionMatrix(fov, aspect, settings.reverseZ));
+    const auto projection3d = Scene::projectionMatrix(fov, aspect, settings.reverseZ);
     datarefs.setFloats("sim/graphics/view/projection_matrix_3d", projection3d);
     bool modern3d = phase == xplm_Phase_Modern3D;
-    datarefs.setFloats("sim/graphics/view/projection_matrix",
-                       modern3d ? projection3d
-                                : toVector(Scene::windowProjection(static_cast<float>(screenWidthBoxels()),
-                                                                   static_cast<float>(screenHeightBoxels()))));
-    datarefs.setFloats("sim/graphics/view/modelview_matrix", modern3d ? toVector(Scene::worldMatrix()) : identity());
+    const auto windowProjection = Scene::windowProjection(static_cast<float>(screenWidthBoxels()),
+                                                          static_cast<float>(screenHeightBoxels()));
+    datarefs.setFloats("sim/graphics/view/projection_matrix", modern3d ? projection3d : windowProjection);
+    const auto world = Scene::worldMatrix();
+    datarefs.setFloats("sim/graphics/view/modelview_matrix", modern3d ? world : kIdentity);
     datarefs.setInt("sim/graphics/view/plane_render_type", modern3d ? 2 : 0);
     datarefs.setFloat("sim/time/total_running_time_sec", static_cast<float>(frameCount) * kSecondsPerFrame);
 }
@@ -256,20 +255,26 @@ void Host::bindSimFramebuffer() const {
 }
 
 void Host::dispatch(XPLMDrawingPhase phase, int before) {
-    // A copy: a callback may unregister itself, or register others, while it runs.
-    const auto snapshot = drawCallbacks;
-    for (const auto& entry : snapshot) {
-        if (!entry->registered || entry->phase != phase || entry->before != before) {
+    // By index up to the size at entry: a callback may register others (they run from the next
+    // dispatch) or unregister itself (its entry goes once the dispatch is over).
+    ++dispatchDepth;
+    const std::size_t count = drawCallbacks.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        DrawCallback entry = *drawCallbacks[i];
+        if (!entry.registered || entry.phase != phase || entry.before != before) {
             continue;
         }
         bindSimFramebuffer();
-        asPlugin(entry->owner, [&] { return entry->callback(phase, before, entry->refcon); });
+        asPlugin(entry.owner, [&] { return entry.callback(phase, before, entry.refcon); });
+    }
+    if (--dispatchDepth == 0) {
+        std::erase_if(drawCallbacks, [](const auto& entry) { return !entry->registered; });
     }
 }
 
 void Host::drawWindows() {
     // The window phase draws in boxels, with the matrices the window datarefs publish.
-    auto projection = datarefs.find("sim/graphics/view/projection_matrix")->floats;
+    const auto& projection = datarefs.find("sim/graphics/view/projection_matrix")->floats;
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(projection.data());
     glMatrixMode(GL_MODELVIEW);

@@ -152,6 +152,7 @@ private:
     std::vector<std::string> debugLog;
     std::atomic<XPLMPluginID> executing{XPLM_PLUGIN_XPLANE};
     long frameCount = 0;
+    int dispatchDepth = 0;
     int nextPluginId = 1;
 };
 

@@ -18,8 +18,7 @@ namespace {
 
 simhost::Host& host() { return bench::fullHdHost(); }
 
-// The allocation counter includes simhost's own per-frame copies of its callback list; compare
-// with the frame bench's copies-only case to see what the effect adds (nothing, by design).
+// Whole frames through the renderer with one effect: the allocation count is the effect path's.
 template <typename EffectClass> void effectFrame(benchmark::State& state) {
     host();
     gfx::Renderer renderer(nullptr, nullptr);

@@ -12,7 +12,6 @@ namespace {
 
 simhost::Host& host() { return bench::fullHdHost(); }
 
-// The renderer's own dispatches allocate nothing; what is counted is simhost's.
 void runFrames(benchmark::State& state) { bench::runHostFrames(state); }
 
 void sceneAlone(benchmark::State& state) {

@@ -22,8 +22,8 @@ template <typename Body> void countAllocationsPerIteration(benchmark::State& sta
         static_cast<double>(allocationCount() - before) / static_cast<double>(state.iterations()));
 }
 
-// Draws the host's frames in the benchmark loop, after three to warm up. The count includes
-// simhost's own copies of its callback list at each dispatch.
+// Draws the host's frames in the benchmark loop, after three to warm up. simhost itself allocates
+// nothing per frame, so the count is the plug-in side's.
 void runHostFrames(benchmark::State& state);
 
 } // namespace bench
