@@ -1,11 +1,4 @@
-#include "gfx/GLFont.h"
-#include "gfx/api/Functions.h"
-#include "gfx/api/UiDrawing.h"
-#include "gfx/shader/FontRenderer.h"
-#include "gfx/shader/GrayscaleTextureQuad.h"
-#include "gfx/shader/OverridableTextureQuad.h"
-#include "gfx/shader/ScreenSpaceLine.h"
-#include "gfx/shader/UiPrograms.h"
+#include "fixtures/UiDrawingStack.h"
 #include "simhost/GlContext.h"
 
 #include <GL/glew.h>
@@ -23,18 +16,8 @@ constexpr int width = 1920;
 constexpr int height = 1080;
 constexpr const char* fontPath = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
 
-struct UiBench {
-    UiBench() {
-        glGenRenderbuffers(1, &colorBuffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
-        glViewport(0, 0, width, height);
-        frame.windowWidth = width;
-        frame.windowHeight = height;
-        drawing.fillTable(table);
+struct UiBench : korvid::test::UiDrawingStack {
+    UiBench() : UiDrawingStack(width, height, std::make_shared<GLFont>(fontPath)) {
         glGenTextures(1, &icon);
         glBindTexture(GL_TEXTURE_2D, icon);
         const std::vector<unsigned char> pixels(16 * 16 * 4, 200);
@@ -72,29 +55,15 @@ struct UiBench {
         glFinish();
     }
 
-    std::unique_ptr<simhost::GlContext> context = simhost::GlContext::create();
-    GLuint colorBuffer = 0;
-    GLuint framebuffer = 0;
     GLuint icon = 0;
-    FrameVariables frame;
-    gfx::RenderObjects renderObjects;
-    gfx::api::Functions table;
-    gfx::shader::ScreenSpaceLine screenSpaceLine;
-    gfx::shader::Shader coloredTriangles = gfx::shader::makeScreenspaceColoredTriangles();
-    gfx::shader::OverridableTextureQuad overridableTextureQuad;
-    gfx::shader::GrayscaleTextureQuad grayscaleTextureQuad;
-    gfx::shader::FontRenderer fontRenderer;
-    gfx::shader::Shader coloredPoint = gfx::shader::makeColoredPoint();
-    gfx::api::UiDrawing drawing{
-        {screenSpaceLine, coloredTriangles, overridableTextureQuad, grayscaleTextureQuad, fontRenderer, coloredPoint},
-        std::make_shared<GLFont>(fontPath),
-        {&frame, &renderObjects, &table}};
     std::vector<std::string> labels;
     std::vector<glm::vec2> panel;
     const std::vector<std::uint32_t> panelIndices{0, 1, 2, 0, 2, 3};
 };
 
 void BM_UiFrame(benchmark::State& state) {
+    // The context comes first: the drawing stack compiles its programs when it is made.
+    static const auto context = simhost::GlContext::create();
     static UiBench bench;
     bench.frameOfUi(); // the first frame builds the atlas and grows the arrays
     bench::countAllocationsPerIteration(state, [&] {

@@ -1,4 +1,5 @@
 #include "fixtures/GlTest.h"
+#include "fixtures/UiDrawingStack.h"
 
 #include "gfx/GLFont.h"
 #include "gfx/api/Functions.h"
@@ -32,27 +33,10 @@ constexpr glm::vec4 white{1, 1, 1, 1};
 
 using Pixel = std::array<std::uint8_t, 4>;
 
-// Everything the UI drawing needs, drawing into an offscreen RGBA target of its own.
-struct UiScene {
-    UiScene() {
-        glGenRenderbuffers(1, &colorBuffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
-        glViewport(0, 0, width, height);
-        glDisable(GL_DEPTH_TEST);
-        frame.windowWidth = width;
-        frame.windowHeight = height;
+struct UiScene : korvid::test::UiDrawingStack {
+    UiScene() : UiDrawingStack(width, height, std::make_shared<GLFont>(robotoPath)) {
         frame.ndcNearClip = -1.0f;
-        drawing.fillTable(table);
         clear();
-    }
-    ~UiScene() {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteRenderbuffers(1, &colorBuffer);
     }
 
     void clear() const {
@@ -77,22 +61,6 @@ struct UiScene {
         return image();
     }
 
-    GLuint colorBuffer = 0;
-    GLuint framebuffer = 0;
-    FrameVariables frame;
-    gfx::RenderObjects renderObjects;
-    gfx::api::Functions table;
-    gfx::shader::ScreenSpaceLine screenSpaceLine;
-    gfx::shader::Shader coloredTriangles = gfx::shader::makeScreenspaceColoredTriangles();
-    gfx::shader::OverridableTextureQuad overridableTextureQuad;
-    gfx::shader::GrayscaleTextureQuad grayscaleTextureQuad;
-    gfx::shader::FontRenderer fontRenderer;
-    gfx::shader::Shader coloredPoint = gfx::shader::makeColoredPoint();
-    std::shared_ptr<GLFont> uiFont = std::make_shared<GLFont>(robotoPath);
-    gfx::api::UiDrawing drawing{
-        {screenSpaceLine, coloredTriangles, overridableTextureQuad, grayscaleTextureQuad, fontRenderer, coloredPoint},
-        uiFont,
-        {&frame, &renderObjects, &table}};
 };
 
 class UiDrawingTest : public korvid::test::GlTest {
