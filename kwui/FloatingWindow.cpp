@@ -44,12 +44,6 @@ int handleWheel(XPLMWindowID, int x, int y, int wheel, int clicks, void* refcon)
 
 } // namespace
 
-void multMatrixVec4f(float* out, const float* m, const float* v) {
-    for (int i = 0; i < 4; ++i) {
-        out[i] = m[i] * v[0] + m[4 + i] * v[1] + m[8 + i] * v[2] + m[12 + i] * v[3];
-    }
-}
-
 FloatingWindow::FloatingWindow(int width, int height, int decoration)
     : width(width), height(height), decoration(decoration) {
     vrEnabledRef = XPLMFindDataRef("sim/graphics/VR/enabled");
@@ -155,19 +149,9 @@ void FloatingWindow::updateMatrices() {
 }
 
 void FloatingWindow::boxelsToNative(int x, int y, int& outX, int& outY) const {
-    const float boxel[4] = {static_cast<float>(x), static_cast<float>(y), 0.0f, 1.0f};
-    float eye[4];
-    float clip[4];
-    multMatrixVec4f(eye, modelview.data(), boxel);
-    multMatrixVec4f(clip, projection.data(), eye);
-    // Before the first draw the matrices are still zero; that must not divide by zero.
-    if (clip[3] == 0.0f) {
-        outX = viewport[0];
-        outY = viewport[1];
-        return;
-    }
-    outX = static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * viewport[2] + viewport[0]);
-    outY = static_cast<int>((clip[1] / clip[3] * 0.5f + 0.5f) * viewport[3] + viewport[1]);
+    const glm::ivec2 native = projectToViewport(modelview.data(), projection.data(), viewport.data(), x, y);
+    outX = native.x;
+    outY = native.y;
 }
 
 } // namespace kwui

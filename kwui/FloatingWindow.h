@@ -1,14 +1,12 @@
 #pragma once
 
 #include "XPLM.h"
+#include "kwui/WindowCoordinates.h"
 
 #include <array>
 #include <functional>
 
 namespace kwui {
-
-// m is a column-major 4x4 matrix, as the simulator's datarefs deliver them.
-void multMatrixVec4f(float* out, const float* m, const float* v);
 
 // One simulator window; the simulator's callbacks become virtual operations. The object is the
 // window's reference constant, so it must outlive the window.

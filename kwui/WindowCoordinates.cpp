@@ -1,0 +1,48 @@
+#include "kwui/WindowCoordinates.h"
+
+#include <GL/glew.h>
+
+#include <array>
+
+namespace kwui {
+
+void multMatrixVec4f(float* out, const float* m, const float* v) {
+    for (int i = 0; i < 4; ++i) {
+        out[i] = m[i] * v[0] + m[4 + i] * v[1] + m[8 + i] * v[2] + m[12 + i] * v[3];
+    }
+}
+
+glm::ivec2 projectToViewport(const float* modelview, const float* projection, const int* viewport, int x, int y) {
+    const float point[4] = {static_cast<float>(x), static_cast<float>(y), 0.0f, 1.0f};
+    float eye[4];
+    float clip[4];
+    multMatrixVec4f(eye, modelview, point);
+    multMatrixVec4f(clip, projection, eye);
+    if (clip[3] == 0.0f) {
+        return {viewport[0], viewport[1]};
+    }
+    const float inverseW = 1.0f / clip[3];
+    return {static_cast<int>((clip[0] * inverseW * 0.5f + 0.5f) * static_cast<float>(viewport[2]) +
+                             static_cast<float>(viewport[0])),
+            static_cast<int>((clip[1] * inverseW * 0.5f + 0.5f) * static_cast<float>(viewport[3]) +
+                             static_cast<float>(viewport[1]))};
+}
+
+} // namespace kwui
+
+namespace korvid {
+
+glm::ivec2 getScalingAdjustedWindowCoord(XPLMWindowID, int x, int y) {
+    std::array<float, 16> modelview{};
+    std::array<float, 16> projection{};
+    std::array<int, 4> viewport{};
+    XPLMGetDatavf(XPLMFindDataRef("sim/graphics/view/modelview_matrix"), modelview.data(), 0, 16);
+    XPLMGetDatavf(XPLMFindDataRef("sim/graphics/view/projection_matrix"), projection.data(), 0, 16);
+    XPLMGetDatavi(XPLMFindDataRef("sim/graphics/view/viewport"), viewport.data(), 0, 4);
+    if (viewport[2] == 0 && viewport[3] == 0) {
+        glGetIntegerv(GL_VIEWPORT, viewport.data());
+    }
+    return kwui::projectToViewport(modelview.data(), projection.data(), viewport.data(), x, y);
+}
+
+} // namespace korvid
