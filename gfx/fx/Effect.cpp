@@ -2,6 +2,13 @@
 
 #include "XPLM.h"
 #include "gfx/RenderParams.h"
+#include "kwui/ImControl.h"
+#include "kwui/ImControlWindow.h"
+#include "plugin/XpSystemService.h"
+#include "ui/Strings.h"
+
+#include <fmt/format.h>
+#include <imgui/imgui.h>
 
 #include <utility>
 
@@ -59,13 +66,95 @@ void Effect::linkPasses(const std::vector<Pass>& passes) {
     }
 }
 
-void Effect::registerDebugControlsMenu(const MenuItemRegistration& addMenuItem) {
+void Effect::registerDebugControlsMenu() {
     std::weak_ptr<Effect> effect = weak_from_this();
-    addMenuItem(name, std::make_shared<MenuCallback>([effect] {
-                    if (std::shared_ptr<Effect> owner = effect.lock()) {
-                        owner->initDebugControls();
-                    }
-                }));
+    auto openControls = std::make_shared<XpSystemService::MenuCallback>([effect] {
+        if (std::shared_ptr<Effect> owner = effect.lock()) {
+            owner->initDebugControls();
+        }
+    });
+    XpSystemService::getInstance().createSubMenuItem(korvid::ui::Strings::get(korvid::ui::Strings::advanced), name,
+                                                     openControls);
+}
+
+void Effect::initDebugControls() {
+    if (debugControlWindow) {
+        debugControlWindow->setVisible(true);
+        return;
+    }
+    debugControlWindow = std::make_shared<kwui::ImControlWindow>(name, shared_from_this());
+}
+
+void Effect::onUICallback(const RenderParams&) {
+    ImGui::Begin(name.c_str());
+    buildDebugUI();
+    ImGui::End();
+}
+
+void Effect::buildDebugUI() {
+    buildVarControls();
+    buildGlobalUniformControls();
+    buildPassControls("3D Passes", passes3D);
+    buildPassControls("Window Passes", windowPasses);
+}
+
+void Effect::buildVarControls() {
+    if (vars.empty() || !ImGui::CollapsingHeader("Vars", ImGuiTreeNodeFlags_DefaultOpen)) {
+        return;
+    }
+    for (auto& [varName, var] : vars) {
+        kwui::ImControl::buildUniformControl(varName, var.value, var.uiData, nullptr);
+    }
+}
+
+void Effect::buildGlobalUniformControls() {
+    if (globalUniforms.empty() || !ImGui::CollapsingHeader("Global Uniforms", ImGuiTreeNodeFlags_DefaultOpen)) {
+        return;
+    }
+    for (auto& [uniformName, global] : globalUniforms) {
+        kwui::ImControl::buildUniformControl(uniformName, global.value, global.uiData, nullptr);
+        global.push();
+    }
+}
+
+void Effect::buildPassControls(const char* header, std::vector<Pass>& passes) {
+    if (passes.empty() || !ImGui::CollapsingHeader(header)) {
+        return;
+    }
+    // The two lists' trees carry the same labels.
+    ImGui::PushID(header);
+    if (ImGui::TreeNode("Activate/deactivate passes")) {
+        for (Pass& pass : passes) {
+            if (isRunnable(pass)) {
+                ImGui::Checkbox(fmt::format("Pass {} active", pass.name).c_str(), &pass.active);
+            } else {
+                ImGui::TextColored(ImVec4(1, 0, 0, 1), "Pass %s error", pass.name.c_str());
+            }
+        }
+        ImGui::TreePop();
+    }
+    if (ImGui::TreeNode("Pass variables")) {
+        for (Pass& pass : passes) {
+            if (pass.active && isRunnable(pass) && ImGui::TreeNode(pass.name.c_str())) {
+                buildPassUniformControls(pass);
+                ImGui::TreePop();
+            }
+        }
+        ImGui::TreePop();
+    }
+    ImGui::PopID();
+}
+
+void Effect::buildPassUniformControls(Pass& pass) {
+    for (auto& [uniformName, uniform] : pass.shader->getUniforms()) {
+        auto global = globalUniforms.find(uniformName);
+        if (uniform->linkable && global != globalUniforms.end()) {
+            kwui::ImControl::buildUniformControl(uniformName, uniform->value, global->second.uiData, nullptr);
+        } else if (uniform->uiData) {
+            kwui::ImControl::buildUniformControl(uniformName, uniform->value, *uniform->uiData, nullptr);
+            uniform->dirty = uniform->dirty || uniform->uiData->controlKind != shader::UiWidget::none;
+        }
+    }
 }
 
 void Effect::onModern3DCallback(const RenderParams& params) {
@@ -80,6 +169,7 @@ void Effect::onModern3DCallback(const RenderParams& params) {
 void Effect::onWindowCallback(const RenderParams& params) {
     initGlobalUniforms();
     preWindowCallback(params);
+    bool anyPassRan = false;
     bool outputComplete = true;
     for (Pass& pass : windowPasses) {
         if (!pass.active) {
@@ -91,8 +181,11 @@ void Effect::onWindowCallback(const RenderParams& params) {
             continue;
         }
         onWindowPass(params, pass);
+        anyPassRan = true;
     }
-    if (outputComplete) {
+    // With every pass switched off the output still holds an earlier frame: showing it would
+    // freeze the picture.
+    if (anyPassRan && outputComplete) {
         postWindowCallback(params);
     }
 }

@@ -15,6 +15,10 @@ namespace gfx {
 struct RenderParams;
 }
 
+namespace kwui {
+class ImControlWindow;
+}
+
 namespace gfx::fx {
 
 // The output of the one-pass colour effects: the same 8-bit RGBA texture as the controller's back
@@ -26,11 +30,6 @@ inline const FBO::Params colorEffectOutputParams{true, false, false, GL_RGBA, GL
 // Always owned by a shared pointer made for its concrete class.
 class Effect : public std::enable_shared_from_this<Effect> {
 public:
-    using MenuCallback = std::function<void()>;
-    // Adds a menu item with the given name; the effect library knows no menu service of its own.
-    using MenuItemRegistration =
-        std::function<void(const std::string& itemName, const std::shared_ptr<MenuCallback>& callback)>;
-
     Effect(std::string name, const FBO::Params& outputParams);
     Effect(const Effect&) = delete;
     Effect& operator=(const Effect&) = delete;
@@ -44,19 +43,20 @@ public:
 
     void resetValues();
     void initGlobalUniforms();
-    // The item's callback holds the effect weakly and opens its control window.
-    void registerDebugControlsMenu(const MenuItemRegistration& addMenuItem);
+    // The effect's item in the "Advanced" sub-menu; it holds the effect weakly and opens its
+    // control window.
+    void registerDebugControlsMenu();
 
     virtual void on3DPass(const RenderParams& params, Pass& pass) {}
     virtual void onWindowPass(const RenderParams& params, Pass& pass) {}
     virtual void onModern3DCallback(const RenderParams& params);
     virtual void onWindowCallback(const RenderParams& params);
-    // The immediate-mode control window is not there yet; these hooks draw nothing so far.
-    virtual void onUICallback(const RenderParams& params) {}
-    virtual void buildDebugUI() {}
+    virtual void onUICallback(const RenderParams& params);
+    // The control window's content, drawn into the current immediate-mode window.
+    virtual void buildDebugUI();
     virtual void preWindowCallback(const RenderParams& params);
     virtual void postWindowCallback(const RenderParams& params);
-    virtual void initDebugControls() {}
+    virtual void initDebugControls();
 
 protected:
     // Not virtual: the shared owner destroys the concrete class, and nothing may delete an Effect.
@@ -75,9 +75,15 @@ protected:
     std::vector<Pass> windowPasses;
     std::map<std::string, Var> vars;
     std::map<std::string, GlobalUniform> globalUniforms;
+    // Last, so that it goes first: the window stops drawing before the values it shows go.
+    std::shared_ptr<kwui::ImControlWindow> debugControlWindow;
 
 private:
     void linkPasses(const std::vector<Pass>& passes);
+    void buildVarControls();
+    void buildGlobalUniformControls();
+    void buildPassControls(const char* header, std::vector<Pass>& passes);
+    void buildPassUniformControls(Pass& pass);
 };
 
 } // namespace gfx::fx

@@ -70,10 +70,8 @@ public:
 
     void on3DPass(const gfx::RenderParams&, Pass& pass) override { passes3DRun.push_back(pass.name); }
     void onWindowPass(const gfx::RenderParams& params, Pass& pass) override { drawFullScreenPass(params, pass); }
-    void initDebugControls() override { ++debugControlsOpened; }
 
     std::vector<std::string> passes3DRun;
-    int debugControlsOpened = 0;
 };
 
 class EffectTest : public korvid::test::EffectFixture {
@@ -117,12 +115,14 @@ TEST_F(EffectTest, ResetValuesRestoresDefaultsAndPushesThem) {
     EXPECT_EQ(runOnce(*effect).r, 128);
 }
 
-TEST_F(EffectTest, InactiveWindowPassIsSkippedAndTheLastOutputIsWrittenBack) {
+TEST_F(EffectTest, InactiveWindowPassIsSkippedAndLeavesTheFrameUnchanged) {
     auto effect = std::make_shared<ProbeEffect>();
     runOnce(*effect);
     effect->getWindowPasses().front().active = false;
     set(*effect, "uTint", glm::vec3(1.0f));
-    EXPECT_EQ(runOnce(*effect).r, 128);
+    // The output still holds the last frame; it must not be shown again.
+    setInput(4, 2, Picture(8, Pixel(10, 20, 30, 255)));
+    EXPECT_EQ(runOnce(*effect), marker);
     effect->getWindowPasses().front().active = true;
     EXPECT_EQ(runOnce(*effect).r, 255);
 }
@@ -149,23 +149,6 @@ TEST_F(EffectTest, After3DSequenceRunsActive3DPassesInOrder) {
     effect->onModern3DCallback(params);
     EXPECT_EQ(effect->passes3DRun, std::vector<std::string>{"Depth"});
     EXPECT_EQ(effect->getGlobalUniforms().at("uTint").linkedUniforms.size(), 3u);
-}
-
-TEST_F(EffectTest, MenuItemIsNamedAfterTheEffectAndOpensItsControlsWhileItLives) {
-    auto effect = std::make_shared<ProbeEffect>();
-    std::string itemName;
-    std::shared_ptr<Effect::MenuCallback> callback;
-    effect->registerDebugControlsMenu([&](const std::string& name, const std::shared_ptr<Effect::MenuCallback>& item) {
-        itemName = name;
-        callback = item;
-    });
-    ASSERT_TRUE(callback);
-    EXPECT_EQ(itemName, "Probe");
-    (*callback)();
-    (*callback)();
-    EXPECT_EQ(effect->debugControlsOpened, 2);
-    effect.reset();
-    (*callback)();
 }
 
 } // namespace
