@@ -1,12 +1,82 @@
 #include "support/BenchSupport.h"
 
+#include "gfx/Renderer.h"
+#include "gfx/shader/QuadRender.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 namespace {
 
 std::atomic<std::size_t> allocations{0};
+
+// Runs the window work of each host frame through a renderer and keeps the time it took.
+class TimedWindowWork {
+public:
+    explicit TimedWindowWork(const bench::WindowWork& work)
+        : renderer(nullptr, nullptr),
+          depthHook(std::make_shared<gfx::FrameHookFunction>([](const gfx::RenderParams&) {})),
+          windowHook(std::make_shared<gfx::FrameHookFunction>([this, work](const gfx::RenderParams& params) {
+              glFinish();
+              const auto start = std::chrono::steady_clock::now();
+              work(params);
+              glFinish();
+              seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          })) {
+        renderer.registerPhasePostModern3DCallback(depthHook);
+        renderer.registerPhasePostWindowCallback(windowHook);
+    }
+
+    double frame() {
+        bench::fullHdHost().runFrame();
+        return seconds;
+    }
+
+private:
+    gfx::Renderer renderer;
+    gfx::FrameHook depthHook;
+    gfx::FrameHook windowHook;
+    double seconds = 0;
+};
+
+// One full-screen draw of the colour copy into a frame buffer of the window's size.
+class PassThroughDraw {
+public:
+    void operator()(const gfx::RenderParams& params) {
+        const FBO::Params output{true, false, false, GL_RGBA, GL_DEPTH_COMPONENT32F, 0};
+        FBO::SyncFboDimension(target, output, params.frameVariables->windowWidth, params.frameVariables->windowHeight);
+        target->bind();
+        quad.use(&params);
+        quad.setUniform("uTexture", params.renderObjects->colorCopy->getColorTextureId());
+        glBindVertexArray(params.renderObjects->fullScreenQuadVao);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glBindVertexArray(0);
+        glUseProgram(0);
+    }
+
+private:
+    gfx::shader::QuadRender quad;
+    std::shared_ptr<FBO> target;
+};
+
+double medianPassThroughSeconds() {
+    PassThroughDraw draw;
+    TimedWindowWork timed([&draw](const gfx::RenderParams& params) { draw(params); });
+    std::array<double, 15> samples{};
+    timed.frame();
+    for (double& sample : samples) {
+        sample = timed.frame();
+    }
+    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+    return samples[samples.size() / 2];
+}
 
 } // namespace
 
@@ -44,6 +114,23 @@ void runHostFrames(benchmark::State& state) {
             fullHdHost().runFrame();
         }
     });
+}
+
+void timeWindowWork(benchmark::State& state, const WindowWork& work) {
+    const double passThrough = medianPassThroughSeconds();
+    TimedWindowWork timed(work);
+    for (int warmUp = 0; warmUp < 3; ++warmUp) {
+        timed.frame();
+    }
+    double total = 0;
+    countAllocationsPerIteration(state, [&] {
+        for (auto _ : state) {
+            const double seconds = timed.frame();
+            total += seconds;
+            state.SetIterationTime(seconds);
+        }
+    });
+    state.counters["x pass-through"] = total / static_cast<double>(state.iterations()) / passThrough;
 }
 
 } // namespace bench

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "gfx/RenderParams.h"
 #include "simhost/Host.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <functional>
 
 namespace bench {
 
@@ -25,5 +27,14 @@ template <typename Body> void countAllocationsPerIteration(benchmark::State& sta
 // Draws the host's frames in the benchmark loop, after three to warm up. simhost itself allocates
 // nothing per frame, so the count is the plug-in side's.
 void runHostFrames(benchmark::State& state);
+
+// Work drawn in the window phase of every host frame, as an effect chain runs it.
+using WindowWork = std::function<void(const gfx::RenderParams& params)>;
+
+// Times `work` alone inside each host frame at the host's current size (the GPU finishes before
+// and after it), as the iteration's time: register the benchmark with UseManualTime(). Adds the
+// counter "x pass-through", the time over one full-screen pass-through draw of the same size, and
+// the heap allocations per frame.
+void timeWindowWork(benchmark::State& state, const WindowWork& work);
 
 } // namespace bench
