@@ -76,11 +76,13 @@ template <typename T> T numberIn(const Var& var, bool& mismatchReported) {
 } // namespace
 
 DepthOfField::DepthOfField()
-    : Effect(cName, colorEffectOutputParams),
-      dofUniforms{uniformOf(dofProgram, "uFocusDist"),        uniformOf(dofProgram, "uVisualizeDepth"),
-                  uniformOf(dofProgram, "uColorPop"),         uniformOf(dofProgram, "uColorPopStrength"),
-                  uniformOf(dofProgram, "uNearBlurDist"),     uniformOf(dofProgram, "uFarBlurDist"),
-                  uniformOf(dofProgram, "uBlurClamp")} {
+    : Effect(cName, colorEffectOutputParams), dofUniforms{uniformOf(dofProgram, "uFocusDist"),
+                                                          uniformOf(dofProgram, "uVisualizeDepth"),
+                                                          uniformOf(dofProgram, "uColorPop"),
+                                                          uniformOf(dofProgram, "uColorPopStrength"),
+                                                          uniformOf(dofProgram, "uNearBlurDist"),
+                                                          uniformOf(dofProgram, "uFarBlurDist"),
+                                                          uniformOf(dofProgram, "uBlurClamp")} {
     setVars({
         {cDrawCrosshairs, false, UiData{false, false, true, UiWidget::checkbox, 0.01f, {}}, ""},
         {cFocusDist, 5.0f, UiData{5.0f, 0.3f, 25.0f, UiWidget::dragFloat, 0.01f, {}}, ""},
