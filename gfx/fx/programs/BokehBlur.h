@@ -1,0 +1,13 @@
+#pragma once
+
+#include "gfx/shader/Shader.h"
+
+namespace gfx::shader::cinematic_dof {
+
+// The far-plane bokeh disc with highlight boosting and anamorphic shapes; drawn at half size.
+class BokehBlur : public Shader {
+public:
+    BokehBlur();
+};
+
+} // namespace gfx::shader::cinematic_dof

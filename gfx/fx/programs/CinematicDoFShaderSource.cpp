@@ -1,0 +1,25 @@
+#include "gfx/fx/programs/CinematicDoFShaderSource.h"
+
+namespace gfx::shader::cinematic_dof {
+
+namespace {
+
+std::string_view withoutFirstLine(std::string_view text) {
+    const std::size_t lineEnd = text.find('\n');
+    return lineEnd == std::string_view::npos ? std::string_view{} : text.substr(lineEnd + 1);
+}
+
+} // namespace
+
+std::string composeSource(std::initializer_list<std::string_view> files) {
+    std::string source;
+    bool first = true;
+    for (std::string_view file : files) {
+        source += first ? file : withoutFirstLine(file);
+        source += '\n';
+        first = false;
+    }
+    return source;
+}
+
+} // namespace gfx::shader::cinematic_dof

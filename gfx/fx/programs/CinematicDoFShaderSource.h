@@ -1,0 +1,14 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace gfx::shader::cinematic_dof {
+
+// One stage's source from shared helper files and the program's own file, in that order. Every
+// file starts with its "#version" line, so each is checked on its own at build time; only the
+// first keeps it.
+std::string composeSource(std::initializer_list<std::string_view> files);
+
+} // namespace gfx::shader::cinematic_dof

@@ -1,0 +1,32 @@
+#include "gfx/fx/programs/NearBokehBlur.h"
+
+#include "gfx/fx/programs/CinematicDoFShaderSource.h"
+#include "gfx/fx/programs/CinematicDoFUniformNames.h"
+#include "gfx/fx/programs/DebugCheckbox.h"
+#include "gfx/fx/shaders/cdof_bokeh.frag.glsl.h"
+#include "gfx/fx/shaders/cdof_common.frag.glsl.h"
+#include "gfx/fx/shaders/cdof_disc_blur.vert.glsl.h"
+#include "gfx/fx/shaders/cdof_near_bokeh_blur.frag.glsl.h"
+
+namespace gfx::shader::cinematic_dof {
+
+NearBokehBlur::NearBokehBlur()
+    : Shader("CinematicDoF/NearBokehBlur", korvid::glsl::gfx::fx::shaders::cdof_disc_blur_vert,
+             composeSource({korvid::glsl::gfx::fx::shaders::cdof_common_frag,
+                            korvid::glsl::gfx::fx::shaders::cdof_bokeh_frag,
+                            korvid::glsl::gfx::fx::shaders::cdof_near_bokeh_blur_frag}),
+             {builtInUniform(BuiltInVarRef::ndcNearClip, 0), builtInUniform(BuiltInVarRef::pixelSize, 0),
+              makeUniform(uCoCBlurTexture, UniformType::texture, 0, false, 0),
+              makeUniform(uBokehBlurTexture, UniformType::texture, 0, false, 1),
+              makeUniform("uShowNearPlaneAlpha", UniformType::boolean, false, false, 0, debugCheckbox(false)),
+              makeUniform("uShowNearPlaneBlurred", UniformType::boolean, false, false, 0, debugCheckbox(false)),
+              makeUniform(uBlurQuality, UniformType::float32, 5.0f, true),
+              makeUniform(uBokehBusyFactor, UniformType::float32, 0.5f, true),
+              makeUniform(uNearPlaneMaxBlur, UniformType::float32, 1.0f, true),
+              makeUniform(uHighlightAnamorphicFactor, UniformType::float32, 1.0f, true),
+              makeUniform(uHighlightAnamorphicSpreadFactor, UniformType::float32, 0.0f, true),
+              makeUniform(uHighlightAnamorphicAlignmentFactor, UniformType::float32, 0.0f, true),
+              makeUniform(uHighlightThresholdNearPlane, UniformType::float32, 0.0f, true),
+              makeUniform(uHighlightGainNearPlane, UniformType::float32, 0.0f, true)}) {}
+
+} // namespace gfx::shader::cinematic_dof
