@@ -49,10 +49,6 @@ const FBO::Params RG16FFBOParams = floatBufferParams(GL_RG16F);
 const FBO::Params RGBA16FFBOParams = floatBufferParams(GL_RGBA16F);
 const FBO::Params outputFboParams{true, false, false, GL_RGBA, GL_DEPTH_COMPONENT24, 0};
 
-// Map keys read every frame, made once so that a lookup allocates nothing.
-const std::string drawCrosshairsName = "Draw crosshairs";
-const std::string focusSampleCoordName = names::uFocusSampleCoord;
-
 template <typename Program> std::shared_ptr<shader::Shader> makeProgram() {
     return std::make_shared<Program>();
 }
@@ -281,7 +277,10 @@ void CinematicDoF::buildParameters() {
         parameter(names::uHighlightGainNearPlane, slider(0.0f, 0.0f, 5.0f)),
         parameter(names::uPostBlurSmoothing, slider(0.0f, 0.0f, 2.0f)),
     });
-    setVars({{drawCrosshairsName, false, checkbox(false), ""}});
+    setVars({{"Draw crosshairs", false, checkbox(false), ""}});
+    // The maps are filled once, so their entries stay where they are.
+    drawCrosshairs = &vars.at("Draw crosshairs");
+    focusSampleCoord = &globalUniforms.at(names::uFocusSampleCoord);
 }
 
 void CinematicDoF::setFocusDistSampleByWinCoord(int x, int y) {
@@ -354,10 +353,9 @@ void CinematicDoF::updateCameraParams(const RenderParams& params) {
     }
     const glm::vec2 window(static_cast<float>(params.frameVariables->windowWidth),
                            static_cast<float>(params.frameVariables->windowHeight));
-    GlobalUniform& sampleCoord = globalUniforms.at(focusSampleCoordName);
     // Pixels to the 0..1 coordinates of the frame's textures, both from the bottom left.
-    sampleCoord.value = pendingFocusSample / window;
-    sampleCoord.push();
+    focusSampleCoord->value = pendingFocusSample / window;
+    focusSampleCoord->push();
     pendingFocusSample = glm::vec2(0.0f, 0.0f);
 }
 
@@ -425,14 +423,14 @@ void CinematicDoF::postWindowCallback(const RenderParams& params) {
 }
 
 void CinematicDoF::drawCrosshair(const RenderParams& params) {
-    if (!shader::numericAs<bool>(vars.at(drawCrosshairsName).value).value_or(false)) {
+    if (!shader::numericAs<bool>(drawCrosshairs->value).value_or(false)) {
         return;
     }
-    const std::optional<glm::vec2> sampleCoord = pointOf(globalUniforms.at(focusSampleCoordName).value);
+    const std::optional<glm::vec2> sampleCoord = pointOf(focusSampleCoord->value);
     if (!sampleCoord) {
         if (!badFocusSampleReported) {
             logger::log(logger::Level::warn, "shader", "{}: {} holds no point; no crosshair is drawn", name,
-                        focusSampleCoordName);
+                        focusSampleCoord->name);
             badFocusSampleReported = true;
         }
         return;

@@ -69,6 +69,9 @@ private:
     void giveBackColorCopy(const RenderParams& params);
     void drawCrosshair(const RenderParams& params);
 
+    // The values this effect's own code reads.
+    Var* drawCrosshairs = nullptr;
+    GlobalUniform* focusSampleCoord = nullptr;
     // The frame's colour copy while PreBlur points it at the output.
     std::optional<std::shared_ptr<FBO>> lentColorCopy;
     bool invalidProgramReported = false;
