@@ -20,7 +20,7 @@ ImControlWindow::ImControlWindow(const std::string& title, const std::shared_ptr
 }
 
 void ImControlWindow::doBuild() {
-    if (auto shown = effect.lock()) {
+    if (auto shown = lockEffect()) {
         shown->buildDebugUI();
     }
 }

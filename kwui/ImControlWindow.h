@@ -19,6 +19,7 @@ public:
 
 protected:
     void doBuild() override;
+    std::shared_ptr<gfx::fx::Effect> lockEffect() const { return effect.lock(); }
 
 private:
     std::weak_ptr<gfx::fx::Effect> effect;

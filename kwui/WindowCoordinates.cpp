@@ -6,6 +6,16 @@
 
 namespace kwui {
 
+namespace {
+
+// Float rounding in the matrices leaves an exact pixel position a hair below its integer
+// (699.99994 for 700); truncating that would land one pixel off.
+constexpr float kRoundingAllowance = 1.0f / 1024.0f;
+
+int truncateToPixel(float position) { return static_cast<int>(position + kRoundingAllowance); }
+
+} // namespace
+
 void multMatrixVec4f(float* out, const float* m, const float* v) {
     for (int i = 0; i < 4; ++i) {
         out[i] = m[i] * v[0] + m[4 + i] * v[1] + m[8 + i] * v[2] + m[12 + i] * v[3];
@@ -22,10 +32,10 @@ glm::ivec2 projectToViewport(const float* modelview, const float* projection, co
         return {viewport[0], viewport[1]};
     }
     const float inverseW = 1.0f / clip[3];
-    return {static_cast<int>((clip[0] * inverseW * 0.5f + 0.5f) * static_cast<float>(viewport[2]) +
-                             static_cast<float>(viewport[0])),
-            static_cast<int>((clip[1] * inverseW * 0.5f + 0.5f) * static_cast<float>(viewport[3]) +
-                             static_cast<float>(viewport[1]))};
+    return {truncateToPixel((clip[0] * inverseW * 0.5f + 0.5f) * static_cast<float>(viewport[2]) +
+                            static_cast<float>(viewport[0])),
+            truncateToPixel((clip[1] * inverseW * 0.5f + 0.5f) * static_cast<float>(viewport[3]) +
+                            static_cast<float>(viewport[1]))};
 }
 
 } // namespace kwui

@@ -23,6 +23,7 @@
 #include "gfx/fx/programs/RenderRGFloatTexture.h"
 #include "gfx/fx/programs/TentFilter.h"
 #include "gfx/shader/QuadRender.h"
+#include "kwui/XpCinematicDoFControl.h"
 #include "resources/noise/NoiseImage.h"
 
 #include <array>
@@ -285,6 +286,10 @@ void CinematicDoF::buildParameters() {
 
 void CinematicDoF::setFocusDistSampleByWinCoord(int x, int y) {
     pendingFocusSample = glm::vec2(static_cast<float>(x), static_cast<float>(y));
+}
+
+void CinematicDoF::initDebugControls() {
+    showControlWindow([this] { return std::make_shared<kwui::XpCinematicDoFControl>(shared_from_this()); });
 }
 
 void CinematicDoF::onWindowCallback(const RenderParams& params) {

@@ -34,6 +34,8 @@ public:
     void onWindowPass(const RenderParams& params, Pass& pass) override;
     void preWindowCallback(const RenderParams& params) override;
     void postWindowCallback(const RenderParams& params) override;
+    // Its control window adds the on-screen focus pick.
+    void initDebugControls() override;
 
 protected:
     std::filesystem::path resourcesPath;

@@ -78,11 +78,15 @@ void Effect::registerDebugControlsMenu() {
 }
 
 void Effect::initDebugControls() {
+    showControlWindow([this] { return std::make_shared<kwui::ImControlWindow>(name, shared_from_this()); });
+}
+
+void Effect::showControlWindow(const std::function<std::shared_ptr<kwui::ImControlWindow>()>& make) {
     if (debugControlWindow) {
         debugControlWindow->setVisible(true);
         return;
     }
-    debugControlWindow = std::make_shared<kwui::ImControlWindow>(name, shared_from_this());
+    debugControlWindow = make();
 }
 
 void Effect::onUICallback(const RenderParams&) {

@@ -62,6 +62,8 @@ protected:
     // Not virtual: the shared owner destroys the concrete class, and nothing may delete an Effect.
     ~Effect() = default;
 
+    // Shows the control window, made by `make` on first use.
+    void showControlWindow(const std::function<std::shared_ptr<kwui::ImControlWindow>()>& make);
     void setVars(const std::vector<Var>& list);
     void setGlobalUniforms(const std::vector<GlobalUniform>& list);
     // Draws the full-screen quad through the pass's program into the output frame buffer.

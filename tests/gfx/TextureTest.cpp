@@ -5,7 +5,7 @@
 #include "gfx/font/TestFonts.h"
 #include "gfx/shader/QuadRender.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
+// stb's PNG writer itself comes with simhost's library, which writes the screenshots.
 #include <stb_image_write.h>
 
 #include <array>

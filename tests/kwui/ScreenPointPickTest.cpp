@@ -1,5 +1,6 @@
 #include "fixtures/SimhostFixture.h"
 #include "kwui/ScreenPointPick.h"
+#include "kwui/WindowCoordinates.h"
 
 #include <gtest/gtest.h>
 #include <glm/vec2.hpp>
@@ -43,6 +44,20 @@ TEST_P(ScreenPointPickTest, SwallowsPressAndDragThenReportsTheReleaseInPixelsAnd
     EXPECT_EQ(*picked, glm::ivec2(static_cast<int>(300 * scale), static_cast<int>(250 * scale)));
     EXPECT_EQ(pick->getXWindow(), nullptr);
     EXPECT_EQ(openWindows(), 0u);
+}
+
+TEST_P(ScreenPointPickTest, EveryBoxelLandsOnItsOwnPixel) {
+    const float scale = GetParam();
+    const int width = static_cast<int>(1920 / scale);
+    const int height = static_cast<int>(1080 / scale);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; x += 7) {
+            const glm::ivec2 pixel = korvid::getScalingAdjustedWindowCoord(pick->getXWindow(), x, y);
+            wrong += pixel != glm::ivec2(static_cast<int>(x * scale), static_cast<int>(y * scale)) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_P(ScreenPointPickTest, CoversTheWholeDesktopAboveOtherWindows) {

@@ -53,8 +53,11 @@ public:
         }
     }
     void buildDebugUI() override {
-        layout = {ImGui::GetCursorPos(), ImGui::GetFrameHeightWithSpacing(), ImGui::GetFrameHeight(),
-                  ImGui::GetFontSize(), ImGui::CalcItemWidth()};
+        layout.start = ImGui::GetCursorPos();
+        layout.rowHeight = ImGui::GetFrameHeightWithSpacing();
+        layout.frameHeight = ImGui::GetFrameHeight();
+        layout.fontSize = ImGui::GetFontSize();
+        layout.itemWidth = ImGui::CalcItemWidth();
         ++builds;
         Sepia::buildDebugUI();
         const ImVec2 origin = ImGui::GetWindowPos();
