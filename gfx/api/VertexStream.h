@@ -34,6 +34,7 @@ class VertexStream {
 
   private:
     struct Buffer {
+        explicit Buffer(GLenum target) : target(target) {}
         GLenum target;
         GLuint id = 0;
         std::size_t capacity = 0;
