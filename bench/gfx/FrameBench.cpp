@@ -1,4 +1,4 @@
-#include "gfx/Renderer.h"
+#include "fixtures/WindowPhaseStandIn.h"
 #include "gfx/shader/QuadRender.h"
 #include "simhost/Host.h"
 
@@ -20,17 +20,13 @@ void sceneAlone(benchmark::State& state) {
 
 void copiesAndQuadDrawBack(benchmark::State& state) {
     host();
-    gfx::Renderer renderer(nullptr, nullptr);
     gfx::shader::QuadRender quad;
-    auto depthHook = std::make_shared<gfx::FrameHookFunction>([](const gfx::RenderParams&) {});
-    auto drawBack = std::make_shared<gfx::FrameHookFunction>([&quad](const gfx::RenderParams& params) {
+    korvid::test::WindowPhaseStandIn drawBack([&quad](const gfx::RenderParams& params) {
         quad.use(&params);
         quad.setUniform("uTexture", params.renderObjects->colorCopy->getColorTextureId());
         glBindVertexArray(params.renderObjects->fullScreenQuadVao);
         glDrawArrays(GL_TRIANGLES, 0, 6);
     });
-    renderer.registerPhasePostModern3DCallback(depthHook);
-    renderer.registerPhasePostWindowCallback(drawBack);
     runFrames(state);
 }
 

@@ -1,6 +1,6 @@
 #include "support/BenchSupport.h"
 
-#include "gfx/Renderer.h"
+#include "fixtures/WindowPhaseStandIn.h"
 #include "gfx/shader/QuadRender.h"
 
 #include <GL/glew.h>
@@ -21,18 +21,13 @@ std::atomic<std::size_t> allocations{0};
 class TimedWindowWork {
 public:
     explicit TimedWindowWork(const bench::WindowWork& work)
-        : renderer(nullptr, nullptr),
-          depthHook(std::make_shared<gfx::FrameHookFunction>([](const gfx::RenderParams&) {})),
-          windowHook(std::make_shared<gfx::FrameHookFunction>([this, work](const gfx::RenderParams& params) {
+        : standIn([this, work](const gfx::RenderParams& params) {
               glFinish();
               const auto start = std::chrono::steady_clock::now();
               work(params);
               glFinish();
               seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-          })) {
-        renderer.registerPhasePostModern3DCallback(depthHook);
-        renderer.registerPhasePostWindowCallback(windowHook);
-    }
+          }) {}
 
     double frame() {
         bench::fullHdHost().runFrame();
@@ -40,9 +35,7 @@ public:
     }
 
 private:
-    gfx::Renderer renderer;
-    gfx::FrameHook depthHook;
-    gfx::FrameHook windowHook;
+    korvid::test::WindowPhaseStandIn standIn;
     double seconds = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "fixtures/SimhostFixture.h"
 #include "foundation/Logger.h"
-#include "gfx/Renderer.h"
+#include "fixtures/WindowPhaseStandIn.h"
 #include "gfx/fx/CinematicDoF.h"
 #include "plugin/XpSystemService.h"
 
@@ -51,13 +51,9 @@ protected:
         logger::init(freshFolder("cinematic-dof-control-logs"));
         asPlugin([this] {
             XpSystemService::getInstance().onPluginEnabled("Korvid");
-            renderer = std::make_unique<gfx::Renderer>(nullptr, nullptr);
             effect = std::make_shared<WatchedDoF>();
-            depthHook = std::make_shared<gfx::FrameHookFunction>([](const gfx::RenderParams&) {});
-            chain = std::make_shared<gfx::FrameHookFunction>(
+            chain = std::make_unique<WindowPhaseStandIn>(
                 [this](const gfx::RenderParams& params) { effect->onWindowCallback(params); });
-            renderer->registerPhasePostModern3DCallback(depthHook);
-            renderer->registerPhasePostWindowCallback(chain);
             effect->registerDebugControlsMenu();
         });
         host().runFrame();
@@ -65,7 +61,7 @@ protected:
     void TearDown() override {
         asPlugin([this] {
             effect.reset();
-            renderer.reset();
+            chain.reset();
             XpSystemService::getInstance().onPluginDisabled();
         });
         logger::teardown();
@@ -87,10 +83,8 @@ protected:
         return std::get<glm::vec2>(effect->getGlobalUniforms().at("uFocusSampleCoord").value);
     }
 
-    std::unique_ptr<gfx::Renderer> renderer;
     std::shared_ptr<WatchedDoF> effect;
-    gfx::FrameHook depthHook;
-    gfx::FrameHook chain;
+    std::unique_ptr<WindowPhaseStandIn> chain;
 };
 
 TEST_P(XpCinematicDoFControlTest, TheMenuItemOpensTheDepthOfFieldWindow) {

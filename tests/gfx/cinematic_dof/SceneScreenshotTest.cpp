@@ -1,5 +1,5 @@
 #include "fixtures/SimhostFixture.h"
-#include "gfx/Renderer.h"
+#include "fixtures/WindowPhaseStandIn.h"
 #include "gfx/fx/CinematicDoF.h"
 
 #include <gtest/gtest.h>
@@ -35,17 +35,13 @@ TEST_F(SceneScreenshotTest, SavesTheDepthOfFieldOnTheSceneAsAPicture) {
     host().runFrame();
     const std::vector<std::uint8_t> before = host().readPixels();
 
-    std::unique_ptr<gfx::Renderer> renderer(asPlugin([] { return new gfx::Renderer(nullptr, nullptr); }));
     auto effect = std::make_shared<gfx::fx::CinematicDoF>("resources");
     gfx::fx::GlobalUniform& speed = effect->getGlobalUniforms().at("uAutoFocusSpeed");
     speed.value = 1.0f;
     speed.push();
-    auto depthHook = std::make_shared<gfx::FrameHookFunction>([](const gfx::RenderParams&) {});
-    auto windowHook = std::make_shared<gfx::FrameHookFunction>(
-        [&effect](const gfx::RenderParams& params) { effect->onWindowCallback(params); });
-    asPlugin([&] {
-        renderer->registerPhasePostModern3DCallback(depthHook);
-        renderer->registerPhasePostWindowCallback(windowHook);
+    auto chain = asPlugin([&effect] {
+        return std::make_unique<korvid::test::WindowPhaseStandIn>(
+            [&effect](const gfx::RenderParams& params) { effect->onWindowCallback(params); });
     });
     host().runFrames(3);
     const std::vector<std::uint8_t> after = host().readPixels();
@@ -70,7 +66,7 @@ TEST_F(SceneScreenshotTest, SavesTheDepthOfFieldOnTheSceneAsAPicture) {
     }
     EXPECT_GT(blurred, 100);
 
-    asPlugin([&] { renderer.reset(); });
+    asPlugin([&] { chain.reset(); });
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "kwui/ImWindowFixture.h"
 
-#include "gfx/Renderer.h"
+#include "fixtures/WindowPhaseStandIn.h"
 #include "gfx/fx/DepthOfField.h"
 #include "kwui/ImControlWindow.h"
 #include "kwui/XpDoFControl.h"
@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override {
         control.reset();
-        renderer.reset();
+        chain.reset();
         ImWindowTest::TearDown();
     }
 
@@ -118,13 +118,9 @@ protected:
 
     // The effect drawn in every frame through the renderer, with the frame's own depth copy.
     void runEffectInFrames() {
-        depthHook = std::make_shared<gfx::FrameHookFunction>([](const gfx::RenderParams&) {});
-        windowHook = std::make_shared<gfx::FrameHookFunction>(
-            [this](const gfx::RenderParams& params) { effect->onWindowCallback(params); });
-        asPlugin([&] {
-            renderer = std::make_unique<gfx::Renderer>(nullptr, nullptr);
-            renderer->registerPhasePostModern3DCallback(depthHook);
-            renderer->registerPhasePostWindowCallback(windowHook);
+        chain = asPlugin([this] {
+            return std::make_unique<WindowPhaseStandIn>(
+                [this](const gfx::RenderParams& params) { effect->onWindowCallback(params); });
         });
     }
 
@@ -140,9 +136,7 @@ protected:
     std::unique_ptr<kwui::ImWindow> control;
     ControlProbe* probe = nullptr;
     std::map<ImGuiID, std::array<int, 2>> places;
-    std::unique_ptr<gfx::Renderer> renderer;
-    gfx::FrameHook depthHook;
-    gfx::FrameHook windowHook;
+    std::unique_ptr<WindowPhaseStandIn> chain;
 };
 
 TEST_F(DoFControlTest, IsTitledAndSizedAsTheEffectsControls) {

@@ -1,6 +1,6 @@
 #include "fixtures/SimhostFixture.h"
 #include "foundation/Logger.h"
-#include "gfx/Renderer.h"
+#include "fixtures/WindowPhaseStandIn.h"
 #include "gfx/fx/Sepia.h"
 #include "gfx/fx/shaders/color_effect.vert.glsl.h"
 #include "plugin/XpSystemService.h"
@@ -92,20 +92,16 @@ protected:
         logger::init(logs);
         asPlugin([this] {
             XpSystemService::getInstance().onPluginEnabled("Korvid");
-            renderer = std::make_unique<gfx::Renderer>(nullptr, nullptr);
             effect = std::make_shared<WatchedSepia>(brokenPass);
-            chain = std::make_shared<gfx::FrameHookFunction>(
+            chain = std::make_unique<WindowPhaseStandIn>(
                 [this](const gfx::RenderParams& params) { effect->onWindowCallback(params); });
-            renderer->registerPhasePostModern3DCallback(std::make_shared<gfx::FrameHookFunction>(
-                [](const gfx::RenderParams&) {}));
-            renderer->registerPhasePostWindowCallback(chain);
             effect->registerDebugControlsMenu();
         });
     }
     void TearDown() override {
         asPlugin([this] {
             effect.reset();
-            renderer.reset();
+            chain.reset();
             XpSystemService::getInstance().onPluginDisabled();
         });
         logger::teardown();
@@ -136,9 +132,8 @@ protected:
 
     bool brokenPass;
     std::filesystem::path logs;
-    std::unique_ptr<gfx::Renderer> renderer;
     std::shared_ptr<WatchedSepia> effect;
-    gfx::FrameHook chain;
+    std::unique_ptr<WindowPhaseStandIn> chain;
 };
 
 TEST_F(EffectControlWindowTest, TheItemOpensOneWindowAndShowsItAgainAfterItWasClosed) {
