@@ -130,7 +130,10 @@ void Effect::buildPassControls(const char* header, std::vector<Pass>& passes) {
     if (ImGui::TreeNode("Activate/deactivate passes")) {
         for (Pass& pass : passes) {
             if (isRunnable(pass)) {
-                ImGui::Checkbox(fmt::format("Pass {} active", pass.name).c_str(), &pass.active);
+                // Formatted in place: the window is drawn every frame.
+                char label[256];
+                *fmt::format_to_n(label, sizeof label - 1, "Pass {} active", pass.name).out = '\0';
+                ImGui::Checkbox(label, &pass.active);
             } else {
                 ImGui::TextColored(ImVec4(1, 0, 0, 1), "Pass %s error", pass.name.c_str());
             }
