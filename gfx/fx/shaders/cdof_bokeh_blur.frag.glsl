@@ -29,6 +29,11 @@ uniform float uHighlightGainFarPlane = 0.5;
 void main() {
     vec4 f = texture(uPreBlurTexture, vTexCoord);
     float r = texture(uCoCTexture, vTexCoord).r;
+    // The taps read at the pixel's own level of detail, its footprint taken while every pixel
+    // runs: after a neighbour's early return implicit derivatives are undefined, and a coarse
+    // level would mix the near plane's circle of confusion into in-focus taps.
+    vec2 footprintX = dFdx(vTexCoord);
+    vec2 footprintY = dFdy(vTexCoord);
     if (r < 0.0 || vFarBlurPixels <= 0.0) {
         oColor = f;
         return;
@@ -50,8 +55,8 @@ void main() {
         float ringDistance = distancePerRing * float(i);
         for (int k = 1; k <= points; ++k) {
             vec2 tap = vTexCoord + (shaping * ringPoint(k, points)) * ringRadius;
-            float s = texture(uCoCTexture, tap).r;
-            vec3 c = texture(uPreBlurTexture, tap).rgb;
+            float s = textureGrad(uCoCTexture, tap, footprintX, footprintY).r;
+            vec3 c = textureGrad(uPreBlurTexture, tap, footprintX, footprintY).rgb;
             float w = (s >= 0.0 ? 1.0 : 0.0) * ringWeight * sampleWeight(s * uFarPlaneMaxBlur, ringDistance);
             sum += vec4(c * w, w);
             vec3 accentuated = s >= 0.0 ? accentuate(c) : c;

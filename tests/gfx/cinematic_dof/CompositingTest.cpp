@@ -18,6 +18,7 @@ namespace {
 using korvid::test::CinematicDoFFixture;
 using korvid::test::inNearBlock;
 using korvid::test::isRed;
+using korvid::test::makeScene;
 using korvid::test::Picture;
 using korvid::test::Pixel;
 using korvid::test::regionScene;
@@ -118,6 +119,66 @@ TEST_F(CompositingTest, NearPlaneIsBlurredAndSpillsOverTheSharpPixelsBesideIt) {
     };
     EXPECT_GT(changedIn(12, 28, 64, 80), 16 * 16 * 9 / 10) << "inside the near block";
     EXPECT_GT(changedIn(32, 36, 64, 80), 4 * 16 * 9 / 10) << "the sharp pixels right of the near block";
+}
+
+// Every blur averages one colour to that colour. The far plane begins between full rows 65 and
+// 66, so that in the half-size passes a near row (which returns early from the far blur) and a far
+// row share each 2 x 2 block of pixels; the far row's taps must still read the circle of
+// confusion at their own level of detail, not at a coarse one where the larger near plane makes
+// them count as near and leave the pixel black.
+TEST_F(CompositingTest, AOneColourFrameKeepsItsColourWhereTheFarPlaneMeetsTheNearPlane) {
+    constexpr int farRows = 66;
+    Scene scene = makeScene(128, 96, [](int x, int y) {
+        if (y >= farRows) {
+            return korvid::test::farDistance;
+        }
+        const bool focusBlock = x >= 56 && x < 72 && y >= 40 && y < 56;
+        return focusBlock ? korvid::test::focusDistance : korvid::test::nearDistance;
+    });
+    const Pixel colour(150, 120, 90, 255);
+    std::fill(scene.colours.begin(), scene.colours.end(), colour);
+    setScene(scene);
+    auto effect = makeFocusedEffect();
+    useWideOpenLens(*effect);
+    const Picture output = run(*effect);
+    for (std::size_t index = 0; index < output.size(); ++index) {
+        for (int channel = 0; channel < 3; ++channel) {
+            // The dither, rounding and the pixel's own small weight in the disc blurs.
+            ASSERT_NEAR(output[index][channel], colour[channel], 3)
+                << "pixel " << index % scene.width << ", " << index / scene.width << " channel " << channel;
+        }
+    }
+}
+
+// The near blur averages the colours within its disc. Around the near block everything is one
+// colour and only the right half of the frame, far beyond the disc, is white: where the blurred
+// near circle of confusion fades out, beside pixels that return early, the taps must still read
+// at their own level of detail and not bring in the frame's average.
+TEST_F(CompositingTest, TheNearBlurAroundTheNearBlockTakesNoColourFromBeyondItsDisc) {
+    Scene scene = regionScene();
+    const Pixel colour(150, 120, 90, 255);
+    for (int y = 0; y < scene.height; ++y) {
+        for (int x = 0; x < scene.width; ++x) {
+            scene.colours[static_cast<std::size_t>(y) * scene.width + x] =
+                x < scene.width / 2 ? colour : Pixel(255, 255, 255, 255);
+        }
+    }
+    setScene(scene);
+    auto effect = makeFocusedEffect();
+    useWideOpenLens(*effect);
+    run(*effect);
+    const FBO& nearLayer = *effect->nearBokehBlurFbo;
+    const std::vector<float> nearColours = readFloats(nearLayer, 4);
+    for (int y = 0; y < nearLayer.getHeight(); ++y) {
+        // Half-size pixels left of x 24 lie 16 window pixels or more from the white half.
+        for (int x = 0; x < 24; ++x) {
+            const std::size_t index = static_cast<std::size_t>(y) * nearLayer.getWidth() + x;
+            for (int channel = 0; channel < 3; ++channel) {
+                ASSERT_NEAR(nearColours[4 * index + channel] * 255.0f, colour[channel], 1.5f)
+                    << "half-size pixel " << x << ", " << y << " channel " << channel;
+            }
+        }
+    }
 }
 
 class CrosshairTest : public CinematicDoFFixture {
