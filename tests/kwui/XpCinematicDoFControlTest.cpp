@@ -1,8 +1,7 @@
 #include "fixtures/SimhostFixture.h"
 #include "foundation/Logger.h"
-#include "fixtures/WindowPhaseStandIn.h"
+#include "fixtures/EffectInMenu.h"
 #include "gfx/fx/CinematicDoF.h"
-#include "plugin/XpSystemService.h"
 
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
@@ -49,21 +48,11 @@ protected:
             options.uiScale = GetParam();
         });
         logger::init(freshFolder("cinematic-dof-control-logs"));
-        asPlugin([this] {
-            XpSystemService::getInstance().onPluginEnabled("Korvid");
-            effect = std::make_shared<WatchedDoF>();
-            chain = std::make_unique<WindowPhaseStandIn>(
-                [this](const gfx::RenderParams& params) { effect->onWindowCallback(params); });
-            effect->registerDebugControlsMenu();
-        });
+        menu = asPlugin([] { return std::make_unique<EffectInMenu<WatchedDoF>>(std::make_shared<WatchedDoF>()); });
         host().runFrame();
     }
     void TearDown() override {
-        asPlugin([this] {
-            effect.reset();
-            chain.reset();
-            XpSystemService::getInstance().onPluginDisabled();
-        });
+        asPlugin([this] { menu.reset(); });
         logger::teardown();
     }
 
@@ -72,7 +61,7 @@ protected:
     void openWindowAndPressPick() {
         ASSERT_TRUE(host().chooseMenu("Korvid > Advanced > Depth of Field"));
         host().runFrame();
-        const auto button = effect->pickButton();
+        const auto button = menu->effect->pickButton();
         host().mouse(xplm_MouseDown, button[0], button[1]);
         host().runFrame();
         host().mouse(xplm_MouseUp, button[0], button[1]);
@@ -80,11 +69,10 @@ protected:
     }
 
     glm::vec2 focusSampleCoord() const {
-        return std::get<glm::vec2>(effect->getGlobalUniforms().at("uFocusSampleCoord").value);
+        return std::get<glm::vec2>(menu->effect->getGlobalUniforms().at("uFocusSampleCoord").value);
     }
 
-    std::shared_ptr<WatchedDoF> effect;
-    std::unique_ptr<WindowPhaseStandIn> chain;
+    std::unique_ptr<EffectInMenu<WatchedDoF>> menu;
 };
 
 TEST_P(XpCinematicDoFControlTest, TheMenuItemOpensTheDepthOfFieldWindow) {
@@ -115,7 +103,7 @@ TEST_P(XpCinematicDoFControlTest, ThePickButtonTakesOneClickAnywhereAsTheFocusPo
 TEST_P(XpCinematicDoFControlTest, AnOpenPickGoesWithTheControlWindow) {
     openWindowAndPressPick();
     ASSERT_EQ(windowCount(), 2u);
-    asPlugin([this] { effect.reset(); });
+    asPlugin([this] { menu->effect.reset(); });
     EXPECT_EQ(windowCount(), 0u);
     host().mouse(xplm_MouseDown, 240, 135);
     host().mouse(xplm_MouseUp, 240, 135);

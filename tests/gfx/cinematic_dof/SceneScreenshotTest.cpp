@@ -46,11 +46,8 @@ TEST_F(SceneScreenshotTest, SavesTheDepthOfFieldOnTheSceneAsAPicture) {
     host().runFrames(3);
     const std::vector<std::uint8_t> after = host().readPixels();
 
-    const auto folder = std::filesystem::path(KORVID_BUILD_DIR) / "screenshots";
-    std::filesystem::create_directories(folder);
-    const auto picture = folder / "cinematic_dof.png";
-    ASSERT_TRUE(host().screenshot(picture));
-    EXPECT_TRUE(std::filesystem::exists(picture));
+    ASSERT_TRUE(saveScreenshot("cinematic_dof.png"));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(KORVID_BUILD_DIR) / "screenshots/cinematic_dof.png"));
 
     // Grey steps: rows 360 to 539; the colour bars at 5 m: rows 540 up.
     for (int y = 400; y < 500; y += 7) {

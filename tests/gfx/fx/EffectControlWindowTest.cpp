@@ -1,9 +1,8 @@
 #include "fixtures/SimhostFixture.h"
 #include "foundation/Logger.h"
-#include "fixtures/WindowPhaseStandIn.h"
+#include "fixtures/EffectInMenu.h"
 #include "gfx/fx/Sepia.h"
 #include "gfx/fx/shaders/color_effect.vert.glsl.h"
-#include "plugin/XpSystemService.h"
 
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
@@ -90,20 +89,11 @@ protected:
     void SetUp() override {
         logs = freshFolder("effect-control-window-logs");
         logger::init(logs);
-        asPlugin([this] {
-            XpSystemService::getInstance().onPluginEnabled("Korvid");
-            effect = std::make_shared<WatchedSepia>(brokenPass);
-            chain = std::make_unique<WindowPhaseStandIn>(
-                [this](const gfx::RenderParams& params) { effect->onWindowCallback(params); });
-            effect->registerDebugControlsMenu();
-        });
+        menu = asPlugin(
+            [this] { return std::make_unique<EffectInMenu<WatchedSepia>>(std::make_shared<WatchedSepia>(brokenPass)); });
     }
     void TearDown() override {
-        asPlugin([this] {
-            effect.reset();
-            chain.reset();
-            XpSystemService::getInstance().onPluginDisabled();
-        });
+        asPlugin([this] { menu.reset(); });
         logger::teardown();
     }
 
@@ -116,13 +106,6 @@ protected:
         return glm::vec3(pixels[at], pixels[at + 1], pixels[at + 2]) / 255.0f;
     }
 
-    // For a person to look at.
-    static void saveScreenshot(const std::string& name) {
-        const auto folder = std::filesystem::path(KORVID_BUILD_DIR) / "screenshots";
-        std::filesystem::create_directories(folder);
-        host().screenshot(folder / name);
-    }
-
     void click(std::array<int, 2> at) {
         host().mouse(xplm_MouseDown, at[0], at[1]);
         host().runFrame();
@@ -132,8 +115,7 @@ protected:
 
     bool brokenPass;
     std::filesystem::path logs;
-    std::shared_ptr<WatchedSepia> effect;
-    std::unique_ptr<WindowPhaseStandIn> chain;
+    std::unique_ptr<EffectInMenu<WatchedSepia>> menu;
 };
 
 TEST_F(EffectControlWindowTest, TheItemOpensOneWindowAndShowsItAgainAfterItWasClosed) {
@@ -142,11 +124,11 @@ TEST_F(EffectControlWindowTest, TheItemOpensOneWindowAndShowsItAgainAfterItWasCl
     ASSERT_EQ(windowCount(), 1u);
     EXPECT_EQ(host().windows.describe()[0]["title"], "Sepia");
     host().runFrame();
-    EXPECT_EQ(effect->builds, 1);
+    EXPECT_EQ(menu->effect->builds, 1);
     // The close box hides the window.
     host().windows.drawingOrder().front()->visible = false;
     host().runFrame();
-    EXPECT_EQ(effect->builds, 1);
+    EXPECT_EQ(menu->effect->builds, 1);
     ASSERT_TRUE(chooseItem());
     EXPECT_EQ(windowCount(), 1u);
     EXPECT_EQ(host().windows.describe()[0]["visible"], true);
@@ -154,8 +136,8 @@ TEST_F(EffectControlWindowTest, TheItemOpensOneWindowAndShowsItAgainAfterItWasCl
 
 TEST_F(EffectControlWindowTest, TheItemOutlivesTheEffectWithoutKeepingIt) {
     ASSERT_TRUE(chooseItem());
-    std::weak_ptr<WatchedSepia> watched = effect;
-    asPlugin([&] { effect.reset(); });
+    std::weak_ptr<WatchedSepia> watched = menu->effect;
+    asPlugin([&] { menu->effect.reset(); });
     EXPECT_TRUE(watched.expired());
     EXPECT_EQ(windowCount(), 0u);
     EXPECT_TRUE(chooseItem());
@@ -170,8 +152,8 @@ TEST_F(EffectControlWindowTest, ClickingAGlobalUniformsSliderChangesTheNextFrame
     ASSERT_TRUE(chooseItem());
     host().runFrame();
     // Row 0 is the "Global Uniforms" header, row 1 the slider of uIntensity (0 to 1).
-    click(effect->layout.inRow(1, 0.75f));
-    const float intensity = std::get<float>(effect->getGlobalUniforms().at("uIntensity").value);
+    click(menu->effect->layout.inRow(1, 0.75f));
+    const float intensity = std::get<float>(menu->effect->getGlobalUniforms().at("uIntensity").value);
     EXPECT_NEAR(intensity, 0.75f, 0.02f);
     saveScreenshot("effect-control-window-sepia.png");
     const glm::vec3 expected = sepia(scene, intensity);
@@ -190,11 +172,11 @@ TEST_F(BrokenPassControlWindowTest, ShowsTheBrokenPassInRedInPlaceOfItsCheckbox)
     ASSERT_TRUE(chooseItem());
     host().runFrame();
     // The closed "Window Passes" header comes last; open, its two tree nodes do.
-    click(effect->layout.lastItem());
-    click(effect->layout.lastItem(1));
+    click(menu->effect->layout.lastItem());
+    click(menu->effect->layout.lastItem(1));
     // The pass's row lies between its tree node and "Pass variables", the last row.
-    const int row = effect->layout.lastItem(1)[1];
-    const int halfRow = static_cast<int>(effect->layout.fontSize / 2);
+    const int row = menu->effect->layout.lastItem(1)[1];
+    const int halfRow = static_cast<int>(menu->effect->layout.fontSize / 2);
     const auto pixels = host().readPixels();
     int red = 0;
     for (int py = row - halfRow; py < row + halfRow; ++py) {
