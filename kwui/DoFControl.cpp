@@ -26,8 +26,11 @@ void inputAndSlider(const char* inputLabel, const char* sliderLabel, float* valu
     ImGui::SliderFloat(sliderLabel, value, min, max, kFormat);
 }
 
-void text(const std::string& line) {
-    ImGui::TextUnformatted(line.c_str());
+// One value in its shortest decimal form, formatted in place: the window is drawn every frame.
+void valueText(const char* format, float value) {
+    char line[128];
+    *fmt::format_to_n(line, sizeof line - 1, fmt::runtime(format), value).out = '\0';
+    ImGui::TextUnformatted(line);
 }
 
 } // namespace
@@ -85,8 +88,8 @@ void DoFControl::manualDistanceModeControls() {
 }
 
 void DoFControl::cameraSimModeControls() {
-    text(fmt::format("Focus distance: {} (m)", effect->getFocusDist()));
-    text(fmt::format("Hyperfocal distance: {} (m)", *effect->getHyperfocalDistMPtr()));
+    valueText("Focus distance: {} (m)", effect->getFocusDist());
+    valueText("Hyperfocal distance: {} (m)", *effect->getHyperfocalDistMPtr());
     focusSamplingControls();
     if (!ImGui::CollapsingHeader("Camera Settings")) {
         return;
