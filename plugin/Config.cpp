@@ -13,9 +13,9 @@ void Config::revertToDefaults() {
     json = nlohmann::json::object({{kUsePostWindowCallback, usePostWindowCallback}});
 }
 
-void Config::saveToFile(const std::filesystem::path& path) {
+bool Config::saveToFile(const std::filesystem::path& path) {
     json[kUsePostWindowCallback] = usePostWindowCallback;
-    JsonObject::saveToFile(path);
+    return JsonObject::saveToFile(path);
 }
 
 bool Config::loadFromFile(const std::filesystem::path& path) {

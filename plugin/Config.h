@@ -14,7 +14,7 @@ struct Config : JsonObject {
 
     Config();
 
-    void saveToFile(const std::filesystem::path& path) override;
+    bool saveToFile(const std::filesystem::path& path) override;
     bool loadFromFile(const std::filesystem::path& path) override;
 
   private:

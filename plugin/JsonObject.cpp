@@ -42,13 +42,13 @@ std::string JsonObject::serialise(const nlohmann::json& value) {
     return value.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void JsonObject::saveToFile(const std::filesystem::path& path) {
+bool JsonObject::saveToFile(const std::filesystem::path& path) {
     const std::string text = serialise(json);
     createParentFolder(path);
     util::AtomicFileWriter writer(path);
     if (writer.open()) {
         logger::log(logger::Level::error, "json", "failed writing to {}, unable to open file", path.string());
-        return;
+        return false;
     }
     std::error_code error = writer.write(text);
     if (!error) {
@@ -57,7 +57,9 @@ void JsonObject::saveToFile(const std::filesystem::path& path) {
     if (error) {
         logger::log(logger::Level::error, "json", "failed writing to {}, the earlier file is kept: {}", path.string(),
                     error.message());
+        return false;
     }
+    return true;
 }
 
 bool JsonObject::loadFromFile(const std::filesystem::path& path) {

@@ -10,7 +10,8 @@
 struct JsonObject {
     nlohmann::json json;
 
-    virtual void saveToFile(const std::filesystem::path& path);
+    // True when the file was written; a failure is logged and the earlier file kept.
+    virtual bool saveToFile(const std::filesystem::path& path);
     virtual bool loadFromFile(const std::filesystem::path& path);
 
     // The text written to files: 4 blanks of indentation, keys in byte order, UTF-8 unescaped, no

@@ -4,6 +4,7 @@
 #include "foundation/CrashHandler.h"
 #include "foundation/Logger.h"
 #include "plugin/GlLoader.h"
+#include "plugin/Korvid.h"
 #include "plugin/Language.h"
 #include "plugin/Version.h"
 #include "plugin/XpEnvironment.h"
@@ -24,7 +25,9 @@ constexpr const char* kSignature = "quillonworks.plugin.korvid";
 constexpr const char* kDescription = "Take great screenshots!";
 
 std::shared_ptr<korvid::XpEnvironment> env;
+std::shared_ptr<korvid::Korvid> controller;
 XPLMDataRef langRef = nullptr;
+constexpr std::size_t kAircraftNameBuffer = 512;
 
 void onCrash() {
     logger::log(Level::critical, kCategory, "Crash detected, cleaning up...");
@@ -74,6 +77,7 @@ void undoStart() noexcept {
 
 void disable() {
     logger::log(Level::info, kCategory, "Disabling plugin...");
+    controller.reset();
     XpSystemService::getInstance().onPluginDisabled();
     logger::log(Level::info, kCategory, "Disabled");
 }
@@ -83,32 +87,43 @@ void disable() {
 extern "C" {
 
 KORVID_PLUGIN_EXPORT int XPluginStart(char* outName, char* outSignature, char* outDescription) {
-    try {
-        if (start(outName, outSignature, outDescription)) {
-            return 1;
-        }
-    } catch (const std::exception& error) {
-        // The logger may be what failed, so the simulator's log hears of it too.
-        callback::logCaught(Level::critical, kCategory, "Exception caught on XPluginStart: {}", error.what());
-        XPLMDebugString(("Exception caught on XPluginStart: " + std::string(error.what()) + "\n").c_str());
+    std::string failure;
+    const bool started =
+        callback::guard(Level::critical, kCategory, "Exception caught on XPluginStart: {}", false, [&] {
+            try {
+                return start(outName, outSignature, outDescription);
+            } catch (const std::exception& error) {
+                failure = error.what();
+                throw;
+            }
+        });
+    if (started) {
+        return 1;
+    }
+    // The logger may be what failed, so the simulator's log hears of it too.
+    if (!failure.empty()) {
+        XPLMDebugString(("Exception caught on XPluginStart: " + failure + "\n").c_str());
     }
     undoStart();
     return 0;
 }
 
 KORVID_PLUGIN_EXPORT int XPluginEnable(void) {
-    try {
-        XpSystemService::getInstance().onPluginEnabled(kName);
-        logger::log(Level::info, kCategory, "Detecting current language");
-        if (langRef == nullptr) {
-            langRef = XPLMFindDataRef("sim/operation/prefs/misc/language");
-        }
-        korvid::currentLanguage = XPLMGetDatai(langRef);
-        logger::log(Level::info, kCategory, "Language set to {}", korvid::LanguageName(korvid::currentLanguage));
-        logger::log(Level::info, kCategory, "Renderer plugin enabled");
+    const bool enabled =
+        callback::guard(Level::critical, kCategory, "Exception caught on XPluginEnable: {}", false, [] {
+            XpSystemService::getInstance().onPluginEnabled(kName);
+            logger::log(Level::info, kCategory, "Detecting current language");
+            if (langRef == nullptr) {
+                langRef = XPLMFindDataRef("sim/operation/prefs/misc/language");
+            }
+            korvid::currentLanguage = XPLMGetDatai(langRef);
+            logger::log(Level::info, kCategory, "Language set to {}", korvid::LanguageName(korvid::currentLanguage));
+            controller = std::make_shared<korvid::Korvid>(env);
+            logger::log(Level::info, kCategory, "Renderer plugin enabled");
+            return true;
+        });
+    if (enabled) {
         return 1;
-    } catch (const std::exception& error) {
-        callback::logCaught(Level::critical, kCategory, "Exception caught on XPluginEnable: {}", error.what());
     }
     // Nothing registered may be left pointing at a half-made plug-in.
     callback::guard(Level::critical, kCategory, "Exception caught on XPluginDisable: {}", disable);
@@ -116,7 +131,16 @@ KORVID_PLUGIN_EXPORT int XPluginEnable(void) {
 }
 
 KORVID_PLUGIN_EXPORT void XPluginReceiveMessage(XPLMPluginID inFrom, int inMessage, void* inParam) {
-    // No message needs handling until the controller exists to act on the user's aircraft.
+    // Only the user's aircraft (parameter 0) being loaded concerns the plug-in.
+    if (inMessage != XPLM_MSG_PLANE_LOADED || inParam != nullptr || !controller) {
+        return;
+    }
+    callback::guard(Level::error, kCategory, "Exception caught on XPluginReceiveMessage: {}", [] {
+        std::string fileName(kAircraftNameBuffer, '\0');
+        std::string path(kAircraftNameBuffer, '\0');
+        XPLMGetNthAircraftModel(0, fileName.data(), path.data());
+        controller->setCurrentAircraft(fileName.c_str());
+    });
 }
 
 KORVID_PLUGIN_EXPORT void XPluginDisable(void) {
@@ -129,11 +153,13 @@ KORVID_PLUGIN_EXPORT void XPluginStop(void) {
         XpSystemService::getInstance().teardown();
         logger::log(Level::info, kCategory, "Stopped");
     });
-    try {
+    const bool stopped = callback::guard(Level::error, kCategory, "Exception caught on XPluginStop: {}", false, [] {
         logger::teardown();
         crash_handler::unregister_crash_handler();
-    } catch (const std::exception& error) {
-        XPLMDebugString(("Korvid caught an exception on XPluginStop: " + std::string(error.what())).c_str());
+        return true;
+    });
+    if (!stopped) {
+        XPLMDebugString("Korvid caught an exception on XPluginStop\n");
         return;
     }
     env.reset();

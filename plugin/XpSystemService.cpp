@@ -2,6 +2,8 @@
 
 #include "foundation/CallbackGuard.h"
 
+#include <algorithm>
+
 void XpSystemService::onPluginEnabled(const std::string& name) {
     XPLMMenuID pluginsMenu = XPLMFindPluginsMenu();
     pluginMenuItemIndex = XPLMAppendMenuItem(pluginsMenu, name.c_str(), nullptr, 0);
@@ -37,14 +39,31 @@ void XpSystemService::createSubMenuItem(const std::string& subMenuName, const st
     if (!subMenus.contains(subMenuName)) {
         int index = XPLMAppendMenuItem(pluginMenu, subMenuName.c_str(), nullptr, 0);
         subMenuItems[subMenuName] = index;
-        subMenus[subMenuName] = XPLMCreateMenu(subMenuName.c_str(), pluginMenu, index, menuHandler, this);
+        subMenus[subMenuName].menu = XPLMCreateMenu(subMenuName.c_str(), pluginMenu, index, menuHandler, this);
     }
-    createMenuItem(itemName, callback, subMenus[subMenuName]);
+    SubMenu& subMenu = subMenus[subMenuName];
+    createMenuItem(itemName, callback, subMenu.menu);
+    subMenu.items.push_back(callback.get());
+}
+
+void XpSystemService::removeSubMenuItem(const std::string& subMenuName, const std::shared_ptr<MenuCallback>& callback) {
+    const auto found = subMenus.find(subMenuName);
+    if (found == subMenus.end() || !callback) {
+        return;
+    }
+    auto& items = found->second.items;
+    const auto item = std::find(items.begin(), items.end(), callback.get());
+    if (item == items.end()) {
+        return;
+    }
+    XPLMRemoveMenuItem(found->second.menu, static_cast<int>(item - items.begin()));
+    items.erase(item);
+    std::erase(menuCallbacks, callback);
 }
 
 void XpSystemService::createCommand(const std::string& name, const std::string& description,
                                     const std::shared_ptr<CommandCallback>& callback) {
-    if (!callback) {
+    if (!callback || !*callback) {
         return;
     }
     XPLMCommandRef command = XPLMCreateCommand(name.c_str(), description.c_str());
@@ -72,6 +91,7 @@ int XpSystemService::commandHandler(XPLMCommandRef, XPLMCommandPhase phase, void
     if (callback == nullptr || !*callback) {
         return 1;
     }
-    return callback::guard(logger::Level::error, "plugin", "Exception in command: {}", 1,
-                           [&] { return (*callback)(phase); });
+    // A copy: the command may disable the plug-in, which frees the stored callable.
+    CommandCallback copy = *callback;
+    return callback::guard(logger::Level::error, "plugin", "Exception in command: {}", 1, [&] { return copy(phase); });
 }

@@ -27,6 +27,8 @@ public:
                        XPLMMenuID menu = nullptr);
     void createSubMenuItem(const std::string& subMenuName, const std::string& itemName,
                            const std::shared_ptr<MenuCallback>& callback);
+    // Removes an item createSubMenuItem made with that callback; the later items move up.
+    void removeSubMenuItem(const std::string& subMenuName, const std::shared_ptr<MenuCallback>& callback);
     void createCommand(const std::string& name, const std::string& description,
                        const std::shared_ptr<CommandCallback>& callback);
     void invokeCommand(const std::string& name);
@@ -46,7 +48,13 @@ private:
     int pluginMenuItemIndex = -1;
     XPLMMenuID pluginMenu = nullptr;
     std::map<std::string, int> subMenuItems;
-    std::map<std::string, XPLMMenuID> subMenus;
+    struct SubMenu {
+        XPLMMenuID menu = nullptr;
+        // The item refs in menu order, so an item's index can be found again after removals.
+        std::vector<MenuCallback*> items;
+    };
+
+    std::map<std::string, SubMenu> subMenus;
     std::vector<std::shared_ptr<MenuCallback>> menuCallbacks;
     std::vector<RegisteredCommand> commandCallbacks;
 };

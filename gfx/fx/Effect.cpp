@@ -75,6 +75,13 @@ void Effect::registerDebugControlsMenu() {
     });
     XpSystemService::getInstance().createSubMenuItem(korvid::ui::Strings::get(korvid::ui::Strings::advanced), name,
                                                      openControls);
+    debugControlsMenuItem = openControls;
+}
+
+void Effect::unregisterDebugControlsMenu() {
+    XpSystemService::getInstance().removeSubMenuItem(korvid::ui::Strings::get(korvid::ui::Strings::advanced),
+                                                     debugControlsMenuItem);
+    debugControlsMenuItem.reset();
 }
 
 void Effect::initDebugControls() {

@@ -46,6 +46,8 @@ public:
     // The effect's item in the "Advanced" sub-menu; it holds the effect weakly and opens its
     // control window.
     void registerDebugControlsMenu();
+    // Takes the effect's item out of the "Advanced" menu, for a chain that replaces this one.
+    void unregisterDebugControlsMenu();
 
     virtual void on3DPass(const RenderParams& params, Pass& pass) {}
     virtual void onWindowPass(const RenderParams& params, Pass& pass) {}
@@ -79,6 +81,7 @@ protected:
     std::map<std::string, GlobalUniform> globalUniforms;
     // Last, so that it goes first: the window stops drawing before the values it shows go.
     std::shared_ptr<kwui::ImControlWindow> debugControlWindow;
+    std::shared_ptr<std::function<void()>> debugControlsMenuItem;
 
 private:
     void linkPasses(const std::vector<Pass>& passes);

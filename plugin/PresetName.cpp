@@ -1,0 +1,69 @@
+#include "plugin/PresetName.h"
+
+#include "foundation/Utilities.h"
+
+#include <fmt/format.h>
+#include <utf8.h>
+
+#include <algorithm>
+
+namespace korvid {
+
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 200;
+
+bool isControl(unsigned char byte) {
+    return byte < 0x20 || byte == 0x7f;
+}
+
+bool isSeparator(char character) {
+    return character == '/' || character == '\\' || character == ':';
+}
+
+} // namespace
+
+bool isAircraftPresetName(const std::string& name) {
+    return name.find(".acf") != std::string::npos || util::iequals(name, "Aircraft");
+}
+
+std::optional<std::string> presetNameRefusal(const std::string& name, const std::string& currentAircraftName) {
+    if (name.empty() || name == "." || name == "..") {
+        return "not a file name";
+    }
+    if (name.size() > kMaxNameBytes) {
+        return fmt::format("longer than {} bytes", kMaxNameBytes);
+    }
+    if (std::any_of(name.begin(), name.end(), isSeparator)) {
+        return "contains a path separator";
+    }
+    if (std::any_of(name.begin(), name.end(), [](char c) { return isControl(static_cast<unsigned char>(c)); })) {
+        return "contains a control character";
+    }
+    if (!utf8::is_valid(name.begin(), name.end())) {
+        return "not valid UTF-8";
+    }
+    if (util::iequals(name, "Aircraft") && currentAircraftName.empty()) {
+        return "no aircraft is loaded";
+    }
+    return std::nullopt;
+}
+
+std::string escapedPresetName(const std::string& name) {
+    std::string escaped;
+    auto position = name.begin();
+    while (position != name.end()) {
+        auto next = position;
+        const bool validCharacter = utf8::internal::validate_next(next, name.end()) == utf8::internal::UTF8_OK;
+        if (validCharacter && !isControl(static_cast<unsigned char>(*position))) {
+            escaped.append(position, next);
+            position = next;
+        } else {
+            escaped += fmt::format("\\x{:02x}", static_cast<unsigned char>(*position));
+            ++position;
+        }
+    }
+    return escaped;
+}
+
+} // namespace korvid
