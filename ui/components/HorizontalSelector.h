@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ui/components/Bar.h"
+
+#include "kwui/MouseResponsiveLabel.h"
+
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvid::ui::component {
+
+// A bar showing one option of a list between "<<" and ">>", which step through the list with
+// wrap-around. The arrows' and the option's callbacks point to this object: its owner keeps it
+// as long as the bar.
+class HorizontalSelector {
+public:
+    // The options must not be empty: every selection shows one.
+    HorizontalSelector(std::vector<std::string> options, const glm::vec2& size);
+    HorizontalSelector(const HorizontalSelector&) = delete;
+    HorizontalSelector& operator=(const HorizontalSelector&) = delete;
+
+    // Shows option i (which must exist) and reports it, also when it was shown already.
+    void select(int i);
+    void stepBack();
+    void stepForward();
+
+    std::function<void(std::uint64_t index)> onSelectionChange;
+    std::function<void()> onOptionPress;
+    std::function<void()> onOptionRelease;
+    // May be left out of range by an owner; the arrows then select the first option.
+    int selectedIndex = 0;
+    std::shared_ptr<Bar> bar;
+    std::vector<std::string> options;
+    std::shared_ptr<kwui::MouseResponsiveLabel> leftArrow;
+    std::shared_ptr<kwui::MouseResponsiveLabel> rightArrow;
+    std::shared_ptr<kwui::MouseResponsiveLabel> optionLabel;
+
+private:
+    int optionCount() const { return static_cast<int>(options.size()); }
+};
+
+} // namespace korvid::ui::component
