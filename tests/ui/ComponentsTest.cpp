@@ -1,0 +1,335 @@
+#include "OverlayFixture.h"
+#include "kwui/TestTexture.h"
+#include "ui/Colors.h"
+#include "ui/components/Bar.h"
+#include "ui/components/HorizontalSelector.h"
+#include "ui/components/InputBar.h"
+#include "ui/components/Slider.h"
+#include "ui/components/WidgetFactory.h"
+
+#include <XPLM.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvid::test::centreOf;
+using korvid::ui::component::Bar;
+using korvid::ui::component::HorizontalSelector;
+using korvid::ui::component::InputBar;
+using kwui::Constraints;
+using kwui::HandleResult;
+using kwui::MouseBtnState;
+namespace component = korvid::ui::component;
+
+void expectVertices(const std::vector<glm::vec2>& actual, const std::vector<glm::vec2>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(actual[i].x, expected[i].x, 1e-3) << "vertex " << i;
+        EXPECT_NEAR(actual[i].y, expected[i].y, 1e-3) << "vertex " << i;
+    }
+}
+
+class BarTest : public korvid::test::WidgetStage {
+protected:
+    void SetUp() override {
+        WidgetStage::SetUp();
+        bar = component::makeBar(600, 42);
+        child = component::sized(std::make_shared<kwui::Widget>(), 50, 42, 10, 0);
+        bar->addChild(child);
+        bar->onLeftDrag = [this](float, float, float dx, float dy) { leftDeltas.emplace_back(dx, dy); };
+        bar->onRightDrag = [this](float, float, float dx, float dy) { rightDeltas.emplace_back(dx, dy); };
+        show(bar, {100, 50});
+    }
+
+    std::shared_ptr<Bar> bar;
+    std::shared_ptr<kwui::Widget> child;
+    std::vector<glm::vec2> leftDeltas;
+    std::vector<glm::vec2> rightDeltas;
+};
+
+TEST_F(BarTest, DrawsASlantedPanelInsideItsRectangleUnderItsChildren) {
+    bar->barColor = {0.2f, 0.3f, 0.4f, 1};
+    child->setBackgroundColor(glm::vec4(1, 0, 0, 1));
+    frame();
+    ASSERT_EQ(recorder.commands.size(), 2u);
+    const auto& panel = recorder.commands[0];
+    EXPECT_EQ(panel.kind, gfx::api::Type::coloredTris);
+    EXPECT_TRUE(panel.queued);
+    EXPECT_EQ(panel.layer, static_cast<std::uint64_t>(bar->getZOrder()));
+    expectVertices(panel.vertices, {{100, 50}, {691.6f, 50}, {700, 92}, {108.4f, 92}});
+    EXPECT_EQ(panel.indices, (std::vector<std::uint32_t>{0, 2, 1, 0, 3, 2}));
+    EXPECT_EQ(panel.color, glm::vec4(0.2f, 0.3f, 0.4f, 1));
+    EXPECT_GT(recorder.commands[1].layer, panel.layer);
+
+    bar->setVisibility(false);
+    frame();
+    EXPECT_TRUE(recorder.commands.empty());
+}
+
+// The root's scale reaches the bar's place too.
+TEST_F(BarTest, TheSlantFollowsTheScaledHeight) {
+    frame(1.5f);
+    expectVertices(recorder.commands[0].vertices, {{150, 75}, {1037.4f, 75}, {1050, 138}, {162.6f, 138}});
+}
+
+TEST_F(BarTest, LeftPressOnTheFreePartDragsUntilTheRelease) {
+    const glm::vec2 free{450, 70};
+    EXPECT_EQ(pointer.press(free), HandleResult::Capture);
+    pointer.move(455, 67);
+    pointer.move(457, 68);
+    EXPECT_EQ(pointer.release({457, 68}), HandleResult::Release);
+    pointer.move(470, 70);
+    // The release's own move is part of the drag.
+    EXPECT_EQ(leftDeltas, (std::vector<glm::vec2>{{5, -3}, {2, 1}, {0, 0}}));
+    EXPECT_TRUE(rightDeltas.empty());
+}
+
+TEST_F(BarTest, APressOnAChildDoesNotDrag) {
+    pointer.leftDrag(centreOf(*child), {{5, 0}, {5, 0}});
+    EXPECT_TRUE(leftDeltas.empty());
+}
+
+TEST_F(BarTest, RightDragReachesOnlyTheRightCallback) {
+    pointer.rightDrag({450, 70}, {{3, 4}, {-1, 0}});
+    EXPECT_EQ(rightDeltas, (std::vector<glm::vec2>{{3, 4}, {-1, 0}}));
+    EXPECT_TRUE(leftDeltas.empty());
+}
+
+TEST_F(BarTest, ConsumesClicksAndDragsWithoutAnyCallback) {
+    bar->onLeftDrag = nullptr;
+    bar->onRightDrag = nullptr;
+    EXPECT_EQ(pointer.press({450, 70}), HandleResult::Capture);
+    EXPECT_EQ(pointer.move(460, 70), HandleResult::Handled);
+    EXPECT_EQ(pointer.release({460, 70}), HandleResult::Release);
+
+    struct Case {
+        MouseBtnState state;
+        HandleResult answer;
+    };
+    for (const Case& c :
+         {Case{MouseBtnState::Down, HandleResult::Capture}, Case{MouseBtnState::Drag, HandleResult::Handled},
+          Case{MouseBtnState::Up, HandleResult::Release}}) {
+        EXPECT_EQ(bar->rightMouseButtonChanged(450, 70, c.state), c.answer);
+    }
+}
+
+TEST_F(BarTest, EnterAndLeaveFollowThePointer) {
+    std::vector<std::string> events;
+    bar->onMouseEnter = [&] { events.push_back("enter"); };
+    bar->onMouseLeave = [&] { events.push_back("leave"); };
+    pointer.move(450, 70);
+    pointer.move(460, 70);
+    pointer.move(10, 10);
+    EXPECT_EQ(events, (std::vector<std::string>{"enter", "leave"}));
+}
+
+class ComponentSliderTest : public korvid::test::WidgetStage {
+protected:
+    void SetUp() override {
+        WidgetStage::SetUp();
+        slider = component::sized(std::make_shared<component::Slider>(0.0f, 2.0f, 1.0f), 200, 42);
+        slider->onValueChanged = [this](float v) { reported.push_back(v); };
+        show(slider, {100, 50});
+    }
+    std::vector<glm::vec2> knob() const { return recorder.commands.at(1).vertices; }
+    std::vector<glm::vec2> stoppers() const { return recorder.commands.at(0).vertices; }
+
+    std::shared_ptr<component::Slider> slider;
+    std::vector<float> reported;
+};
+
+TEST_F(ComponentSliderTest, StartsAtItsValueWithTheSlantOfItsHeight) {
+    EXPECT_FLOAT_EQ(slider->defaultValue, 1.0f);
+    EXPECT_FLOAT_EQ(slider->normalizedValue, 0.5f);
+    EXPECT_NEAR(slider->slant, 8.4f, 1e-4);
+    EXPECT_NEAR(slider->getSliderRangeLength(), 143.6f, 1e-3);
+    EXPECT_NEAR(slider->getActualStopperWidth(), 24.4f, 1e-4);
+    EXPECT_NEAR(slider->getActualIndicatorWidth(), 24.4f, 1e-4);
+    ASSERT_EQ(recorder.commands.size(), 2u);
+    EXPECT_EQ(recorder.commands[0].color, korvid::ui::Colors::accent);
+    EXPECT_EQ(recorder.commands[0].indices, (std::vector<std::uint32_t>{0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6}));
+    EXPECT_EQ(recorder.commands[1].color, korvid::ui::Colors::primary);
+    expectVertices(
+        stoppers(),
+        {{100, 50}, {116, 50}, {124.4f, 92}, {108.4f, 92}, {275.6f, 50}, {291.6f, 50}, {300, 92}, {284, 92}});
+}
+
+struct EndCase {
+    const char* name;
+    float scale;
+};
+
+class ComponentSliderEnds : public ComponentSliderTest, public ::testing::WithParamInterface<EndCase> {};
+
+// The knob touches the left stopper's bottom edge at 0 and the right one's top edge at 1.
+TEST_P(ComponentSliderEnds, KnobMeetsTheStoppers) {
+    slider->showValue(0.0f);
+    frame(GetParam().scale);
+    EXPECT_NEAR(knob()[0].x, stoppers()[1].x, 1e-3);
+    EXPECT_NEAR(knob()[0].y, stoppers()[1].y, 1e-3);
+
+    slider->showValue(2.0f);
+    frame(GetParam().scale);
+    EXPECT_NEAR(knob()[2].x, stoppers()[7].x, 1e-3);
+    EXPECT_NEAR(knob()[2].y, stoppers()[7].y, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ComponentSliderEnds,
+                         ::testing::Values(EndCase{"One", 1.0f}, EndCase{"OneAndAHalf", 1.5f}, EndCase{"Half", 0.5f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ComponentSliderTest, PressesPastEitherEndGiveTheEndValues) {
+    pointer.press({101, 70});
+    EXPECT_EQ(reported.back(), 0.0f);
+    pointer.release({101, 70});
+    pointer.press({299, 70});
+    EXPECT_EQ(reported.back(), 2.0f);
+}
+
+TEST_F(ComponentSliderTest, AReversedRangeRunsFromItsMinimumOnTheLeft) {
+    auto reversed = component::sized(std::make_shared<component::Slider>(160.0f, 10.0f, 60.0f), 200, 42);
+    EXPECT_FLOAT_EQ(reversed->normalizedValue, 2.0f / 3.0f);
+    reversed->setValue(10.0f);
+    EXPECT_FLOAT_EQ(reversed->normalizedValue, 1.0f);
+}
+
+TEST_F(ComponentSliderTest, SetValueReportsAndShowValueDoesNot) {
+    slider->showValue(0.5f);
+    EXPECT_FLOAT_EQ(slider->normalizedValue, 0.25f);
+    EXPECT_TRUE(reported.empty());
+    slider->setValue(1.5f);
+    EXPECT_FLOAT_EQ(slider->normalizedValue, 0.75f);
+    EXPECT_EQ(reported, std::vector<float>{1.5f});
+}
+
+struct SelectorCase {
+    const char* name;
+    std::vector<std::string> options;
+    int startIndex;
+    // Arrow clicks: '>' or '<'.
+    std::string clicks;
+    std::vector<std::uint64_t> reported;
+};
+
+class SelectorSteps : public korvid::test::WidgetStage, public ::testing::WithParamInterface<SelectorCase> {};
+
+TEST_P(SelectorSteps, WrapAroundAndReportEveryClick) {
+    const SelectorCase& c = GetParam();
+    HorizontalSelector selector(c.options, {258.4f, 42});
+    std::vector<std::uint64_t> reported;
+    selector.onSelectionChange = [&](std::uint64_t index) { reported.push_back(index); };
+    selector.selectedIndex = c.startIndex;
+    show(selector.bar);
+    for (char arrow : c.clicks) {
+        pointer.click(arrow == '>' ? *selector.rightArrow : *selector.leftArrow);
+        frame();
+    }
+    EXPECT_EQ(reported, c.reported);
+    EXPECT_EQ(selector.optionLabel->text, c.options.at(static_cast<std::size_t>(selector.selectedIndex)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SelectorSteps,
+    ::testing::Values(SelectorCase{"OneOption", {"Only"}, 0, "><>", {0, 0, 0}},
+                      SelectorCase{"TwoOptionsForward", {"Auto Focus", "Manual Focus"}, 0, ">>", {1, 0}},
+                      SelectorCase{"TwoOptionsBack", {"Auto Focus", "Manual Focus"}, 0, "<<", {1, 0}},
+                      SelectorCase{"ThreeOptionsBothWays", {"a", "b", "c"}, 0, ">>>", {1, 2, 0}},
+                      SelectorCase{"StaleIndexForward", {"a", "b"}, 5, ">", {0}},
+                      SelectorCase{"StaleIndexBack", {"a", "b"}, 5, "<", {0}},
+                      SelectorCase{"NegativeIndexForward", {"a", "b"}, -3, ">", {0}},
+                      SelectorCase{"NegativeIndexBack", {"a", "b"}, -3, "<", {1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class SelectorTest : public korvid::test::WidgetStage {
+protected:
+    void SetUp() override {
+        WidgetStage::SetUp();
+        selector.onOptionPress = [this] { events.push_back("press"); };
+        selector.onOptionRelease = [this] { events.push_back("release"); };
+        show(selector.bar, {100, 100});
+    }
+
+    HorizontalSelector selector{{"Option 1", "Option 2"}, {258.4f, 42}};
+    std::vector<std::string> events;
+};
+
+TEST_F(SelectorTest, PlacesArrowsAtTheEndsAndTheOptionInTheMiddle) {
+    EXPECT_EQ(glm::vec2(selector.leftArrow->drawRect), glm::vec2(116, 113));
+    EXPECT_NEAR(selector.rightArrow->drawRect.x, 100 + 258.4f - 34, 1e-3);
+    EXPECT_NEAR(centreOf(*selector.optionLabel).x, 100 + 258.4f / 2, 1e-3);
+    EXPECT_EQ(selector.optionLabel->text, "Option 1");
+}
+
+TEST_F(SelectorTest, HoldingTheOptionReportsPressAndReleaseInside) {
+    const glm::vec2 option = centreOf(*selector.optionLabel);
+    pointer.press(option);
+    EXPECT_EQ(events, std::vector<std::string>{"press"});
+    pointer.release(option);
+    EXPECT_EQ(events, (std::vector<std::string>{"press", "release"}));
+}
+
+TEST_F(SelectorTest, AReleaseOutsideTheOptionReportsOnlyThePress) {
+    pointer.press(centreOf(*selector.optionLabel));
+    pointer.release({5, 5});
+    EXPECT_EQ(events, std::vector<std::string>{"press"});
+}
+
+TEST_F(SelectorTest, HoveringSwitchesTheOptionToTheHoverLook) {
+    pointer.move(centreOf(*selector.optionLabel).x, centreOf(*selector.optionLabel).y);
+    frame();
+    const auto texts = recorder.ofKind(gfx::api::Type::text);
+    const auto option = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.text == "Option 1"; });
+    ASSERT_NE(option, texts.end());
+    EXPECT_EQ(option->color, glm::vec4(korvid::ui::Colors::hover, 1));
+}
+
+class InputBarTest : public korvid::test::WidgetStage {
+protected:
+    void SetUp() override {
+        WidgetStage::SetUp();
+        show(input.bar, {0, 0});
+    }
+    void type(const std::string& keys) {
+        for (char key : keys) {
+            root->keyboardEvent(key, xplm_DownFlag);
+        }
+    }
+
+    InputBar input{{258.4f, 42}};
+};
+
+TEST_F(InputBarTest, ShowsThePlaceholderThenTakesTypedKeysUpTo22) {
+    EXPECT_EQ(input.textField->placeholder, "ENTER NAME");
+    const auto texts = recorder.ofKind(gfx::api::Type::text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "ENTER NAME");
+
+    pointer.click(*input.textField);
+    EXPECT_TRUE(input.textField->focused);
+    type(std::string(30, 'k'));
+    EXPECT_EQ(input.textField->text, std::string(22, 'k'));
+}
+
+TEST_F(InputBarTest, ReportsChangesOnlyToAnInstalledCallback) {
+    pointer.click(*input.textField);
+    type("a");
+    std::vector<std::string> changes;
+    input.setTextChangedCallback([&](const std::string& text) { changes.push_back(text); });
+    type("b");
+    EXPECT_EQ(changes, std::vector<std::string>{"ab"});
+}
+
+TEST_F(InputBarTest, TheFieldIsCentredInTheBar) {
+    pointer.click(*input.textField);
+    type("name");
+    frame();
+    EXPECT_NEAR(centreOf(*input.textField).x, 258.4f / 2, 1e-3);
+    EXPECT_NEAR(centreOf(*input.textField).y, 21, 1e-3);
+}
+
+} // namespace
