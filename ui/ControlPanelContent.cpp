@@ -150,9 +150,9 @@ template <std::size_t N> void buildValueRows(Korvid& controller, const std::arra
 }
 
 bool isAutomaticLens(const gfx::fx::CinematicDoF& depthOfField) {
-    static const std::string key = "uAutoLensControl";
+    const std::string& automaticLensKey = focusRows()[1].key;
     const auto& globals = depthOfField.getGlobalUniforms();
-    const auto global = globals.find(key);
+    const auto global = globals.find(automaticLensKey);
     if (global == globals.end()) {
         return false;
     }

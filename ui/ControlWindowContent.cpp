@@ -46,22 +46,39 @@ void buildAvailableEffects(const EffectList& availableEffects, EffectList& activ
     ImGui::PopID();
 }
 
+// Where the held item goes this frame: one place towards the mouse while the mouse is above or
+// below it, so it keeps following a mouse that has stopped.
+std::ptrdiff_t heldItemStep() {
+    if (!ImGui::IsItemActive() || ImGui::IsItemHovered()) {
+        return 0;
+    }
+    const float mouseY = ImGui::GetMousePos().y;
+    if (mouseY < ImGui::GetItemRectMin().y) {
+        return -1;
+    }
+    return mouseY > ImGui::GetItemRectMax().y ? 1 : 0;
+}
+
 void buildActiveEffects(EffectList& activeEffects) {
     ImGui::PushID("active");
+    std::size_t held = 0;
+    std::ptrdiff_t step = 0;
     for (std::size_t i = 0; i < activeEffects.size(); ++i) {
         // Scoped by the effect, not its place, so the held item stays held when it moves.
         ImGui::PushID(activeEffects[i].get());
         ImGui::Selectable(activeEffects[i]->getName().c_str(), false);
-        if (ImGui::IsItemActive() && !ImGui::IsItemHovered()) {
-            const bool upward = ImGui::GetMouseDragDelta(ImGuiMouseButton_Left, -1.0f).y < 0.0f;
-            if (upward ? i > 0 : i + 1 < activeEffects.size()) {
-                std::swap(activeEffects[i], activeEffects[upward ? i - 1 : i + 1]);
-                ImGui::ResetMouseDragDelta(ImGuiMouseButton_Left);
-            }
+        if (const std::ptrdiff_t wanted = heldItemStep(); wanted != 0) {
+            held = i;
+            step = wanted;
         }
         ImGui::PopID();
     }
     ImGui::PopID();
+    // Moved after the list is drawn, so no item is drawn twice in a frame or moves twice.
+    const std::ptrdiff_t target = static_cast<std::ptrdiff_t>(held) + step;
+    if (step != 0 && target >= 0 && target < static_cast<std::ptrdiff_t>(activeEffects.size())) {
+        std::swap(activeEffects[held], activeEffects[static_cast<std::size_t>(target)]);
+    }
 }
 
 // The quick-preset table as the window reads it: a table or slot of the wrong shape reads as
