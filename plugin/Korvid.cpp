@@ -365,7 +365,12 @@ void Korvid::initPresets(bool applyLastUsed) {
     }
     const auto lastPath = environment->getPluginPath() / kLastPresetFile;
     if (applyLastUsed) {
-        presets["Last"] = loadPreset(lastPath, "Last");
+        logger::log(Level::info, kCategory, "Loading preset {}", lastPath.string());
+        presets["Last"].loadFromFile(lastPath);
+        // A damaged last-used preset must not leave the chain empty.
+        if (!applyPreset(presets["Last"], "Last")) {
+            applyPreset(Preset(), "Default");
+        }
     } else {
         Preset preset;
         preset.loadFromFile(lastPath);
@@ -399,18 +404,23 @@ void Korvid::initPresets(bool applyLastUsed) {
 }
 
 void Korvid::loadPreset(const Preset& preset, const std::string& name) {
+    applyPreset(preset, name);
+}
+
+bool Korvid::applyPreset(const Preset& preset, const std::string& name) {
     std::optional<PresetApplication> application;
     try {
         application.emplace(preset.json, availableEffects);
     } catch (const std::exception& error) {
         logger::log(Level::error, "json", "Preset {} cannot be applied, nothing changed: {}", name, error.what());
-        return;
+        return false;
     }
     application->apply(availableEffects, activeEffects);
     currentPresetName = name;
     if (ui) {
         ui->updateValues();
     }
+    return true;
 }
 
 Preset Korvid::loadPreset(const std::filesystem::path& path, const std::string& name) {

@@ -135,7 +135,8 @@ private:
     void renderXpUiOverlay(const gfx::RenderParams& params);
     void drawBackBufferToScreen(const gfx::RenderParams& params);
     bool createOverlayWindow();
-    void applyPreset(const Preset& preset);
+    // False, with nothing changed, when the document holds a malformed value.
+    bool applyPreset(const Preset& preset, const std::string& name);
     void writeStateFiles() noexcept;
     gfx::FrameHook makeHook(void (Korvid::*body)(const gfx::RenderParams&));
     std::shared_ptr<gfx::fx::Effect> findEffect(const std::string& name) const;

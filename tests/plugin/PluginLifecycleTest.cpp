@@ -52,7 +52,15 @@ TEST(PluginLifecycle, NormalRunNamesThePluginAndLogsEachEntryPointInOrder) {
                                          "plugin:info Stopping plugin...",
                                          "plugin:info Stopped",
                                          "logger:info End of log"};
-    EXPECT_EQ(messages(run.logLines()), expected);
+    // The controller's own lines come between; the entry points' lines keep their order.
+    const auto lines = messages(run.logLines());
+    auto next = lines.begin();
+    for (const auto& line : expected) {
+        next = std::find(next, lines.end(), line);
+        ASSERT_NE(next, lines.end()) << line;
+    }
+    EXPECT_EQ(lines.front(), expected.front());
+    EXPECT_EQ(lines.back(), expected.back());
     // The menu was there to be chosen while enabled, and is gone after disable.
     EXPECT_TRUE(run.report["menus"]["items"].empty());
 }
