@@ -36,8 +36,17 @@ class LoopbackHttpsServer {
 
     httplib::SSLServer& routes() { return *server; }
 
-    void start() {
-        port = server->bind_to_any_port("127.0.0.1");
+    void start() { listenOn(server->bind_to_any_port("127.0.0.1")); }
+
+    // On a port the code under test has built in.
+    void start(int fixedPort) { listenOn(server->bind_to_port("127.0.0.1", fixedPort) ? fixedPort : -1); }
+
+    std::string host() const { return "https://127.0.0.1:" + std::to_string(port); }
+    std::filesystem::path caFile() const { return folder.path() / "cert.pem"; }
+
+  private:
+    void listenOn(int boundPort) {
+        port = boundPort;
         if (port <= 0) {
             throw std::runtime_error("cannot bind the test server");
         }
@@ -48,10 +57,6 @@ class LoopbackHttpsServer {
         }
     }
 
-    std::string host() const { return "https://127.0.0.1:" + std::to_string(port); }
-    std::filesystem::path caFile() const { return folder.path() / "cert.pem"; }
-
-  private:
     std::filesystem::path keyFile() const { return folder.path() / "key.pem"; }
 
     TemporaryFolder folder;

@@ -1,0 +1,314 @@
+// The update check of the tests' build of the plug-in, run by the simhost program against loopback
+// servers on the ports that build asks: the HTTPS reachability probe, then the update document.
+#include "fixtures/SimhostRun.h"
+#include "foundation/LoopbackHttpsServer.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using korvid::test::LoopbackHttpsServer;
+using korvid::test::SimhostRun;
+
+namespace {
+
+constexpr const char* kDocumentPath = "/Korvid/current.json";
+
+struct Reply {
+    int status = 200;
+    std::string body;
+};
+
+// A plain-HTTP server on 127.0.0.1 serving one document path: it answers its replies in turn (the
+// last one again once they run out) and keeps the paths it was asked, any path counted.
+class DocumentServer {
+public:
+    DocumentServer(std::vector<Reply> replies, int port, std::string path = kDocumentPath)
+        : replies(std::move(replies)), path(std::move(path)) {
+        server.Get(".*",
+                   [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
+        boundPort =
+            port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+        if (boundPort <= 0) {
+            throw std::runtime_error("cannot bind the document server");
+        }
+        listener = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~DocumentServer() {
+        server.stop();
+        listener.join();
+    }
+    DocumentServer(const DocumentServer&) = delete;
+    DocumentServer& operator=(const DocumentServer&) = delete;
+
+    std::vector<std::string> askedPaths() const {
+        std::lock_guard lock(mutex);
+        return asked;
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(boundPort) + path; }
+
+private:
+    void answer(const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        asked.push_back(request.path);
+        if (request.path != path || replies.empty()) {
+            response.status = 404;
+            return;
+        }
+        const Reply& reply = replies[std::min(answered++, replies.size() - 1)];
+        response.status = reply.status;
+        response.set_content(reply.body, "application/json");
+    }
+
+    httplib::Server server;
+    std::vector<Reply> replies;
+    std::string path;
+    int boundPort = 0;
+    std::thread listener;
+    mutable std::mutex mutex;
+    std::vector<std::string> asked;
+    std::size_t answered = 0;
+};
+
+// A port that takes connections (the kernel completes them) but never answers.
+class SilentPort {
+public:
+    explicit SilentPort(int port) : socketFd(socket(AF_INET, SOCK_STREAM, 0)) {
+        const int yes = 1;
+        setsockopt(socketFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(socketFd, 8) != 0) {
+            close(socketFd);
+            throw std::runtime_error("cannot bind the silent port");
+        }
+    }
+    ~SilentPort() { close(socketFd); }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+
+private:
+    int socketFd;
+};
+
+// The reachability probe's server, trusted through the file the tests' build names.
+class ProbeServer {
+public:
+    ProbeServer() {
+        server.routes().Get("/api/dev/apicheck", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("ok", "text/plain");
+        });
+        server.start(KORVID_TEST_PROBE_PORT);
+        fs::create_directories(KORVID_TEST_UPDATE_DIR);
+        fs::copy_file(server.caFile(), fs::path(KORVID_TEST_UPDATE_DIR) / "ca.pem",
+                      fs::copy_options::overwrite_existing);
+    }
+
+private:
+    LoopbackHttpsServer server;
+};
+
+struct Root {
+    fs::path folder;
+
+    fs::path updaterFolder() const { return folder / "Resources/plugins/Korvid/updater/linux"; }
+
+    void writeUpdaterSettings(const std::string& text) const {
+        fs::create_directories(updaterFolder());
+        std::ofstream(updaterFolder() / "config.json") << text;
+    }
+
+    // simhost with the plug-in, enabled once per entry of `enables`.
+    SimhostRun run(std::size_t enables = 1) const {
+        std::string scenario = "frames 1\n";
+        for (std::size_t i = 1; i < enables; ++i) {
+            scenario += "disable\nenable\nframes 1\n";
+        }
+        std::ofstream(folder / "scenario.txt") << scenario;
+        return SimhostRun::run(folder,
+                               {"--plugin", SimhostRun::pluginBinary().string(), (folder / "scenario.txt").string()});
+    }
+};
+
+Root freshRoot(const std::string& name) {
+    return {korvid::test::freshFolder("update-" + name)};
+}
+
+// The update check's log lines, one group per enable: each check that asked begins with the
+// status line at debug.
+std::vector<std::vector<std::string>> updateChecks(const SimhostRun& run) {
+    std::vector<std::vector<std::string>> checks;
+    for (const auto& line : run.logLines()) {
+        const auto at = line.find("[updater:");
+        if (at == std::string::npos) {
+            continue;
+        }
+        const auto text = line.substr(at);
+        if (text.starts_with("[updater:debug]") || checks.empty()) {
+            checks.emplace_back();
+        }
+        checks.back().push_back(text);
+    }
+    return checks;
+}
+
+std::vector<std::string> upToDate(int published) {
+    return {"[updater:debug] 200", "[updater:info] Version up-to-date: " + std::to_string(published) + " = 10"};
+}
+
+const std::vector<std::string> kInvalid = {"[updater:debug] 200", "[updater:warn] Invalid data received."};
+
+struct DocumentCase {
+    std::string what;
+    Reply reply;
+    std::vector<std::string> lines;
+};
+
+const std::vector<DocumentCase> kDocumentCases = {
+    {"the same build", {200, R"({"buildNumber": 10})"}, upToDate(10)},
+    {"an older build", {200, R"({"buildNumber": 9, "other": "ignored"})"}, upToDate(9)},
+    {"a fraction, cut toward zero", {200, R"({"buildNumber": 10.9})"}, upToDate(10)},
+    {"true, as 1", {200, R"({"buildNumber": true})"}, upToDate(1)},
+    {"status 404", {404, R"({"buildNumber": 11})"}, {"[updater:debug] 404"}},
+    {"no JSON", {200, "<html>11</html>"}, kInvalid},
+    {"no number", {200, "{}"}, kInvalid},
+    {"a text number", {200, R"({"buildNumber": "11"})"}, kInvalid},
+    {"not an object", {200, "[11]"}, kInvalid},
+    {"past the 32-bit range, 11 modulo 2^32", {200, R"({"buildNumber": 4294967307})"}, kInvalid},
+    {"an exponent past the range", {200, R"({"buildNumber": 1e10})"}, kInvalid},
+};
+
+class UpdateCheck : public ::testing::Test {
+protected:
+    ProbeServer probe;
+};
+
+// Every enable runs the check once; the document server answers each with the next row.
+TEST_F(UpdateCheck, EachDocumentIsJudgedAndOnlyANewerBuildIsAnUpdate) {
+    std::vector<Reply> replies;
+    for (const auto& row : kDocumentCases) {
+        replies.push_back(row.reply);
+    }
+    DocumentServer documents(replies, KORVID_TEST_DOCUMENT_PORT);
+    const auto root = freshRoot("documents");
+    const auto run = root.run(kDocumentCases.size());
+    ASSERT_EQ(run.exitCode, 0);
+
+    const auto checks = updateChecks(run);
+    ASSERT_EQ(checks.size(), kDocumentCases.size());
+    for (std::size_t i = 0; i < kDocumentCases.size(); ++i) {
+        EXPECT_EQ(checks[i], kDocumentCases[i].lines) << kDocumentCases[i].what;
+    }
+    EXPECT_EQ(documents.askedPaths(), std::vector<std::string>(kDocumentCases.size(), kDocumentPath));
+}
+
+TEST_F(UpdateCheck, ANewerBuildIsAnnounced) {
+    DocumentServer documents({{200, R"({"buildNumber": 11})"}}, KORVID_TEST_DOCUMENT_PORT);
+    const auto root = freshRoot("newer");
+    const auto run = root.run();
+    ASSERT_EQ(run.exitCode, 0);
+
+    EXPECT_EQ(updateChecks(run), (std::vector<std::vector<std::string>>{
+                                     {"[updater:debug] 200", "[updater:info] Update available: 11 > 10"}}));
+    // The overlay and its update bar draw nothing yet that the report or the frame could show.
+}
+
+TEST(UpdateCheckWithoutProbe, AnUnreachableServiceMeansNoDocumentRequestAndNoLine) {
+    DocumentServer documents({{200, R"({"buildNumber": 11})"}}, KORVID_TEST_DOCUMENT_PORT);
+    const auto root = freshRoot("probe-down");
+    const auto run = root.run();
+    ASSERT_EQ(run.exitCode, 0);
+
+    EXPECT_TRUE(documents.askedPaths().empty());
+    EXPECT_TRUE(updateChecks(run).empty());
+}
+
+TEST_F(UpdateCheck, ASilentServerEndsTheCheckWithStatusZeroAfterTheTimeOut) {
+    SilentPort silent(KORVID_TEST_DOCUMENT_PORT);
+    const auto root = freshRoot("silent");
+    const auto started = std::chrono::steady_clock::now();
+    const auto run = root.run();
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    ASSERT_EQ(run.exitCode, 0);
+
+    EXPECT_EQ(updateChecks(run), (std::vector<std::vector<std::string>>{{"[updater:debug] 0"}}));
+    EXPECT_GE(elapsed, std::chrono::seconds(5));
+}
+
+struct SettingsCase {
+    std::string what;
+    // "{other}" stands for the second server's document address.
+    std::string settings;
+    bool otherAsked;
+};
+
+void PrintTo(const SettingsCase& row, std::ostream* out) {
+    *out << row.what;
+}
+
+class UpdateCheckSettings : public UpdateCheck, public ::testing::WithParamInterface<SettingsCase> {};
+
+// The default server says up to date, the other one announces a newer build: exactly one is asked.
+TEST_P(UpdateCheckSettings, TheUpdaterFolderSettingsChooseTheDocumentAddress) {
+    DocumentServer defaultDocuments({{200, R"({"buildNumber": 10})"}}, KORVID_TEST_DOCUMENT_PORT);
+    DocumentServer otherDocuments({{200, R"({"buildNumber": 11})"}}, 0, "/elsewhere/current.json");
+    const auto root = freshRoot("settings");
+    auto settings = GetParam().settings;
+    if (const auto at = settings.find("{other}"); at != std::string::npos) {
+        settings.replace(at, 7, otherDocuments.url());
+    }
+    if (settings == "<folder>") {
+        fs::create_directories(root.updaterFolder() / "config.json");
+    } else {
+        root.writeUpdaterSettings(settings);
+    }
+    const auto run = root.run();
+    ASSERT_EQ(run.exitCode, 0);
+
+    const bool other = GetParam().otherAsked;
+    EXPECT_EQ(defaultDocuments.askedPaths().size(), other ? 0u : 1u);
+    EXPECT_EQ(otherDocuments.askedPaths().size(), other ? 1u : 0u);
+    const auto expected =
+        other ? std::vector<std::string>{"[updater:debug] 200", "[updater:info] Update available: 11 > 10"}
+              : upToDate(10);
+    EXPECT_EQ(updateChecks(run), std::vector<std::vector<std::string>>{expected});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, UpdateCheckSettings,
+    ::testing::Values(SettingsCase{"another server", R"({"updateInfoLink": "{other}", "channel": 2})", true},
+                      SettingsCase{"a folder in its place", "<folder>", false},
+                      SettingsCase{"no link", R"({"channel": "{other}"})", false},
+                      SettingsCase{"a link that is no text", R"({"updateInfoLink": ["{other}"]})", false},
+                      SettingsCase{"a file address", R"({"updateInfoLink": "file:///etc/passwd"})", false},
+                      SettingsCase{"an ftp address", R"({"updateInfoLink": "ftp://127.0.0.1/current.json"})", false},
+                      SettingsCase{"not an object", R"(["{other}"])", false},
+                      SettingsCase{"unparsable", R"({"updateInfoLink": "{other}")", false}),
+    [](const auto& info) {
+        std::string name;
+        for (char c : info.param.what) {
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
+
+} // namespace
