@@ -12,14 +12,24 @@ using korvid::test::SimhostRun;
 
 namespace {
 
-std::vector<std::string> messages(const std::vector<std::string>& lines) {
+void appendMessages(const std::vector<std::string>& lines, std::vector<std::string>& result) {
     static const std::regex linePattern(R"(^\[\d\d\.\d\d\.\d\d\] \[([^:\]]+):([a-z]+)\] (.*)$)");
-    std::vector<std::string> result;
     for (const auto& line : lines) {
         std::smatch match;
-        EXPECT_TRUE(std::regex_match(line, match, linePattern)) << line;
+        // A message may span lines (the settings are logged as indented JSON).
+        if (!std::regex_match(line, match, linePattern)) {
+            ASSERT_FALSE(result.empty()) << line;
+            result.back() += "\n" + line;
+            continue;
+        }
         result.push_back(match[1].str() + ":" + match[2].str() + " " + match[3].str());
     }
+}
+
+// ASSERT needs a function returning void.
+std::vector<std::string> messages(const std::vector<std::string>& lines) {
+    std::vector<std::string> result;
+    appendMessages(lines, result);
     return result;
 }
 
