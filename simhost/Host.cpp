@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -107,6 +108,10 @@ void Host::defineDatarefs() {
 }
 
 Host::PluginRecord* Host::plugin(XPLMPluginID id) {
+    return const_cast<PluginRecord*>(std::as_const(*this).plugin(id));
+}
+
+const Host::PluginRecord* Host::plugin(XPLMPluginID id) const {
     auto it = std::find_if(plugins.begin(), plugins.end(), [id](const auto& record) { return record->id == id; });
     return it == plugins.end() ? nullptr : it->get();
 }
@@ -209,6 +214,16 @@ bool Host::unregisterDrawCallback(const DrawCallback& callback) {
         drawCallbacks.erase(it);
     }
     return true;
+}
+
+std::vector<Host::DrawCallback> Host::registeredDrawCallbacks() const {
+    std::vector<DrawCallback> list;
+    for (const auto& entry : drawCallbacks) {
+        if (entry->registered) {
+            list.push_back(*entry);
+        }
+    }
+    return list;
 }
 
 void Host::publishPhase(XPLMDrawingPhase phase) {
@@ -410,6 +425,18 @@ bool Host::screenshot(const fs::path& file) const {
     return WriteBottomUpPng(file, framebuffer->width(), framebuffer->height(), framebuffer->readColor());
 }
 
+nlohmann::json Host::describeDrawCallbacks() const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& entry : registeredDrawCallbacks()) {
+        const auto* owner = plugin(entry.owner);
+        list.push_back({{"phase", entry.phase},
+                        {"before", entry.before != 0},
+                        {"owner", entry.owner},
+                        {"ownerFile", owner != nullptr ? owner->binary.filename().string() : std::string()}});
+    }
+    return list;
+}
+
 nlohmann::json Host::report() const {
     nlohmann::json pluginList = nlohmann::json::array();
     for (const auto& record : plugins) {
@@ -427,6 +454,7 @@ nlohmann::json Host::report() const {
             {"menus", menus.describe()},
             {"commands", commands.describe()},
             {"windows", windows.describe()},
+            {"drawCallbacks", describeDrawCallbacks()},
             {"debugStrings", debugLog},
             {"drawnStrings", drawnStrings},
             {"datarefWrites", datarefs.pluginWrites()},

@@ -34,6 +34,7 @@ struct HostOptions {
     float uiScale = 1.0f;  // pixels per boxel
     bool withGl = true;
     bool reverseZ = false;
+    bool refuseWindows = false;  // XPLMCreateWindowEx answers null, as when the simulator cannot make one
 };
 
 // The stand-in simulator: everything the plug-in interface's functions act on. One per process,
@@ -103,6 +104,7 @@ public:
         int enableResult = -1;
     };
     PluginRecord* plugin(XPLMPluginID id);
+    const PluginRecord* plugin(XPLMPluginID id) const;
 
     struct DrawCallback {
         XPLMDrawCallback_f callback = nullptr;
@@ -114,6 +116,11 @@ public:
     };
     void registerDrawCallback(const DrawCallback& callback);
     bool unregisterDrawCallback(const DrawCallback& callback);
+    // The callbacks registered now, in registration order.
+    std::vector<DrawCallback> registeredDrawCallbacks() const;
+
+    void setRefuseWindows(bool refuse) { settings.refuseWindows = refuse; }
+    bool refusesWindows() const { return settings.refuseWindows; }
 
     // Runs a callback as its owning plug-in would be run; the simulator's id is restored after.
     template <typename Body> auto asPlugin(XPLMPluginID id, Body&& body) {
@@ -137,6 +144,7 @@ private:
     void publishPhase(XPLMDrawingPhase phase);
     void dispatch(XPLMDrawingPhase phase, int before);
     void drawWindows();
+    nlohmann::json describeDrawCallbacks() const;
     void resetGlState() const;
     void bindSimFramebuffer() const;
     void sendMouse(const WindowManager::WindowPtr& window, XPLMMouseStatus status, int x, int y);

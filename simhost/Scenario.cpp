@@ -58,6 +58,13 @@ XPLMMouseStatus mouseStatus(const std::string& text) {
     return it->second;
 }
 
+bool onOff(const std::string& text) {
+    if (text != "on" && text != "off") {
+        throw std::invalid_argument("takes on or off");
+    }
+    return text == "on";
+}
+
 using StepAction = std::function<std::string(Host&, const std::vector<std::string>&, const std::string&)>;
 
 struct StepKind {
@@ -114,6 +121,10 @@ const std::map<std::string, StepKind>& stepKinds() {
          }}},
         {"screenshot", {1, 1, [](Host& host, const auto& args, const auto&) {
              return host.screenshot(args[0]) ? std::string() : "cannot write screenshot " + args[0];
+         }}},
+        {"refuse-windows", {1, 1, [](Host& host, const auto& args, const auto&) {
+             host.setRefuseWindows(onOff(args[0]));
+             return std::string();
          }}},
         {"disable", {0, 0, [](Host& host, const auto&, const auto&) {
              host.disablePlugins();

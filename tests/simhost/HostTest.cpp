@@ -154,6 +154,22 @@ TEST_F(HostTest, MouseGoesToTheTopmostWindowAndStaysWithItUntilRelease) {
     XPLMDestroyWindow(high);
 }
 
+TEST_F(HostTest, WindowCreationIsRefusedWhileTheSwitchIsOn) {
+    WindowLog log;
+    host().setRefuseWindows(true);
+    EXPECT_EQ(makeWindow(log, xplm_WindowLayerFloatingWindows, 0, 10, 10, 0), nullptr);
+    EXPECT_TRUE(simhost::Scenario::parse("refuse-windows off\n").run(host()).empty());
+    XPLMWindowID made = makeWindow(log, xplm_WindowLayerFloatingWindows, 0, 10, 10, 0);
+    EXPECT_NE(made, nullptr);
+    EXPECT_TRUE(simhost::Scenario::parse("refuse-windows on\n").run(host()).empty());
+    EXPECT_EQ(makeWindow(log, xplm_WindowLayerFloatingWindows, 0, 10, 10, 0), nullptr);
+    // Refusing new windows leaves the existing ones alone.
+    EXPECT_EQ(host().windows.describe().size(), 1u);
+    EXPECT_FALSE(simhost::Scenario::parse("refuse-windows maybe\n").run(host()).empty());
+    host().setRefuseWindows(false);
+    XPLMDestroyWindow(made);
+}
+
 TEST_F(HostTest, ScreenBoundsAreInBoxels) {
     int left = -1, top = -1, right = -1, bottom = -1;
     XPLMGetScreenBoundsGlobal(&left, &top, &right, &bottom);
@@ -216,6 +232,30 @@ TEST_F(HostTest, DrawCallbacksRunInTheSimulatorsOrderAsTheirPlugin) {
                                  {xplm_Phase_Modern3D, 1}}) {
         XPLMUnregisterDrawCallback(logPhase, phase, before, &log);
     }
+}
+
+int drawNothing(XPLMDrawingPhase, int, void*) { return 1; }
+
+TEST_F(HostTest, RegisteredDrawCallbacksAreListedWithPhaseOrderAndOwner) {
+    int refcon = 0;
+    asPlugin([&] { XPLMRegisterDrawCallback(drawNothing, xplm_Phase_Window, 0, &refcon); });
+    XPLMRegisterDrawCallback(drawNothing, xplm_Phase_Modern3D, 1, &refcon);
+
+    auto list = host().registeredDrawCallbacks();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].phase, xplm_Phase_Window);
+    EXPECT_EQ(list[0].before, 0);
+    EXPECT_EQ(list[0].owner, pluginId);
+    EXPECT_EQ(list[1].owner, XPLM_PLUGIN_XPLANE);
+    const nlohmann::json expected = {
+        {{"phase", 50}, {"before", false}, {"owner", pluginId}, {"ownerFile", "Korvid.xpl"}},
+        {{"phase", 31}, {"before", true}, {"owner", 0}, {"ownerFile", ""}}};
+    EXPECT_EQ(host().report()["drawCallbacks"], expected);
+
+    asPlugin([&] { XPLMUnregisterDrawCallback(drawNothing, xplm_Phase_Window, 0, &refcon); });
+    XPLMUnregisterDrawCallback(drawNothing, xplm_Phase_Modern3D, 1, &refcon);
+    EXPECT_TRUE(host().registeredDrawCallbacks().empty());
+    EXPECT_TRUE(host().report()["drawCallbacks"].empty());
 }
 
 TEST_F(HostTest, ScenarioStepsThatNameNothingFailWithTheirLine) {
