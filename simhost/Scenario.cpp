@@ -53,7 +53,7 @@ XPLMMouseStatus mouseStatus(const std::string& text) {
         {"down", xplm_MouseDown}, {"drag", xplm_MouseDrag}, {"up", xplm_MouseUp}};
     auto it = statuses.find(text);
     if (it == statuses.end()) {
-        throw std::invalid_argument("mouse takes down, drag or up");
+        throw std::invalid_argument("takes down, drag or up (mouse also move)");
     }
     return it->second;
 }
@@ -94,11 +94,27 @@ const std::map<std::string, StepKind>& stepKinds() {
              return std::string();
          }}},
         {"mouse", {3, 3, [](Host& host, const auto& args, const auto&) {
-             host.mouse(mouseStatus(args[0]), number(args[1]), number(args[2]));
+             if (args[0] == "move") {
+                 host.moveMouse(number(args[1]), number(args[2]));
+             } else {
+                 host.mouse(mouseStatus(args[0]), number(args[1]), number(args[2]));
+             }
              return std::string();
          }}},
         {"click", {2, 2, [](Host& host, const auto& args, const auto&) {
              host.click(number(args[0]), number(args[1]));
+             return std::string();
+         }}},
+        {"rmouse", {3, 3, [](Host& host, const auto& args, const auto&) {
+             host.rightMouse(mouseStatus(args[0]), number(args[1]), number(args[2]));
+             return std::string();
+         }}},
+        {"rclick", {2, 2, [](Host& host, const auto& args, const auto&) {
+             host.rightClick(number(args[0]), number(args[1]));
+             return std::string();
+         }}},
+        {"wheel", {3, 3, [](Host& host, const auto& args, const auto&) {
+             host.wheel(number(args[0]), number(args[1]), number(args[2]));
              return std::string();
          }}},
         {"key", {1, 3, [](Host& host, const auto& args, const auto&) {
@@ -184,7 +200,9 @@ std::string Scenario::runStep(Host& host, const Step& step) const {
 
 std::string Scenario::run(Host& host) const {
     for (const auto& step : steps) {
+        host.setScenarioLine(step.line);
         std::string error = runStep(host, step);
+        host.setScenarioLine(0);
         if (!error.empty()) {
             return "line " + std::to_string(step.line) + ": " + error;
         }
