@@ -54,6 +54,7 @@ const std::map<std::string, std::function<void(CommandLine&)>>& flagOptions() {
     static const std::map<std::string, std::function<void(CommandLine&)>> flags = {
         {"--no-gl", [](CommandLine& line) { line.host.withGl = false; }},
         {"--reverse-z", [](CommandLine& line) { line.host.reverseZ = true; }},
+        {"--refuse-windows", [](CommandLine& line) { line.host.refuseWindows = true; }},
     };
     return flags;
 }
@@ -83,7 +84,7 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
 const char* CommandLine::usage() {
     return "usage: simhost [--plugin PATH]... [--root DIR] [--size WxH] [--xp-version N] [--language N]\n"
            "               [--aircraft FILE] [--ui-scale S] [--reverse-z] [--no-gl] [--frames N]\n"
-           "               [--screenshot FILE.png] [--report FILE.json] [SCENARIO]\n";
+           "               [--refuse-windows] [--screenshot FILE.png] [--report FILE.json] [SCENARIO]\n";
 }
 
 } // namespace simhost

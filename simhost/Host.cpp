@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -107,6 +109,10 @@ void Host::defineDatarefs() {
 }
 
 Host::PluginRecord* Host::plugin(XPLMPluginID id) {
+    return const_cast<PluginRecord*>(std::as_const(*this).plugin(id));
+}
+
+const Host::PluginRecord* Host::plugin(XPLMPluginID id) const {
     auto it = std::find_if(plugins.begin(), plugins.end(), [id](const auto& record) { return record->id == id; });
     return it == plugins.end() ? nullptr : it->get();
 }
@@ -209,6 +215,16 @@ bool Host::unregisterDrawCallback(const DrawCallback& callback) {
         drawCallbacks.erase(it);
     }
     return true;
+}
+
+std::vector<Host::DrawCallback> Host::registeredDrawCallbacks() const {
+    std::vector<DrawCallback> list;
+    for (const auto& entry : drawCallbacks) {
+        if (entry->registered) {
+            list.push_back(*entry);
+        }
+    }
+    return list;
 }
 
 void Host::publishPhase(XPLMDrawingPhase phase) {
@@ -325,36 +341,101 @@ void Host::resize(int width, int height) {
     publishWindowSize();
 }
 
-void Host::sendMouse(const WindowManager::WindowPtr& window, XPLMMouseStatus status, int x, int y) {
-    if (!window || window->destroyed || window->params.handleMouseClickFunc == nullptr) {
-        return;
+int Host::sendButton(const WindowManager::WindowPtr& window, MouseButton button, XPLMMouseStatus status, int x,
+                     int y) {
+    if (!window || window->destroyed) {
+        return 0;
     }
-    asPlugin(window->owner, [&] {
-        return window->params.handleMouseClickFunc(window.get(), x, y, status, window->params.refcon);
-    });
+    auto callback = button == MouseButton::left ? window->params.handleMouseClickFunc : window->params.handleRightClickFunc;
+    if (callback == nullptr) {
+        return 0;
+    }
+    return asPlugin(window->owner, [&] { return callback(window.get(), x, y, status, window->params.refcon); });
 }
 
-void Host::mouse(XPLMMouseStatus status, int x, int y) {
-    if (status == xplm_MouseDown) {
-        windows.capturedByMouse = windows.windowAt(x, y);
-        sendMouse(windows.capturedByMouse, status, x, y);
-        return;
+WindowManager::WindowPtr Host::offerPress(MouseButton button, int x, int y) {
+    for (const auto& window : windows.windowsAt(x, y)) {
+        if (sendButton(window, button, xplm_MouseDown, x, y) != 0) {
+            return window;
+        }
     }
-    auto captured = windows.capturedByMouse;
-    if (status == xplm_MouseUp) {
-        windows.capturedByMouse.reset();
-    }
-    sendMouse(captured, status, x, y);
+    return nullptr;
 }
+
+void Host::recordButton(MouseButton button, XPLMMouseStatus status, int x, int y,
+                        const WindowManager::WindowPtr& taker) {
+    static const std::map<XPLMMouseStatus, std::string> statusNames = {
+        {xplm_MouseDown, "down"}, {xplm_MouseDrag, "drag"}, {xplm_MouseUp, "up"}};
+    mouseEvents.push_back({{"step", scenarioLine},
+                           {"button", button == MouseButton::left ? "left" : "right"},
+                           {"status", statusNames.at(status)},
+                           {"x", x},
+                           {"y", y},
+                           {"takenBy", taker ? "window" : "simulator"},
+                           {"window", taker ? taker->id : 0},
+                           {"title", taker ? taker->title : std::string()},
+                           {"owner", taker ? taker->owner : XPLM_PLUGIN_XPLANE}});
+}
+
+void Host::button(MouseButton button, XPLMMouseStatus status, int x, int y) {
+    auto& captured = button == MouseButton::left ? windows.capturedByMouse : windows.capturedByRightMouse;
+    WindowManager::WindowPtr taker;
+    if (status == xplm_MouseDown) {
+        taker = offerPress(button, x, y);
+        // A window that went away while it answered cannot hold the press.
+        captured = taker && !taker->destroyed ? taker : nullptr;
+    } else {
+        taker = captured;
+        if (status == xplm_MouseUp) {
+            captured.reset();
+        }
+        sendButton(taker, button, status, x, y);
+    }
+    recordButton(button, status, x, y, taker);
+}
+
+void Host::mouse(XPLMMouseStatus status, int x, int y) { button(MouseButton::left, status, x, y); }
+
+void Host::rightMouse(XPLMMouseStatus status, int x, int y) { button(MouseButton::right, status, x, y); }
 
 void Host::click(int x, int y) {
     mouse(xplm_MouseDown, x, y);
     mouse(xplm_MouseUp, x, y);
 }
 
+void Host::rightClick(int x, int y) {
+    rightMouse(xplm_MouseDown, x, y);
+    rightMouse(xplm_MouseUp, x, y);
+}
+
+XPLMWindowID Host::wheel(int x, int y, int clicks) {
+    for (const auto& window : windows.windowsAt(x, y)) {
+        auto callback = window->params.handleMouseWheelFunc;
+        if (window->destroyed || callback == nullptr) {
+            continue;
+        }
+        if (asPlugin(window->owner, [&] { return callback(window.get(), x, y, 0, clicks, window->params.refcon); }) != 0) {
+            return window.get();
+        }
+    }
+    return nullptr;
+}
+
+XPLMCursorStatus Host::moveMouse(int x, int y) {
+    auto window = windows.windowAt(x, y);
+    if (!window || window->params.handleCursorFunc == nullptr) {
+        return xplm_CursorDefault;
+    }
+    return asPlugin(window->owner, [&] { return window->params.handleCursorFunc(window.get(), x, y, window->params.refcon); });
+}
+
 void Host::key(char key, XPLMKeyFlags flags, char virtualKey) {
     auto* window = windows.get(windows.focus());
     if (window == nullptr || window->params.handleKeyFunc == nullptr) {
+        unclaimedKeys.push_back({{"step", scenarioLine},
+                                 {"key", static_cast<unsigned char>(key)},
+                                 {"flags", flags},
+                                 {"virtualKey", static_cast<unsigned char>(virtualKey)}});
         return;
     }
     asPlugin(window->owner, [&] { window->params.handleKeyFunc(window, key, flags, virtualKey, window->params.refcon, 0); });
@@ -410,6 +491,18 @@ bool Host::screenshot(const fs::path& file) const {
     return WriteBottomUpPng(file, framebuffer->width(), framebuffer->height(), framebuffer->readColor());
 }
 
+nlohmann::json Host::describeDrawCallbacks() const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& entry : registeredDrawCallbacks()) {
+        const auto* owner = plugin(entry.owner);
+        list.push_back({{"phase", entry.phase},
+                        {"before", entry.before != 0},
+                        {"owner", entry.owner},
+                        {"ownerFile", owner != nullptr ? owner->binary.filename().string() : std::string()}});
+    }
+    return list;
+}
+
 nlohmann::json Host::report() const {
     nlohmann::json pluginList = nlohmann::json::array();
     for (const auto& record : plugins) {
@@ -427,8 +520,11 @@ nlohmann::json Host::report() const {
             {"menus", menus.describe()},
             {"commands", commands.describe()},
             {"windows", windows.describe()},
+            {"drawCallbacks", describeDrawCallbacks()},
             {"debugStrings", debugLog},
             {"drawnStrings", drawnStrings},
+            {"mouseEvents", mouseEvents},
+            {"unclaimedKeys", unclaimedKeys},
             {"datarefWrites", datarefs.pluginWrites()},
             {"simulatorCommands", commands.simulatorActions()}};
 }

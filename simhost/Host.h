@@ -34,6 +34,7 @@ struct HostOptions {
     float uiScale = 1.0f;  // pixels per boxel
     bool withGl = true;
     bool reverseZ = false;
+    bool refuseWindows = false;  // XPLMCreateWindowEx answers null, as when the simulator cannot make one
 };
 
 // The stand-in simulator: everything the plug-in interface's functions act on. One per process,
@@ -65,10 +66,22 @@ public:
     void runFrames(int count);
     void resize(int width, int height);
 
-    // Input, in the simulator's window coordinates (boxels).
+    // Input, in the simulator's window coordinates (boxels). A press goes to the visible windows
+    // under the pointer, topmost first, until one answers non-zero; that one gets the drags and
+    // the release. A press no window takes is the simulator's, and so are its drags and release.
+    enum class MouseButton { left, right };
     void mouse(XPLMMouseStatus status, int x, int y);
+    void rightMouse(XPLMMouseStatus status, int x, int y);
+    void button(MouseButton button, XPLMMouseStatus status, int x, int y);
     void click(int x, int y);
+    void rightClick(int x, int y);
+    // Wheel 0, offered like a press; returns the window that took it, or null for the simulator.
+    XPLMWindowID wheel(int x, int y, int clicks);
+    // Asks the topmost visible window under the pointer for its cursor.
+    XPLMCursorStatus moveMouse(int x, int y);
     void key(char key, XPLMKeyFlags flags, char virtualKey);
+    // The scenario line whose step runs, for the report's input records; 0 outside a scenario.
+    void setScenarioLine(int line) { scenarioLine = line; }
     bool chooseMenu(const std::string& path);
     bool runCommand(const std::string& name);
     void runCommandPhase(CommandTable::Command* command, XPLMCommandPhase phase);
@@ -103,6 +116,7 @@ public:
         int enableResult = -1;
     };
     PluginRecord* plugin(XPLMPluginID id);
+    const PluginRecord* plugin(XPLMPluginID id) const;
 
     struct DrawCallback {
         XPLMDrawCallback_f callback = nullptr;
@@ -114,6 +128,11 @@ public:
     };
     void registerDrawCallback(const DrawCallback& callback);
     bool unregisterDrawCallback(const DrawCallback& callback);
+    // The callbacks registered now, in registration order.
+    std::vector<DrawCallback> registeredDrawCallbacks() const;
+
+    void setRefuseWindows(bool refuse) { settings.refuseWindows = refuse; }
+    bool refusesWindows() const { return settings.refuseWindows; }
 
     // Runs a callback as its owning plug-in would be run; the simulator's id is restored after.
     template <typename Body> auto asPlugin(XPLMPluginID id, Body&& body) {
@@ -137,9 +156,13 @@ private:
     void publishPhase(XPLMDrawingPhase phase);
     void dispatch(XPLMDrawingPhase phase, int before);
     void drawWindows();
+    nlohmann::json describeDrawCallbacks() const;
     void resetGlState() const;
     void bindSimFramebuffer() const;
-    void sendMouse(const WindowManager::WindowPtr& window, XPLMMouseStatus status, int x, int y);
+    int sendButton(const WindowManager::WindowPtr& window, MouseButton button, XPLMMouseStatus status, int x, int y);
+    WindowManager::WindowPtr offerPress(MouseButton button, int x, int y);
+    void recordButton(MouseButton button, XPLMMouseStatus status, int x, int y,
+                      const WindowManager::WindowPtr& taker);
 
     HostOptions settings;
     std::filesystem::path rootPath;
@@ -150,6 +173,9 @@ private:
     std::vector<std::unique_ptr<PluginRecord>> plugins;
     std::vector<std::shared_ptr<DrawCallback>> drawCallbacks;
     std::vector<std::string> debugLog;
+    nlohmann::json mouseEvents = nlohmann::json::array();
+    nlohmann::json unclaimedKeys = nlohmann::json::array();
+    int scenarioLine = 0;
     std::atomic<XPLMPluginID> executing{XPLM_PLUGIN_XPLANE};
     long frameCount = 0;
     int dispatchDepth = 0;

@@ -53,9 +53,16 @@ XPLMMouseStatus mouseStatus(const std::string& text) {
         {"down", xplm_MouseDown}, {"drag", xplm_MouseDrag}, {"up", xplm_MouseUp}};
     auto it = statuses.find(text);
     if (it == statuses.end()) {
-        throw std::invalid_argument("mouse takes down, drag or up");
+        throw std::invalid_argument("takes down, drag or up (mouse also move)");
     }
     return it->second;
+}
+
+bool onOff(const std::string& text) {
+    if (text != "on" && text != "off") {
+        throw std::invalid_argument("takes on or off");
+    }
+    return text == "on";
 }
 
 using StepAction = std::function<std::string(Host&, const std::vector<std::string>&, const std::string&)>;
@@ -87,11 +94,27 @@ const std::map<std::string, StepKind>& stepKinds() {
              return std::string();
          }}},
         {"mouse", {3, 3, [](Host& host, const auto& args, const auto&) {
-             host.mouse(mouseStatus(args[0]), number(args[1]), number(args[2]));
+             if (args[0] == "move") {
+                 host.moveMouse(number(args[1]), number(args[2]));
+             } else {
+                 host.mouse(mouseStatus(args[0]), number(args[1]), number(args[2]));
+             }
              return std::string();
          }}},
         {"click", {2, 2, [](Host& host, const auto& args, const auto&) {
              host.click(number(args[0]), number(args[1]));
+             return std::string();
+         }}},
+        {"rmouse", {3, 3, [](Host& host, const auto& args, const auto&) {
+             host.rightMouse(mouseStatus(args[0]), number(args[1]), number(args[2]));
+             return std::string();
+         }}},
+        {"rclick", {2, 2, [](Host& host, const auto& args, const auto&) {
+             host.rightClick(number(args[0]), number(args[1]));
+             return std::string();
+         }}},
+        {"wheel", {3, 3, [](Host& host, const auto& args, const auto&) {
+             host.wheel(number(args[0]), number(args[1]), number(args[2]));
              return std::string();
          }}},
         {"key", {1, 3, [](Host& host, const auto& args, const auto&) {
@@ -114,6 +137,10 @@ const std::map<std::string, StepKind>& stepKinds() {
          }}},
         {"screenshot", {1, 1, [](Host& host, const auto& args, const auto&) {
              return host.screenshot(args[0]) ? std::string() : "cannot write screenshot " + args[0];
+         }}},
+        {"refuse-windows", {1, 1, [](Host& host, const auto& args, const auto&) {
+             host.setRefuseWindows(onOff(args[0]));
+             return std::string();
          }}},
         {"disable", {0, 0, [](Host& host, const auto&, const auto&) {
              host.disablePlugins();
@@ -173,7 +200,9 @@ std::string Scenario::runStep(Host& host, const Step& step) const {
 
 std::string Scenario::run(Host& host) const {
     for (const auto& step : steps) {
+        host.setScenarioLine(step.line);
         std::string error = runStep(host, step);
+        host.setScenarioLine(0);
         if (!error.empty()) {
             return "line " + std::to_string(step.line) + ": " + error;
         }

@@ -6,6 +6,7 @@ namespace simhost {
 
 XPLMWindowID WindowManager::create(const XPLMCreateWindow_t& params, XPLMPluginID owner) {
     auto window = std::make_shared<Window>();
+    window->id = nextId++;
     window->params = params;
     window->owner = owner;
     window->left = params.left;
@@ -30,6 +31,9 @@ void WindowManager::destroy(XPLMWindowID id) {
     if (capturedByMouse == *it) {
         capturedByMouse.reset();
     }
+    if (capturedByRightMouse == *it) {
+        capturedByRightMouse.reset();
+    }
     windows.erase(it);
 }
 
@@ -48,15 +52,21 @@ std::vector<WindowManager::WindowPtr> WindowManager::drawingOrder() const {
 }
 
 WindowManager::WindowPtr WindowManager::windowAt(int x, int y) const {
+    auto under = windowsAt(x, y);
+    return under.empty() ? nullptr : under.front();
+}
+
+std::vector<WindowManager::WindowPtr> WindowManager::windowsAt(int x, int y) const {
     auto ordered = drawingOrder();
+    std::vector<WindowPtr> under;
     for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
         const Window& window = **it;
         if (window.visible && x >= window.left && x < window.right && y >= window.bottom &&
             y < window.top) {
-            return *it;
+            under.push_back(*it);
         }
     }
-    return nullptr;
+    return under;
 }
 
 void WindowManager::fitFullScreen(Window& window) const {
@@ -69,7 +79,8 @@ void WindowManager::fitFullScreen(Window& window) const {
 nlohmann::json WindowManager::describe() const {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& window : windows) {
-        list.push_back({{"title", window->title},
+        list.push_back({{"id", window->id},
+                        {"title", window->title},
                         {"layer", window->params.layer},
                         {"decoration", window->params.decorateAsFloatingWindow},
                         {"visible", window->visible},

@@ -14,6 +14,7 @@ namespace simhost {
 class WindowManager {
 public:
     struct Window {
+        int id = 0;  // 1, 2, ... in creation order; the report names windows by it
         XPLMCreateWindow_t params{};
         XPLMPluginID owner = XPLM_PLUGIN_XPLANE;
         int left = 0, top = 0, right = 0, bottom = 0;
@@ -34,6 +35,8 @@ public:
     std::vector<WindowPtr> drawingOrder() const;
     // The topmost visible window under a point, or null.
     WindowPtr windowAt(int x, int y) const;
+    // The visible windows under a point, topmost first.
+    std::vector<WindowPtr> windowsAt(int x, int y) const;
 
     void setScreenBounds(int width, int height) { screenWidth = width; screenHeight = height; }
     void fitFullScreen(Window& window) const;
@@ -41,13 +44,16 @@ public:
     void takeFocus(XPLMWindowID id) { focused = id; }
     XPLMWindowID focus() const { return focused; }
 
+    // The windows that took the left and the right button's press, until its release.
     WindowPtr capturedByMouse;
+    WindowPtr capturedByRightMouse;
 
     nlohmann::json describe() const;
 
 private:
     std::vector<WindowPtr> windows;
     XPLMWindowID focused = nullptr;
+    int nextId = 1;
     int screenWidth = 0;
     int screenHeight = 0;
 };

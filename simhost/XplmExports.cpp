@@ -193,7 +193,7 @@ void XPLMDrawString(float* inColorRGB, int inXOffset, int inYOffset, char* inCha
 }
 
 XPLMWindowID XPLMCreateWindowEx(XPLMCreateWindow_t* inParams) {
-    if (inParams == nullptr) return nullptr;
+    if (inParams == nullptr || host().refusesWindows()) return nullptr;
     XPLMCreateWindow_t params{};
     std::memcpy(&params, inParams, std::min<std::size_t>(sizeof params, static_cast<std::size_t>(std::max(inParams->structSize, 0))));
     return host().windows.create(params, host().currentPlugin());

@@ -107,11 +107,33 @@ TEST_F(HostTest, CommandsAreCreatedOnceAndBeforeHandlersCanStopTheChain) {
 
 struct WindowLog {
     std::vector<std::string> events;
+    int answer = 1;  // what its button and wheel callbacks answer
+    XPLMCursorStatus cursor = xplm_CursorArrow;
 };
 
 int recordClick(XPLMWindowID, int x, int y, XPLMMouseStatus status, void* refcon) {
-    static_cast<WindowLog*>(refcon)->events.push_back("mouse " + std::to_string(status) + " " + std::to_string(x) + " " + std::to_string(y));
-    return 1;
+    auto* log = static_cast<WindowLog*>(refcon);
+    log->events.push_back("mouse " + std::to_string(status) + " " + std::to_string(x) + " " + std::to_string(y));
+    return log->answer;
+}
+
+int recordRightClick(XPLMWindowID, int x, int y, XPLMMouseStatus status, void* refcon) {
+    auto* log = static_cast<WindowLog*>(refcon);
+    log->events.push_back("right " + std::to_string(status) + " " + std::to_string(x) + " " + std::to_string(y));
+    return log->answer;
+}
+
+int recordWheel(XPLMWindowID, int x, int y, int wheel, int clicks, void* refcon) {
+    auto* log = static_cast<WindowLog*>(refcon);
+    log->events.push_back("wheel " + std::to_string(wheel) + " " + std::to_string(clicks) + " " + std::to_string(x) + " " +
+                          std::to_string(y));
+    return log->answer;
+}
+
+XPLMCursorStatus recordCursor(XPLMWindowID, int x, int y, void* refcon) {
+    auto* log = static_cast<WindowLog*>(refcon);
+    log->events.push_back("cursor " + std::to_string(x) + " " + std::to_string(y));
+    return log->cursor;
 }
 
 void recordKey(XPLMWindowID, char key, XPLMKeyFlags flags, char, void* refcon, int) {
@@ -130,6 +152,9 @@ XPLMWindowID makeWindow(WindowLog& log, int layer, int left, int top, int right,
     params.visible = 1;
     params.handleMouseClickFunc = recordClick;
     params.handleKeyFunc = recordKey;
+    params.handleRightClickFunc = recordRightClick;
+    params.handleMouseWheelFunc = recordWheel;
+    params.handleCursorFunc = recordCursor;
     params.refcon = &log;
     params.layer = layer;
     return XPLMCreateWindowEx(&params);
@@ -152,6 +177,117 @@ TEST_F(HostTest, MouseGoesToTheTopmostWindowAndStaysWithItUntilRelease) {
     EXPECT_EQ(below.events.back(), "key a 16");
     XPLMDestroyWindow(low);
     XPLMDestroyWindow(high);
+}
+
+// The input records the report gained since `from`, as (button status takenBy window) lines.
+std::vector<std::string> takers(std::size_t from) {
+    std::vector<std::string> lines;
+    const auto events = Host::instance().report()["mouseEvents"];
+    for (std::size_t i = from; i < events.size(); ++i) {
+        const auto& event = events[i];
+        lines.push_back(std::to_string(event["step"].get<int>()) + " " + event["button"].get<std::string>() + " " +
+                        event["status"].get<std::string>() + " " + event["takenBy"].get<std::string>() + " " +
+                        std::to_string(event["window"].get<int>()));
+    }
+    return lines;
+}
+
+int windowNumber(XPLMWindowID id) { return Host::instance().windows.get(id)->id; }
+
+TEST_F(HostTest, APressAnsweredZeroGoesToTheWindowBelowThenToTheSimulator) {
+    WindowLog below, above;
+    above.answer = 0;
+    XPLMWindowID low = makeWindow(below, xplm_WindowLayerFloatingWindows, 0, 100, 100, 0);
+    XPLMWindowID high = makeWindow(above, xplm_WindowLayerModal, 50, 100, 100, 50);
+    const std::string lowId = std::to_string(windowNumber(low));
+    const std::size_t from = host().report()["mouseEvents"].size();
+    auto error = simhost::Scenario::parse("mouse down 60 60\n"
+                                          "mouse drag 70 70\n"
+                                          "mouse up 70 70\n"
+                                          "rclick 60 60\n"
+                                          "click 150 60\n")
+                     .run(host());
+    ASSERT_TRUE(error.empty()) << error;
+    // The window above was offered the presses; the one below took them and their drags and release.
+    EXPECT_EQ(above.events, (std::vector<std::string>{"mouse 1 60 60", "right 1 60 60"}));
+    EXPECT_EQ(below.events, (std::vector<std::string>{"mouse 1 60 60", "mouse 2 70 70", "mouse 3 70 70", "right 1 60 60",
+                                                      "right 3 60 60"}));
+    EXPECT_EQ(takers(from), (std::vector<std::string>{"1 left down window " + lowId, "2 left drag window " + lowId,
+                                                      "3 left up window " + lowId, "4 right down window " + lowId,
+                                                      "4 right up window " + lowId, "5 left down simulator 0",
+                                                      "5 left up simulator 0"}));
+
+    // Nobody takes it: the simulator has the press, and the windows see no drag or release.
+    below.answer = 0;
+    below.events.clear();
+    host().mouse(xplm_MouseDown, 60, 60);
+    host().mouse(xplm_MouseDrag, 61, 61);
+    host().mouse(xplm_MouseUp, 61, 61);
+    EXPECT_EQ(below.events, (std::vector<std::string>{"mouse 1 60 60"}));
+    const auto taken = takers(from + 7);
+    EXPECT_EQ(taken, (std::vector<std::string>{"0 left down simulator 0", "0 left drag simulator 0",
+                                               "0 left up simulator 0"}));
+    const auto last = host().report()["mouseEvents"].back();
+    EXPECT_EQ(last["x"], 61);
+    EXPECT_EQ(last["owner"], XPLM_PLUGIN_XPLANE);
+    XPLMDestroyWindow(low);
+    XPLMDestroyWindow(high);
+}
+
+TEST_F(HostTest, WheelAndCursorGoToTheWindowsUnderThePointer) {
+    WindowLog below, above;
+    above.answer = 0;
+    above.cursor = xplm_CursorHidden;
+    XPLMWindowID low = makeWindow(below, xplm_WindowLayerFloatingWindows, 0, 100, 100, 0);
+    XPLMWindowID high = makeWindow(above, xplm_WindowLayerModal, 50, 100, 100, 50);
+    EXPECT_EQ(host().wheel(60, 60, -2), low);
+    below.answer = 0;
+    EXPECT_EQ(host().wheel(60, 60, 1), nullptr);
+    EXPECT_EQ(host().moveMouse(60, 60), xplm_CursorHidden);
+    EXPECT_EQ(host().moveMouse(10, 10), xplm_CursorArrow);
+    EXPECT_EQ(host().moveMouse(150, 10), xplm_CursorDefault);
+    EXPECT_TRUE(simhost::Scenario::parse("wheel 10 20 3\nmouse move 11 21\n").run(host()).empty());
+    EXPECT_EQ(above.events, (std::vector<std::string>{"wheel 0 -2 60 60", "wheel 0 1 60 60", "cursor 60 60"}));
+    EXPECT_EQ(below.events, (std::vector<std::string>{"wheel 0 -2 60 60", "wheel 0 1 60 60", "cursor 10 10",
+                                                      "wheel 0 3 10 20", "cursor 11 21"}));
+    EXPECT_FALSE(simhost::Scenario::parse("mouse hover 1 1\n").run(host()).empty());
+    XPLMDestroyWindow(low);
+    XPLMDestroyWindow(high);
+}
+
+TEST_F(HostTest, KeysWithoutAFocusedWindowAreReportedUnclaimed) {
+    WindowLog log;
+    XPLMWindowID window = makeWindow(log, xplm_WindowLayerFloatingWindows, 0, 100, 100, 0);
+    const std::size_t from = host().report()["unclaimedKeys"].size();
+    XPLMTakeKeyboardFocus(window);
+    ASSERT_TRUE(simhost::Scenario::parse("key a\nkey 13 8 13\n").run(host()).empty());
+    XPLMTakeKeyboardFocus(nullptr);
+    ASSERT_TRUE(simhost::Scenario::parse("\n\nkey b\n").run(host()).empty());
+    XPLMDestroyWindow(window);
+    host().key(27, xplm_DownFlag, 27);
+
+    EXPECT_EQ(log.events, (std::vector<std::string>{"key a 8", "key a 16", "key \r 8"}));
+    const auto unclaimed = host().report()["unclaimedKeys"];
+    const nlohmann::json expected = {{{"step", 3}, {"key", 'b'}, {"flags", xplm_DownFlag}, {"virtualKey", 'B'}},
+                                     {{"step", 3}, {"key", 'b'}, {"flags", xplm_UpFlag}, {"virtualKey", 'B'}},
+                                     {{"step", 0}, {"key", 27}, {"flags", xplm_DownFlag}, {"virtualKey", 27}}};
+    EXPECT_EQ(nlohmann::json(std::vector<nlohmann::json>(unclaimed.begin() + from, unclaimed.end())), expected);
+}
+
+TEST_F(HostTest, WindowCreationIsRefusedWhileTheSwitchIsOn) {
+    WindowLog log;
+    host().setRefuseWindows(true);
+    EXPECT_EQ(makeWindow(log, xplm_WindowLayerFloatingWindows, 0, 10, 10, 0), nullptr);
+    EXPECT_TRUE(simhost::Scenario::parse("refuse-windows off\n").run(host()).empty());
+    XPLMWindowID made = makeWindow(log, xplm_WindowLayerFloatingWindows, 0, 10, 10, 0);
+    EXPECT_NE(made, nullptr);
+    EXPECT_TRUE(simhost::Scenario::parse("refuse-windows on\n").run(host()).empty());
+    EXPECT_EQ(makeWindow(log, xplm_WindowLayerFloatingWindows, 0, 10, 10, 0), nullptr);
+    // Refusing new windows leaves the existing ones alone.
+    EXPECT_EQ(host().windows.describe().size(), 1u);
+    EXPECT_FALSE(simhost::Scenario::parse("refuse-windows maybe\n").run(host()).empty());
+    host().setRefuseWindows(false);
+    XPLMDestroyWindow(made);
 }
 
 TEST_F(HostTest, ScreenBoundsAreInBoxels) {
@@ -216,6 +352,30 @@ TEST_F(HostTest, DrawCallbacksRunInTheSimulatorsOrderAsTheirPlugin) {
                                  {xplm_Phase_Modern3D, 1}}) {
         XPLMUnregisterDrawCallback(logPhase, phase, before, &log);
     }
+}
+
+int drawNothing(XPLMDrawingPhase, int, void*) { return 1; }
+
+TEST_F(HostTest, RegisteredDrawCallbacksAreListedWithPhaseOrderAndOwner) {
+    int refcon = 0;
+    asPlugin([&] { XPLMRegisterDrawCallback(drawNothing, xplm_Phase_Window, 0, &refcon); });
+    XPLMRegisterDrawCallback(drawNothing, xplm_Phase_Modern3D, 1, &refcon);
+
+    auto list = host().registeredDrawCallbacks();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].phase, xplm_Phase_Window);
+    EXPECT_EQ(list[0].before, 0);
+    EXPECT_EQ(list[0].owner, pluginId);
+    EXPECT_EQ(list[1].owner, XPLM_PLUGIN_XPLANE);
+    const nlohmann::json expected = {
+        {{"phase", 50}, {"before", false}, {"owner", pluginId}, {"ownerFile", "Korvid.xpl"}},
+        {{"phase", 31}, {"before", true}, {"owner", 0}, {"ownerFile", ""}}};
+    EXPECT_EQ(host().report()["drawCallbacks"], expected);
+
+    asPlugin([&] { XPLMUnregisterDrawCallback(drawNothing, xplm_Phase_Window, 0, &refcon); });
+    XPLMUnregisterDrawCallback(drawNothing, xplm_Phase_Modern3D, 1, &refcon);
+    EXPECT_TRUE(host().registeredDrawCallbacks().empty());
+    EXPECT_TRUE(host().report()["drawCallbacks"].empty());
 }
 
 TEST_F(HostTest, ScenarioStepsThatNameNothingFailWithTheirLine) {
