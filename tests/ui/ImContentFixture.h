@@ -55,6 +55,64 @@ struct FoundItem {
     std::array<int, 2> centre() const { return {(left + right) / 2, (top + bottom) / 2}; }
 };
 
+// How often `part` occurs in `text`.
+inline int countOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// Every item under a grid of mouse positions over the visible part of the window, top to bottom,
+// then left to right. No button is down, so nothing is clicked.
+inline std::vector<FoundItem> scanWindowItems(ContentWindow& window, int pluginId, int step = 4) {
+    // Column borders are hoverable too, a few pixels wide.
+    constexpr int kNarrowest = 12;
+    simhost::Host& host = simhost::Host::instance();
+    host.runFrame();
+    int left = 0, top = 0, right = 0, bottom = 0;
+    XPLMGetWindowGeometry(window.getXWindow(), &left, &top, &right, &bottom);
+    std::map<ImGuiID, FoundItem> found;
+    host.asPlugin(pluginId, [&] {
+        for (int y = top - 1; y > bottom; y -= step) {
+            for (int x = left + 1; x < right; x += step) {
+                window.getCursor(x, y);
+                window.buildFrame();
+                if (window.hovered == 0) {
+                    continue;
+                }
+                auto [place, isNew] = found.try_emplace(window.hovered, FoundItem{window.hovered, x, y, x, y});
+                FoundItem& item = place->second;
+                item.left = std::min(item.left, x);
+                item.right = std::max(item.right, x);
+                item.top = std::max(item.top, y);
+                item.bottom = std::min(item.bottom, y);
+            }
+        }
+        window.getCursor(0, 0);
+        window.buildFrame();
+    });
+    std::vector<FoundItem> items;
+    for (const auto& [id, item] : found) {
+        if (item.right - item.left >= kNarrowest) {
+            items.push_back(item);
+        }
+    }
+    std::sort(items.begin(), items.end(),
+              [](const FoundItem& a, const FoundItem& b) { return a.top != b.top ? a.top > b.top : a.left < b.left; });
+    return items;
+}
+
+// A press and a release, each followed by a frame.
+inline void tapAt(std::array<int, 2> at) {
+    simhost::Host& host = simhost::Host::instance();
+    host.mouse(xplm_MouseDown, at[0], at[1]);
+    host.runFrame();
+    host.mouse(xplm_MouseUp, at[0], at[1]);
+    host.runFrame();
+}
+
 // The stand-in simulator at 1280 x 800, one content window at its default place (left 100,
 // top 700, right 550, bottom 200) and a log of the test's own.
 class ImContentTest : public SimhostFixture {
@@ -82,61 +140,9 @@ protected:
         return text.str();
     }
 
-    static int countOf(const std::string& text, const std::string& part) {
-        int count = 0;
-        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
-            ++count;
-        }
-        return count;
-    }
+    std::vector<FoundItem> scanItems(int step = 4) { return scanWindowItems(*window, pluginId, step); }
 
-    // Every item under a grid of mouse positions over the visible part of the window, top to
-    // bottom, then left to right. No button is down, so nothing is clicked.
-    static constexpr int kNarrowest = 12;
-
-    std::vector<FoundItem> scanItems(int step = 4) {
-        host().runFrame();
-        int left = 0, top = 0, right = 0, bottom = 0;
-        XPLMGetWindowGeometry(window->getXWindow(), &left, &top, &right, &bottom);
-        std::map<ImGuiID, FoundItem> found;
-        asPlugin([&] {
-            for (int y = top - 1; y > bottom; y -= step) {
-                for (int x = left + 1; x < right; x += step) {
-                    window->getCursor(x, y);
-                    window->buildFrame();
-                    if (window->hovered == 0) {
-                        continue;
-                    }
-                    auto [place, isNew] = found.try_emplace(window->hovered, FoundItem{window->hovered, x, y, x, y});
-                    FoundItem& item = place->second;
-                    item.left = std::min(item.left, x);
-                    item.right = std::max(item.right, x);
-                    item.top = std::max(item.top, y);
-                    item.bottom = std::min(item.bottom, y);
-                }
-            }
-            window->getCursor(0, 0);
-            window->buildFrame();
-        });
-        std::vector<FoundItem> items;
-        for (const auto& [id, item] : found) {
-            // Column borders are hoverable too, a few pixels wide.
-            if (item.right - item.left >= kNarrowest) {
-                items.push_back(item);
-            }
-        }
-        std::sort(items.begin(), items.end(), [](const FoundItem& a, const FoundItem& b) {
-            return a.top != b.top ? a.top > b.top : a.left < b.left;
-        });
-        return items;
-    }
-
-    void tap(std::array<int, 2> at) {
-        host().mouse(xplm_MouseDown, at[0], at[1]);
-        host().runFrame();
-        host().mouse(xplm_MouseUp, at[0], at[1]);
-        host().runFrame();
-    }
+    void tap(std::array<int, 2> at) { tapAt(at); }
 
     std::filesystem::path logs;
     std::unique_ptr<ContentWindow> window;

@@ -1,20 +1,13 @@
 #include "ui/KorvidOverlay.h"
-#include "fixtures/SimhostFixture.h"
-#include "foundation/Logger.h"
+#include "LiveControllerFixture.h"
 #include "kwui/Container.h"
 #include "kwui/Rect.h"
 #include "kwui/Widget.h"
-#include "plugin/GlLoader.h"
-#include "plugin/Korvid.h"
-#include "plugin/XpEnvironment.h"
-#include "plugin/XpSystemService.h"
 #include "ui/UI.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #ifndef KORVID_TEST_UI_SCALE
@@ -67,47 +60,21 @@ public:
     }
 };
 
-// A live controller inside the stand-in simulator, whose overlay window is made on its first
-// effect frame, with a probe in the overlay's tree.
-class KorvidOverlayTest : public SimhostFixture {
+// The controller's overlay window, made on its first effect frame, with a probe in the overlay's
+// tree.
+class KorvidOverlayTest : public LiveControllerTest {
 protected:
     static void SetUpTestSuite() {
-        startHost("ui-korvid-overlay-" + std::to_string(kScale), [](simhost::HostOptions& options) {
-            options.width = 1280;
-            options.height = 800;
-            options.uiScale = static_cast<float>(kScale);
-        });
-        const auto plugin = host().root() / "Resources/plugins/Korvid";
-        std::filesystem::create_directories(plugin / "presets");
-        std::filesystem::copy(std::filesystem::path(KORVID_SOURCE_DIR) / "resources/presets", plugin / "presets",
-                              std::filesystem::copy_options::overwrite_existing);
-        asPlugin([] {
-            ASSERT_TRUE(LoadGlEntryPoints());
-            XpSystemService::getInstance().init();
-        });
+        startLiveHost("ui-korvid-overlay-" + std::to_string(kScale), static_cast<float>(kScale));
     }
 
     void SetUp() override {
-        logs = freshFolder("ui-korvid-overlay-logs/" + std::to_string(kScale) + "/" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        logger::init(logs);
-        asPlugin([this] {
-            XpSystemService::getInstance().onPluginEnabled("Korvid");
-            controller = std::make_shared<Korvid>(std::make_shared<XpEnvironment>());
-        });
+        LiveControllerTest::SetUp();
         host().runFrames(2);
         overlay = findOverlayWindow();
         ASSERT_NE(overlay, nullptr);
         probe = std::make_shared<Probe>();
         controller->getUI()->root->addChild(probe);
-    }
-
-    void TearDown() override {
-        asPlugin([this] {
-            controller.reset();
-            XpSystemService::getInstance().onPluginDisabled();
-        });
-        logger::teardown();
     }
 
     simhost::WindowManager::Window* findOverlayWindow() {
@@ -143,24 +110,12 @@ protected:
     }
     bool holdsKeyboard() const { return host().windows.focus() == overlay; }
 
-    std::string logText() {
-        const std::string file = logger::instance().currentLogFile();
-        logger::teardown();
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
-        logger::init(logs);
-        return text.str();
-    }
-
     // A boxel on the probe's patch, and the pixel it stands for.
     static constexpr int kOnProbeX = 650 / kScale;
     static constexpr int kOnProbeY = 350 / kScale;
     static constexpr int kEmptyX = 1100 / kScale;
     static constexpr int kEmptyY = 150 / kScale;
 
-    std::filesystem::path logs;
-    std::shared_ptr<Korvid> controller;
     simhost::WindowManager::Window* overlay = nullptr;
     std::shared_ptr<Probe> probe;
 };

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "fixtures/SimhostFixture.h"
+#include "foundation/Logger.h"
+#include "plugin/GlLoader.h"
+#include "plugin/Korvid.h"
+#include "plugin/XpEnvironment.h"
+#include "plugin/XpSystemService.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace korvid::test {
+
+// A live controller inside the stand-in simulator at 1280 x 800 pixels, made as the plug-in's
+// enable makes it, with the built-in presets in the plug-in folder and a log of the test's own.
+class LiveControllerTest : public SimhostFixture {
+protected:
+    static void startLiveHost(const std::string& rootName, float uiScale = 1.0f) {
+        startHost(rootName, [uiScale](simhost::HostOptions& options) {
+            options.width = 1280;
+            options.height = 800;
+            options.uiScale = uiScale;
+        });
+        const auto plugin = host().root() / "Resources/plugins/Korvid";
+        std::filesystem::create_directories(plugin / "presets");
+        std::filesystem::copy(std::filesystem::path(KORVID_SOURCE_DIR) / "resources/presets", plugin / "presets",
+                              std::filesystem::copy_options::overwrite_existing);
+        asPlugin([] {
+            ASSERT_TRUE(LoadGlEntryPoints());
+            XpSystemService::getInstance().init();
+        });
+    }
+
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        logs = freshFolder(std::string("live-controller-logs/") + test->test_suite_name() + "/" + test->name());
+        logger::init(logs);
+        asPlugin([this] {
+            XpSystemService::getInstance().onPluginEnabled("Korvid");
+            controller = std::make_shared<Korvid>(std::make_shared<XpEnvironment>());
+        });
+    }
+
+    void TearDown() override {
+        asPlugin([this] {
+            controller.reset();
+            XpSystemService::getInstance().onPluginDisabled();
+        });
+        logger::teardown();
+    }
+
+    std::string logText() {
+        const std::string file = logger::instance().currentLogFile();
+        logger::teardown();
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        logger::init(logs);
+        return text.str();
+    }
+
+    std::filesystem::path logs;
+    std::shared_ptr<Korvid> controller;
+};
+
+} // namespace korvid::test
