@@ -59,18 +59,6 @@ private:
     std::shared_ptr<FBO> target;
 };
 
-double medianPassThroughSeconds() {
-    PassThroughDraw draw;
-    TimedWindowWork timed([&draw](const gfx::RenderParams& params) { draw(params); });
-    std::array<double, 15> samples{};
-    timed.frame();
-    for (double& sample : samples) {
-        sample = timed.frame();
-    }
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
-}
-
 } // namespace
 
 void* operator new(std::size_t size) {
@@ -107,6 +95,18 @@ void runHostFrames(benchmark::State& state) {
             fullHdHost().runFrame();
         }
     });
+}
+
+double medianPassThroughSeconds() {
+    PassThroughDraw draw;
+    TimedWindowWork timed([&draw](const gfx::RenderParams& params) { draw(params); });
+    std::array<double, 15> samples{};
+    timed.frame();
+    for (double& sample : samples) {
+        sample = timed.frame();
+    }
+    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+    return samples[samples.size() / 2];
 }
 
 void timeWindowWork(benchmark::State& state, const WindowWork& work) {

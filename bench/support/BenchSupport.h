@@ -31,6 +31,9 @@ void runHostFrames(benchmark::State& state);
 // Work drawn in the window phase of every host frame, as an effect chain runs it.
 using WindowWork = std::function<void(const gfx::RenderParams& params)>;
 
+// The median time of one full-screen pass-through draw of the colour copy at the host's current size.
+double medianPassThroughSeconds();
+
 // Times `work` alone inside each host frame at the host's current size (the GPU finishes before
 // and after it), as the iteration's time: register the benchmark with UseManualTime(). Adds the
 // counter "x pass-through", the time over one full-screen pass-through draw of the same size, and
