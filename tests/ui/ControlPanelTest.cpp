@@ -129,5 +129,39 @@ TEST_F(ControlPanelTest, TheLensControlsShowOnlyWithoutAutomaticFocusReadAsANumb
     EXPECT_THAT(logText(), Not(HasSubstr("Exception in GUI")));
 }
 
+TEST_F(ControlPanelTest, EachControlWindowOfTheControllerDrawsItsContentWhereItIsPlaced) {
+    asPlugin([this] { window.reset(); });
+    struct Case {
+        void (Korvid::*open)();
+        const char* screenshot;
+    };
+    const Case cases[] = {
+        {&Korvid::initEffectsControlWindow, "control-window-effects.png"},
+        {&Korvid::initQuickPresetsConfigWindow, "control-window-quick-presets.png"},
+        {&Korvid::initScreenshotOverlayControls, "control-window-screenshot-overlay.png"},
+        {&Korvid::initControlPanelWindow, "control-window-test-panel.png"},
+    };
+    const auto darkPixels = [](int left, int bottom, int right, int top) {
+        const auto pixels = host().readPixels();
+        int dark = 0;
+        for (int y = bottom; y < top; ++y) {
+            for (int x = left; x < right; ++x) {
+                dark += pixels[(static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)) * 4] < 100 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screenshot);
+        // Each opens over the one before, at the same place.
+        asPlugin([&] { ((*controller).*c.open)(); });
+        host().runFrame();
+        EXPECT_TRUE(saveScreenshot(c.screenshot));
+        // Text in the window's top half, the window's light background around it.
+        EXPECT_GT(darkPixels(60, 350, 490, 590), 200);
+    }
+    EXPECT_THAT(logText(), Not(HasSubstr("Exception in GUI")));
+}
+
 } // namespace
 } // namespace korvid::test
