@@ -145,7 +145,7 @@ struct Root {
         }
         std::ofstream(folder / "scenario.txt") << scenario;
         return SimhostRun::run(folder,
-                               {"--plugin", SimhostRun::pluginBinary().string(), (folder / "scenario.txt").string()});
+                               {"--plugin", SimhostRun::updateServedPluginBinary().string(), (folder / "scenario.txt").string()});
     }
 };
 
