@@ -80,8 +80,13 @@ protected:
         return found;
     }
 
-    // The update in a child process as nobody, after the parent loaded: its message, or "".
-    std::string updateAsNobody() {
+    // The update's message, or "". Root passes every permission check, so as root the update runs
+    // in a child process as nobody, over a tree handed to nobody.
+    std::string updateUnprivileged() {
+        if (geteuid() != 0) {
+            return update().message.value_or("");
+        }
+        tree.handTo(nobody);
         ChildProcess child([this] { return update().message.value_or(""); }, nobody);
         const int status = child.wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << child.output();
@@ -90,9 +95,6 @@ protected:
 };
 
 TEST_F(AllOrNothingTest, UnpackFailuresInTheLastEntryChangeNothing) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root to run the update as another user";
-    }
     const std::string bulky(4000, 'x');
     struct Case {
         const char* name;
@@ -120,7 +122,6 @@ TEST_F(AllOrNothingTest, UnpackFailuresInTheLastEntryChangeNothing) {
          [](ZipBuilder builder) { return builder.file("Korvid/lin_x64/Korvid.xpl", newBinary).bytes(); },
          "Korvid/lin_x64/Korvid.xpl", [this] { ::chmod(tree.binary().parent_path().c_str(), 0555); }},
     };
-    tree.handTo(nobody);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.prepare();
@@ -128,7 +129,7 @@ TEST_F(AllOrNothingTest, UnpackFailuresInTheLastEntryChangeNothing) {
         ASSERT_TRUE(load().result.data);
         const std::string before = pluginTree();
 
-        const std::string message = updateAsNobody();
+        const std::string message = updateUnprivileged();
         EXPECT_THAT(message, HasSubstr(c.named));
         EXPECT_EQ(pluginTree(), before);
         EXPECT_EQ(installedBuild(), 5);
@@ -333,14 +334,10 @@ TEST_F(AllOrNothingTest, LeftoversOfAKilledRunGoAtTheNextUpdateAndLookalikesStay
 }
 
 TEST_F(AllOrNothingTest, ReadOnlyFileInAWritableFolderIsStillReplaced) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root to run the update as another user";
-    }
     publishBuild6(build6().file("Korvid/lin_x64/Korvid.xpl", newBinary).bytes());
     ASSERT_TRUE(load().result.data);
-    tree.handTo(nobody);
     ::chmod(tree.binary().c_str(), 0444);
-    EXPECT_EQ(updateAsNobody(), "");
+    EXPECT_EQ(updateUnprivileged(), "");
     EXPECT_EQ(readFile(tree.binary()), newBinary);
     EXPECT_EQ(installedBuild(), 6);
     EXPECT_EQ(readFile(tree.pluginFolder() / "presets" / "default.kvd.json"), "new preset");
