@@ -343,5 +343,23 @@ TEST_F(AllOrNothingTest, ReadOnlyFileInAWritableFolderIsStillReplaced) {
     EXPECT_EQ(readFile(tree.pluginFolder() / "presets" / "default.kvd.json"), "new preset");
 }
 
+// Archives made by a common tool store Unix modes for files and folders; none may be refused.
+TEST_F(AllOrNothingTest, PackageMadeByTheZipToolInstalls) {
+    TemporaryFolder scratch;
+    writeFile(scratch.path() / "Korvid" / "version.json", versionJson(6));
+    writeFile(scratch.path() / "Korvid" / "lin_x64" / "Korvid.xpl", newBinary);
+    writeFile(scratch.path() / "Korvid" / "presets" / "default.kvd.json", "new preset");
+    writeFile(scratch.path() / "Korvid" / "updater" / "linux" / "korvid_updater", "new updater");
+    ASSERT_EQ(std::system(("cd '" + scratch.path().string() + "' && zip -q -r package.zip Korvid").c_str()), 0);
+    publishBuild6(readFile(scratch.path() / "package.zip"));
+    ASSERT_TRUE(load().result.data);
+    const auto result = update();
+    ASSERT_TRUE(result.data) << result.message.value_or("");
+    EXPECT_EQ(readFile(tree.pluginFolder() / "presets" / "default.kvd.json"), "new preset");
+    EXPECT_FALSE(std::filesystem::exists(tree.workingDirectory() / "korvid_updater"));
+    ASSERT_TRUE(load().result.data);
+    EXPECT_EQ(engine().state(), UpdateState::upToDate);
+}
+
 } // namespace
 } // namespace updater::test
