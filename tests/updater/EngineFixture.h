@@ -38,7 +38,9 @@ protected:
 
     HttpSettings httpSettings() const {
         HttpSettings settings;
+        // Short deadlines, so a stalled or trickling server ends a test in seconds.
         settings.connectTimeout = std::chrono::seconds(5);
+        settings.documentDeadline = std::chrono::seconds(3);
         settings.lowSpeedTime = std::chrono::seconds(2);
         return settings;
     }
@@ -63,12 +65,17 @@ protected:
     static nlohmann::json package(int buildNumber, const std::string& version, const std::string& binaryDigest,
                                   std::optional<std::string> link = std::nullopt,
                                   std::optional<std::string> packageDigest = std::nullopt) {
-        nlohmann::json entry = {
-            {"version", {{"version", version}, {"major", 1}, {"minor", 0}, {"revision", buildNumber}, {"buildNumber", buildNumber}}},
-            {"md5", {{"package", packageDigest ? nlohmann::json(*packageDigest) : nlohmann::json(nullptr)},
-                     {"windows", nullptr},
-                     {"linux", binaryDigest},
-                     {"macos", nullptr}}}};
+        nlohmann::json entry = {{"version",
+                                 {{"version", version},
+                                  {"major", 1},
+                                  {"minor", 0},
+                                  {"revision", buildNumber},
+                                  {"buildNumber", buildNumber}}},
+                                {"md5",
+                                 {{"package", packageDigest ? nlohmann::json(*packageDigest) : nlohmann::json(nullptr)},
+                                  {"windows", nullptr},
+                                  {"linux", binaryDigest},
+                                  {"macos", nullptr}}}};
         if (link) {
             entry["link"] = *link;
         }
@@ -95,8 +102,7 @@ protected:
                          digest.value_or(md5Hex(archive)))});
     }
 
-    template <class Predicate>
-    void runUntil(Predicate done) {
+    template <class Predicate> void runUntil(Predicate done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             loop->runOnce(std::chrono::milliseconds(10));

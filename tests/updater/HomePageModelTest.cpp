@@ -128,8 +128,42 @@ TEST_F(HomePageModelTest, FailedUpdatePointsToTheLogs) {
     page().confirm(ConfirmChoice::yes);
     runUntil([&] { return page().appState() == AppState::error; });
     EXPECT_THAT(page().errorMessage(), HasSubstr("damaged"));
-    EXPECT_THAT(page().errorMessage(),
-                ::testing::EndsWith("\nPlease consult the log file in the Resources/plugins/Korvid/updater directory."));
+    EXPECT_THAT(
+        page().errorMessage(),
+        ::testing::EndsWith("\nPlease consult the log file in the Resources/plugins/Korvid/updater directory."));
+}
+
+TEST_F(HomePageModelTest, TricklingServerEndsInTheErrorViewWithinTheDeadlineAndRetryLoadsAgain) {
+    Reply trickle{200, "application/json", std::string(200, ' ')};
+    trickle.trickleBytesPerSecond = 2;
+    server.reply("/Korvid/versions.json", trickle);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(settle(), View::nothing);
+    drawFrame();
+    EXPECT_EQ(page().currentView(), View::error);
+    // The test deadline is 3 s; a trickle that nothing stopped would take 100 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_THAT(page().errorMessage(), HasSubstr("failed"));
+
+    publish({package(5, "1.0.5", md5Hex(installedBinary))});
+    page().refresh();
+    EXPECT_EQ(settle(), View::upToDate);
+}
+
+TEST_F(HomePageModelTest, ChangeLogNotInUtf8AndNoPackageLinkShowInvalidPackageLink) {
+    auto newer = package(6, "1.0.6", "x");
+    newer["changeLogLink"] = server.url("/Korvid/changelog.txt");
+    server.reply("/Korvid/changelog.txt", Reply{200, "text/plain", "Fixed \xff\xfe things"});
+    publish({package(5, "1.0.5", md5Hex(installedBinary)), newer});
+    ASSERT_EQ(settle(), View::updateAvailable);
+    page().performUpdate();
+    page().confirm(ConfirmChoice::yes);
+    runUntil([&] { return page().appState() == AppState::error; });
+    EXPECT_THAT(page().errorMessage(), ::testing::StartsWith("Invalid package link\n"));
+    const std::string log = readFile(logFile());
+    EXPECT_THAT(log, HasSubstr("SEVERE"));
+    EXPECT_THAT(log, HasSubstr("invalid package detected: "));
+    EXPECT_THAT(log, HasSubstr("Fixed \xEF\xBF\xBD"));
 }
 
 TEST(ChangeLogTest, NewerBuildsNewestFirst) {

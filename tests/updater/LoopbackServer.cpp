@@ -14,9 +14,8 @@ void run(const std::string& command) {
 }
 
 void makeAuthority(const std::filesystem::path& folder, const std::string& name) {
-    run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj '/CN=Korvid " +
-        name + "' -keyout '" + (folder / (name + ".key")).string() + "' -out '" + (folder / (name + ".pem")).string() +
-        "'");
+    run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj '/CN=Korvid " + name +
+        "' -keyout '" + (folder / (name + ".key")).string() + "' -out '" + (folder / (name + ".pem")).string() + "'");
 }
 
 } // namespace
@@ -38,8 +37,8 @@ LoopbackServer::LoopbackServer() : server(std::make_unique<httplib::Server>()), 
 }
 
 LoopbackServer::LoopbackServer(const TestCertificates& certificates)
-    : server(std::make_unique<httplib::SSLServer>(certificates.certificateFile().c_str(),
-                                                  certificates.keyFile().c_str())),
+    : server(
+          std::make_unique<httplib::SSLServer>(certificates.certificateFile().c_str(), certificates.keyFile().c_str())),
       scheme("https") {
     if (!server->is_valid()) {
         throw std::runtime_error("the test HTTPS server did not accept its certificate");
@@ -74,6 +73,10 @@ void LoopbackServer::answer(const httplib::Request& request, httplib::Response& 
     if (!reply.location.empty()) {
         response.set_header("Location", reply.location);
     }
+    if (reply.trickleBytesPerSecond > 0 || reply.endless) {
+        answerSlowly(reply, response);
+        return;
+    }
     if (!reply.withoutLength && reply.stallBeforeBody.count() == 0) {
         response.set_content(reply.body, reply.contentType.c_str());
         return;
@@ -102,13 +105,45 @@ void LoopbackServer::answer(const httplib::Request& request, httplib::Response& 
     if (reply.withoutLength) {
         response.set_chunked_content_provider(reply.contentType, provide);
     } else {
-        response.set_content_provider(body->size(), reply.contentType,
-                                      [provide](size_t offset, size_t, httplib::DataSink& sink) { return provide(offset, sink); });
+        response.set_content_provider(
+            body->size(), reply.contentType,
+            [provide](size_t offset, size_t, httplib::DataSink& sink) { return provide(offset, sink); });
     }
 }
 
+void LoopbackServer::answerSlowly(const Reply& reply, httplib::Response& response) {
+    auto body = std::make_shared<std::string>(reply.endless ? std::string(64 * 1024, ' ') : reply.body);
+    const auto rate = static_cast<std::size_t>(reply.trickleBytesPerSecond);
+    const bool endless = reply.endless;
+    response.set_chunked_content_provider(
+        reply.contentType, [this, body, rate, endless](size_t offset, httplib::DataSink& sink) {
+            if (stopping) {
+                return false;
+            }
+            if (endless) {
+                if (offset >= endlessLimit) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(body->data(), body->size());
+            }
+            if (offset >= body->size()) {
+                sink.done();
+                return true;
+            }
+            if (!sink.write(body->data() + offset, std::min(rate, body->size() - offset))) {
+                return false;
+            }
+            for (int slice = 0; slice < 20 && !stopping; ++slice) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return true;
+        });
+}
+
 void LoopbackServer::start() {
-    server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
+    server->Get(".*",
+                [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
     port = server->bind_to_any_port("127.0.0.1");
     if (port <= 0) {
         throw std::runtime_error("cannot bind a loopback port");
@@ -120,6 +155,7 @@ void LoopbackServer::start() {
 }
 
 LoopbackServer::~LoopbackServer() {
+    stopping = true;
     server->stop();
     if (thread.joinable()) {
         thread.join();

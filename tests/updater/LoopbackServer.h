@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -40,7 +41,14 @@ struct Reply {
     std::string location;
     // Where in the body the silence falls.
     std::size_t stallAt = 0;
+    // Above 0: the body is sent chunked, this many bytes a second.
+    int trickleBytesPerSecond = 0;
+    // A chunked body without end (bounded only by endlessLimit), for caps.
+    bool endless = false;
 };
+
+// Where an endless body stops after all, so a test server's loop is bounded.
+inline constexpr std::size_t endlessLimit = std::size_t{512} << 20;
 
 // An HTTP or HTTPS server on a free loopback port, serving on its own thread until destroyed.
 // Replies can be set at any time; unknown paths answer 404.
@@ -61,6 +69,7 @@ public:
 private:
     void start();
     void answer(const httplib::Request& request, httplib::Response& response);
+    void answerSlowly(const Reply& reply, httplib::Response& response);
 
     std::unique_ptr<httplib::Server> server;
     std::string scheme;
@@ -69,6 +78,8 @@ private:
     mutable std::mutex mutex;
     std::map<std::string, Reply> replies;
     std::map<std::string, int> counts;
+    // Ends the slow answers' loops when the server goes.
+    std::atomic<bool> stopping{false};
 };
 
 } // namespace updater::test

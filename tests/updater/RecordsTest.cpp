@@ -1,6 +1,6 @@
 #include "updater/model/json/updater_config.h"
 #include "updater/model/json/versions.h"
-#include "updater/model/package_installer.h"
+#include "updater/model/package_plan.h"
 #include "updater/model/updater.h"
 #include "updater/util/link_policy.h"
 #include "updater/util/update_logger.h"
@@ -11,8 +11,8 @@
 namespace updater {
 namespace {
 
-using ::testing::HasSubstr;
 using nlohmann::json;
+using ::testing::HasSubstr;
 
 TEST(UpdaterConfigTest, MissingAndNullKeysReadAsTheDefaults) {
     const auto onlyVersions = UpdaterConfig::fromJson(json::parse(R"({"versionsInfoLink": "https://a/v.json"})"));
@@ -48,7 +48,8 @@ TEST(VersionInfoTest, WriterKeepsEveryKeyAndLinkOnlyWhenPresent) {
     VersionInfo version;
     version.version = "1.0.5";
     version.buildNumber = 5;
-    EXPECT_EQ(version.toJson(), json::parse(R"({"version":"1.0.5","major":null,"minor":null,"revision":null,"buildNumber":5})"));
+    EXPECT_EQ(version.toJson(),
+              json::parse(R"({"version":"1.0.5","major":null,"minor":null,"revision":null,"buildNumber":5})"));
     version.link = "https://x";
     EXPECT_EQ(version.toJson()["link"], "https://x");
 }
@@ -98,11 +99,14 @@ TEST(UpdateLoggerTest, LineForms) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {UpdateLogger::Level::info, {2021, 3, 4, 9, 5, 7, 123000},
+        {UpdateLogger::Level::info,
+         {2021, 3, 4, 9, 5, 7, 123000},
          "\U0001F47B INFO 2021-03-04 09:05:07.123 [caller info not available] message {}"},
-        {UpdateLogger::Level::severe, {2021, 12, 31, 23, 59, 59, 0},
+        {UpdateLogger::Level::severe,
+         {2021, 12, 31, 23, 59, 59, 0},
          "\u203C\uFE0F SEVERE 2021-12-31 23:59:59.000 [caller info not available] message {}"},
-        {UpdateLogger::Level::info, {987, 1, 2, 3, 4, 5, 6007},
+        {UpdateLogger::Level::info,
+         {987, 1, 2, 3, 4, 5, 6007},
          "\U0001F47B INFO 0987-01-02 03:04:05.006007 [caller info not available] message {}"},
     };
     for (const Case& c : cases) {
@@ -171,7 +175,7 @@ TEST(LinkPolicyTest, RedirectsStaySafe) {
     EXPECT_TRUE(link_policy::redirectRefusal("https://a.example/x", "https://127.0.0.1/y"));
 }
 
-TEST(PackageInstallerTest, EntryNames) {
+TEST(PackagePlanTest, EntryNames) {
     struct Case {
         const char* name;
         bool allowed;
@@ -181,7 +185,7 @@ TEST(PackageInstallerTest, EntryNames) {
                           Case{"a/../../x", false}, Case{"/abs", false}, Case{"a\\b", false}, Case{"C:x", false},
                           Case{"a/b:c", false}, Case{"", false}}) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(!PackageInstaller::nameProblem(c.name).has_value(), c.allowed);
+        EXPECT_EQ(!PackagePlan::nameProblem(c.name).has_value(), c.allowed);
     }
 }
 

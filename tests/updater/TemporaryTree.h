@@ -1,10 +1,16 @@
 #pragma once
 
+#include "updater/util/md5.h"
+
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace updater::test {
 
@@ -13,7 +19,8 @@ class TemporaryFolder {
 public:
     TemporaryFolder() {
         std::random_device seed;
-        folder = std::filesystem::temp_directory_path() / ("korvid-updater-test-" + std::to_string(seed()) + std::to_string(seed()));
+        folder = std::filesystem::temp_directory_path() /
+                 ("korvid-updater-test-" + std::to_string(seed()) + std::to_string(seed()));
         std::filesystem::create_directories(folder);
     }
     ~TemporaryFolder() {
@@ -42,6 +49,38 @@ inline std::string readFile(const std::filesystem::path& path) {
     return text.str();
 }
 
+// Every name under the folder with its type, permissions and content digest (or link target),
+// sorted, leaving out the given paths: what "the tree is unchanged" compares.
+inline std::string describeTree(const std::filesystem::path& folder,
+                                const std::set<std::filesystem::path>& leftOut = {}) {
+    std::set<std::filesystem::path> skipped;
+    for (const auto& path : leftOut) {
+        skipped.insert(path.lexically_normal());
+    }
+    std::set<std::string> lines;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (skipped.contains(entry.path().lexically_normal())) {
+            continue;
+        }
+        const auto status = entry.symlink_status();
+        std::string what;
+        if (std::filesystem::is_symlink(status)) {
+            what = "link to " + std::filesystem::read_symlink(entry.path()).string();
+        } else if (std::filesystem::is_directory(status)) {
+            what = "folder";
+        } else {
+            what = "file " + updater::md5HexOfFile(entry.path());
+        }
+        lines.insert(fmt::format("{} {:o} {}", entry.path().lexically_relative(folder).string(),
+                                 static_cast<unsigned>(status.permissions()), what));
+    }
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
 // A simulator's plug-ins folder holding the plug-in folder "Korvid" with its updater, laid out as
 // the plug-in ships: plugins/Korvid/updater/linux is where the program starts.
 class PluginTree {
@@ -62,6 +101,14 @@ public:
     }
     void writeSettings(const std::string& versionsLink) const {
         writeFile(workingDirectory() / "updater.json", "{\"versionsInfoLink\": \"" + versionsLink + "\"}");
+    }
+
+    // Makes the whole tree the user's, for a child process that runs as that user.
+    void handTo(uid_t user) const {
+        (void)!::lchown(folder.path().c_str(), user, user);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+            (void)!::lchown(entry.path().c_str(), user, user);
+        }
     }
 
 private:

@@ -45,9 +45,9 @@ TEST_F(UpdaterInstallTest, UnpacksThePackageAndLogsEachStep) {
 
     const std::string log = logText();
     EXPECT_THAT(log, HasSubstr("INFO 2021-03-04 09:05:07.123 [caller info not available] Downloading update...\n"));
-    for (const char* line : {"Extracting update...", "Processing directory Korvid/", "Processing Korvid/lin_x64/Korvid.xpl",
-                             "Skipping Korvid/updater/linux/korvid_updater : updater package", "Cleaning up...",
-                             "Update successful."}) {
+    for (const char* line :
+         {"Extracting update...", "Processing directory Korvid/", "Processing Korvid/lin_x64/Korvid.xpl",
+          "Skipping Korvid/updater/linux/korvid_updater : updater package", "Cleaning up...", "Update successful."}) {
         EXPECT_THAT(log, HasSubstr(line));
     }
     EXPECT_LT(log.find("Downloading"), log.find("Extracting"));
@@ -185,18 +185,17 @@ TEST_F(UpdaterInstallTest, MalformedArchiveIsLoggedAndReported) {
 }
 
 // Renaming over a file that another user owns in a sticky folder fails even where the new file
-// could be written, as a file in use does; root is exempt, so a child process drops to nobody.
+// could be written, as a file in use does, and is found before anything changes; root is exempt,
+// so a child process drops to nobody.
 TEST_F(UpdaterInstallTest, ReplacingAFileInUseReportsTheDeleteError) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to hand the tree to another user";
     }
-    const std::string archive = ZipBuilder()
-                                    .file("Korvid/first.txt", "first")
-                                    .file("Korvid/lin_x64/Korvid.xpl", "new binary")
-                                    .bytes();
+    const std::string archive =
+        ZipBuilder().file("Korvid/first.txt", "first").file("Korvid/lin_x64/Korvid.xpl", "new binary").bytes();
     publishUpdate(archive);
     ASSERT_TRUE(load().result.data);
-    for (auto folder = tree.pluginsFolder(); ; folder = folder.parent_path()) {
+    for (auto folder = tree.pluginsFolder();; folder = folder.parent_path()) {
         ::chmod(folder.c_str(), 0777);
         if (folder == std::filesystem::temp_directory_path() / folder.filename() || folder == folder.parent_path()) {
             break;
@@ -233,7 +232,7 @@ TEST_F(UpdaterInstallTest, ReplacingAFileInUseReportsTheDeleteError) {
     ASSERT_EQ(WEXITSTATUS(status), 0) << message;
     EXPECT_EQ(message, "Error deleting Korvid/lin_x64/Korvid.xpl for update. The file might be in use, please make "
                        "sure that X-Plane is not running.");
-    EXPECT_EQ(readFile(tree.pluginFolder() / "first.txt"), "first") << "earlier entries stay replaced";
+    EXPECT_FALSE(std::filesystem::exists(tree.pluginFolder() / "first.txt")) << "found before any file is replaced";
     EXPECT_EQ(readFile(tree.binary()), installedBinary);
     EXPECT_TRUE(std::filesystem::exists(tree.workingDirectory() / "update.zip"));
     EXPECT_THAT(logText(), HasSubstr("SEVERE"));

@@ -2,6 +2,7 @@
 
 #include "TemporaryTree.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <zip.h>
 
@@ -34,6 +35,8 @@ std::string ZipBuilder::bytes() const {
             added = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
             if (added < 0) {
                 zip_source_free(source);
+            } else {
+                zip_set_file_compression(archive, static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE, 0);
             }
         }
         if (added < 0) {
@@ -48,6 +51,81 @@ std::string ZipBuilder::bytes() const {
         throw std::runtime_error("cannot write the test archive: " + text);
     }
     return readFile(path);
+}
+
+namespace {
+
+std::uint32_t read32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
+void write16(std::string& bytes, std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<char>(value & 0xff);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+void write32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    write16(bytes, at, static_cast<std::uint16_t>(value & 0xffff));
+    write16(bytes, at + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+// Offsets of the fields in the local header and in the central directory record.
+struct Field {
+    std::size_t local;
+    std::size_t central;
+};
+constexpr Field flags{6, 8};
+constexpr Field method{8, 10};
+constexpr Field crc{14, 16};
+constexpr Field size{22, 24};
+
+} // namespace
+
+std::string withFlaw(std::string archive, const std::string& name, EntryFlaw flaw) {
+    const std::string signature("PK\x01\x02", 4);
+    for (std::size_t central = archive.find(signature); central != std::string::npos;
+         central = archive.find(signature, central + 1)) {
+        const std::size_t nameLength =
+            static_cast<unsigned char>(archive[central + 28]) | static_cast<unsigned char>(archive[central + 29]) << 8;
+        if (archive.compare(central + 46, nameLength, name) != 0) {
+            continue;
+        }
+        const std::size_t local = read32(archive, central + 42);
+        auto set16 = [&](Field field, std::uint16_t value) {
+            write16(archive, local + field.local, value);
+            write16(archive, central + field.central, value);
+        };
+        auto set32 = [&](Field field, std::uint32_t value) {
+            write32(archive, local + field.local, value);
+            write32(archive, central + field.central, value);
+        };
+        switch (flaw) {
+        case EntryFlaw::badCrc:
+            set32(crc, read32(archive, central + crc.central) ^ 1u);
+            break;
+        case EntryFlaw::encrypted:
+            set16(flags, static_cast<std::uint16_t>(read32(archive, central + flags.central) | 1u));
+            break;
+        case EntryFlaw::unknownMethod:
+            set16(method, 77);
+            break;
+        case EntryFlaw::inflatesPastDeclaredSize:
+            set32(size, read32(archive, central + size.central) / 4);
+            break;
+        }
+        return archive;
+    }
+    throw std::runtime_error("no entry " + name + " to flaw");
+}
+
+std::string emptyArchive() {
+    std::string record(22, '\0');
+    record.replace(0, 4, "PK\x05\x06");
+    return record;
 }
 
 } // namespace updater::test

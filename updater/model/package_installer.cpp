@@ -2,129 +2,140 @@
 
 #include "updater/model/update_failure.h"
 #include "updater/util/file_replacer.h"
+#include "updater/util/new_file.h"
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace updater {
+namespace {
 
-PackageInstaller::PackageInstaller(std::filesystem::path pluginsFolder, UpdateLogger& logger,
-                                   std::function<void(double)> onExtractProgress)
-    : pluginsFolder(std::move(pluginsFolder)), logger(logger), onExtractProgress(std::move(onExtractProgress)) {}
-
-std::optional<std::string> PackageInstaller::nameProblem(std::string_view name) {
-    if (name.empty()) {
-        return "it has no name";
-    }
-    if (name.front() == '/') {
-        return "it is an absolute path";
-    }
-    if (name.find('\\') != std::string_view::npos) {
-        return "it contains a backslash";
-    }
-    if (name.find(':') != std::string_view::npos) {
-        return "it contains a colon";
-    }
-    // Counted component by component: a prefix test on strings would let "plugins-evil" pass.
-    int depth = 0;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find('/', start), name.size());
-        const std::string_view component = name.substr(start, end - start);
-        if (component == "..") {
-            if (--depth < 0) {
-                return "it leaves the plug-ins folder";
-            }
-        } else if (!component.empty() && component != ".") {
-            ++depth;
-        }
-        start = end + 1;
-    }
-    return std::nullopt;
+std::string stagedName(const PlannedEntry& planned) {
+    return std::to_string(planned.entry->index);
 }
 
+} // namespace
+
+PackageInstaller::PackageInstaller(std::filesystem::path pluginsFolder, std::filesystem::path pluginFolder,
+                                   UpdateLogger& logger, std::function<void(double)> onExtractProgress,
+                                   InterruptionCheck interruption)
+    : pluginsFolder(std::move(pluginsFolder)), pluginFolder(std::move(pluginFolder)), logger(logger),
+      onExtractProgress(std::move(onExtractProgress)), interruption(std::move(interruption)) {}
+
 void PackageInstaller::install(const ZipArchive& archive) {
-    check(archive);
-    const auto& entries = archive.entries();
+    const PackagePlan plan(archive, pluginsFolder, pluginFolder / "version.json", logger);
+    StagingFolder staging(pluginFolder);
+    plan.requireDevice(staging.device(), staging.path());
+    stage(archive, plan, staging);
+    putInPlace(plan, staging);
+}
+
+void PackageInstaller::stage(const ZipArchive& archive, const PackagePlan& plan, StagingFolder& staging) {
     int count = 0;
-    for (const ZipEntry& entry : entries) {
-        if (entry.name.find("updater") != std::string::npos) {
-            logger.info(fmt::format("Skipping {} : updater package", printable(entry.name)));
+    for (const PlannedEntry& planned : plan.entries()) {
+        stopWhenInterrupted();
+        stageEntry(archive, planned, staging);
+        if (planned.skipped) {
             continue;
-        }
-        if (entry.isDirectory) {
-            makeFolder(entry);
-        } else {
-            writeFile(archive, entry);
         }
         ++count;
         if (onExtractProgress) {
-            onExtractProgress(static_cast<double>(count) / static_cast<double>(entries.size()) * 100.0);
+            onExtractProgress(static_cast<double>(count) / static_cast<double>(plan.archiveSize()) * 100.0);
         }
     }
 }
 
-void PackageInstaller::check(const ZipArchive& archive) {
-    std::uint64_t declaredBytes = 0;
-    for (const ZipEntry& entry : archive.entries()) {
-        if (auto problem = nameProblem(entry.name)) {
-            fail(fmt::format("Invalid package entry \"{}\": {}", printable(entry.name), *problem),
-                 fmt::format("The update package is invalid: its entry \"{}\" cannot be unpacked ({}).",
-                             printable(entry.name), *problem));
-        }
-        declaredBytes += entry.declaredSize;
-        if (entry.declaredSize > maxUnpackedBytes || declaredBytes > maxUnpackedBytes) {
-            fail(fmt::format("Invalid package: its entries declare more than {} bytes", maxUnpackedBytes),
-                 "The update package is invalid: it is larger than 1 GiB unpacked.");
-        }
-    }
-}
-
-void PackageInstaller::writeFile(const ZipArchive& archive, const ZipEntry& entry) {
+void PackageInstaller::stageEntry(const ZipArchive& archive, const PlannedEntry& planned, StagingFolder& staging) {
+    const ZipEntry& entry = *planned.entry;
     const std::string name = printable(entry.name);
-    logger.info(fmt::format("Processing {}", name));
-    const std::filesystem::path target = targetOf(entry);
-    std::filesystem::create_directories(target.parent_path());
-    const auto status = std::filesystem::symlink_status(target);
-    const bool existed = std::filesystem::exists(status);
-    if (existed && !std::filesystem::is_regular_file(status)) {
-        const std::string text = fmt::format("Cannot replace {}: it is not a regular file.", name);
-        fail(text, text);
-    }
-    const std::string bytes = archive.read(entry);
     try {
-        replaceFile(target, bytes);
-    } catch (const ReplaceError&) {
-        if (!existed) {
-            throw;
+        if (planned.skipped) {
+            logger.info(fmt::format("Skipping {} : updater package", name));
+            // Read all the same: a damaged entry means a damaged package.
+            archive.read(entry, [](std::string_view) {});
+        } else if (entry.isDirectory) {
+            logger.info(fmt::format("Processing directory {}", name));
+            archive.read(entry, [](std::string_view) {});
+        } else {
+            logger.info(fmt::format("Processing {}", name));
+            NewFile file = staging.createFile(stagedName(planned));
+            archive.read(entry, [&](std::string_view chunk) {
+                stopWhenInterrupted();
+                file.write(chunk);
+            });
+            file.close();
         }
-        const std::string text = fmt::format(
-            "Error deleting {} for update. The file might be in use, please make sure that X-Plane is not running.",
-            name);
-        fail(text, text);
+    } catch (const ZipEntryError& problem) {
+        failLogged(logger, fmt::format("Damaged package entry \"{}\": {}", name, problem.what()),
+                   fmt::format("The downloaded package is damaged: its entry \"{}\" cannot be unpacked ({}).", name,
+                               problem.what()));
     }
 }
 
-void PackageInstaller::makeFolder(const ZipEntry& entry) {
-    const std::string name = printable(entry.name);
-    logger.info(fmt::format("Processing directory {}", name));
-    const std::filesystem::path target = targetOf(entry);
-    const auto status = std::filesystem::symlink_status(target);
-    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
-        const std::string text = fmt::format("Cannot create the folder {}: something else is in its place.", name);
-        fail(text, text);
+void PackageInstaller::putInPlace(const PackagePlan& plan, StagingFolder& staging) {
+    logger.info("Replacing the installed files...");
+    staging.sync();
+    for (const PlannedEntry& planned : plan.entries()) {
+        if (!planned.skipped && !planned.isVersionFile) {
+            stopWhenInterrupted();
+            place(planned, staging);
+        }
     }
-    std::filesystem::create_directories(target);
+    // Only once every other file is in does the installation say it is the new build.
+    staging.sync();
+    for (const PlannedEntry& planned : plan.entries()) {
+        if (planned.isVersionFile) {
+            stopWhenInterrupted();
+            place(planned, staging);
+        }
+    }
 }
 
-std::filesystem::path PackageInstaller::targetOf(const ZipEntry& entry) const {
-    std::filesystem::path target = (pluginsFolder / entry.name).lexically_normal();
-    // A folder's name ends in "/"; without its last component trimmed, checks would follow a link.
-    return target.has_filename() ? target : target.parent_path();
+void PackageInstaller::place(const PlannedEntry& planned, StagingFolder& staging) {
+    if (planned.entry->isDirectory) {
+        makeFolders(planned.relative);
+        return;
+    }
+    makeFolders(planned.relative.parent_path());
+    try {
+        staging.moveTo(stagedName(planned), planned.target);
+    } catch (const ReplaceError& failure) {
+        const std::string name = printable(planned.entry->name);
+        const std::string text =
+            planned.targetExists
+                ? fmt::format("Error deleting {} for update. The file might be in use, please make sure that X-Plane "
+                              "is not running.",
+                              name)
+                : fmt::format("Cannot install {}: {}", name, failure.code().message());
+        failLogged(logger, text, text);
+    }
 }
 
-void PackageInstaller::fail(const std::string& logLine, const std::string& message) {
-    logger.severe(logLine);
-    throw UpdateFailure(message);
+void PackageInstaller::makeFolders(const std::filesystem::path& relative) {
+    std::filesystem::path current = pluginsFolder;
+    for (const auto& component : relative) {
+        current /= component;
+        if (::mkdir(current.c_str(), 0777) == 0) {
+            continue;
+        }
+        struct stat status {};
+        // Checked before: anything but a real folder here appeared since.
+        if (errno != EEXIST || ::lstat(current.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+            const std::string text = fmt::format("Cannot create the folder {}.", printable(current.string()));
+            failLogged(logger, text, text);
+        }
+    }
+}
+
+void PackageInstaller::stopWhenInterrupted() {
+    if (!interruption) {
+        return;
+    }
+    if (auto message = interruption()) {
+        failLogged(logger, *message, *message);
+    }
 }
 
 } // namespace updater

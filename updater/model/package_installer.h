@@ -1,42 +1,46 @@
 #pragma once
 
+#include "updater/model/package_plan.h"
+#include "updater/util/staging_folder.h"
 #include "updater/util/update_logger.h"
 #include "updater/util/zip_archive.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace updater {
 
-// Unpacks a downloaded package over the plug-in's files in the simulator's plug-ins folder.
+// Installs a downloaded package over the plug-in's files, all or nothing as far as the installed
+// build goes: every entry is checked and unpacked into a staging folder before the first file is
+// replaced, the files are then renamed into place, and the version file goes last, so a failure
+// or an interruption before it leaves the old build number and the update is offered again.
 class PackageInstaller {
 public:
-    static constexpr std::uint64_t maxUnpackedBytes = std::uint64_t{1} << 30;
+    // The text to stop with when the update was interrupted, or nothing.
+    using InterruptionCheck = std::function<std::optional<std::string>()>;
 
-    PackageInstaller(std::filesystem::path pluginsFolder, UpdateLogger& logger,
-                     std::function<void(double)> onExtractProgress);
+    PackageInstaller(std::filesystem::path pluginsFolder, std::filesystem::path pluginFolder, UpdateLogger& logger,
+                     std::function<void(double)> onExtractProgress, InterruptionCheck interruption);
 
-    // Checks every entry before writing anything; throws UpdateFailure (already logged) for a
-    // package that must not be unpacked or a target that must not be replaced.
+    // Throws UpdateFailure (already logged) for a package that must not be installed, a target
+    // that must not be replaced or an interruption.
     void install(const ZipArchive& archive);
 
-    // Why an entry's name may not be unpacked, or nothing when it may.
-    static std::optional<std::string> nameProblem(std::string_view name);
-
 private:
-    void check(const ZipArchive& archive);
-    void writeFile(const ZipArchive& archive, const ZipEntry& entry);
-    void makeFolder(const ZipEntry& entry);
-    std::filesystem::path targetOf(const ZipEntry& entry) const;
-    [[noreturn]] void fail(const std::string& logLine, const std::string& message);
+    void stage(const ZipArchive& archive, const PackagePlan& plan, StagingFolder& staging);
+    void stageEntry(const ZipArchive& archive, const PlannedEntry& planned, StagingFolder& staging);
+    void putInPlace(const PackagePlan& plan, StagingFolder& staging);
+    void place(const PlannedEntry& planned, StagingFolder& staging);
+    void makeFolders(const std::filesystem::path& relative);
+    void stopWhenInterrupted();
 
     std::filesystem::path pluginsFolder;
+    std::filesystem::path pluginFolder;
     UpdateLogger& logger;
     std::function<void(double)> onExtractProgress;
+    InterruptionCheck interruption;
 };
 
 } // namespace updater

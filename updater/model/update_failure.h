@@ -1,6 +1,9 @@
 #pragma once
 
+#include "updater/util/update_logger.h"
+
 #include <stdexcept>
+#include <string>
 
 namespace updater {
 
@@ -9,5 +12,11 @@ class UpdateFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Logs the line as SEVERE and ends the attempt with the message.
+[[noreturn]] inline void failLogged(UpdateLogger& logger, const std::string& logLine, const std::string& message) {
+    logger.severe(logLine);
+    throw UpdateFailure(message);
+}
 
 } // namespace updater

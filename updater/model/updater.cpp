@@ -3,6 +3,7 @@
 #include "updater/model/package_installer.h"
 #include "updater/model/update_failure.h"
 #include "updater/util/file_replacer.h"
+#include "updater/util/leftover_cleaner.h"
 #include "updater/util/link_policy.h"
 #include "updater/util/md5.h"
 #include "updater/util/zip_archive.h"
@@ -93,8 +94,8 @@ void Updater::readSettings() {
         try {
             settings = UpdaterConfig::fromJson(nlohmann::json::parse(readWholeFile(candidate)));
         } catch (const std::exception& failure) {
-            settingsProblem = fmt::format("The updater settings {} cannot be used: {}", candidate.string(),
-                                          failure.what());
+            settingsProblem =
+                fmt::format("The updater settings {} cannot be used: {}", candidate.string(), failure.what());
             services.logger.severe(settingsProblem);
         }
         return;
@@ -275,8 +276,8 @@ void Updater::processData(Result<bool>& result) {
     const std::filesystem::path binary = pluginFolder() / platform->binary;
     if (firstMatch != nullptr && std::filesystem::exists(binary)) {
         if (!firstMatch->md5) {
-            throw std::runtime_error(fmt::format("The published build {} has no \"md5\" record",
-                                                 *installedVersion->buildNumber));
+            throw std::runtime_error(
+                fmt::format("The published build {} has no \"md5\" record", *installedVersion->buildNumber));
         }
         consistent = (*firstMatch->md5.*platform->digest) == md5HexOfFile(binary);
     }
@@ -294,17 +295,21 @@ void Updater::performUpdate(ResultCallback done) {
         deliver(done, Result<bool>{"Update data unavailable", false});
         return;
     }
+    interruptionGuard.emplace();
     try {
         services.logger.openFile(rootPath / UpdateLogger::logFileName(services.clock()));
     } catch (const std::exception& failure) {
-        deliver(done, Result<bool>{failure.what(), false});
+        endAttempt(done, Result<bool>{failure.what(), false});
         return;
     }
+    removeLeftovers(pluginFolder(), services.logger);
     services.logger.info("Downloading update...");
     // A copy, so the attempt does not depend on documents a refresh may drop.
     const PackageInfo package = *newestPackage;
     if (!package.link || package.link->empty()) {
-        services.logger.severe("invalid package detected: " + package.toJson().dump());
+        // A change log need not be UTF-8; the record is logged with such bytes replaced.
+        const std::string record = package.toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        services.logger.severe("invalid package detected: " + record);
         endAttempt(done, Result<bool>{"Invalid package link", false});
         return;
     }
@@ -318,7 +323,8 @@ void Updater::performUpdate(ResultCallback done) {
             onDownloadProgress(static_cast<double>(received) / static_cast<double>(total) * 100.0);
         }
     };
-    services.loop.httpClient().download(*package.link, progress, [this, package, done](DownloadOutcome outcome) {
+    auto goOn = [this] { return !interruptionGuard->interrupted(); };
+    services.loop.httpClient().download(*package.link, progress, goOn, [this, package, done](DownloadOutcome outcome) {
         downloaded(package, std::move(outcome), done);
     });
 }
@@ -326,6 +332,9 @@ void Updater::performUpdate(ResultCallback done) {
 void Updater::downloaded(const PackageInfo& package, DownloadOutcome outcome, const ResultCallback& done) {
     Result<bool> result;
     try {
+        if (auto interrupted = interruptionGuard->message()) {
+            failLogged(services.logger, *interrupted, *interrupted);
+        }
         if (!outcome.bytes) {
             throw std::runtime_error(outcome.error);
         }
@@ -349,10 +358,16 @@ void Updater::install(const PackageInfo& package, const std::string& bytes) {
                                            printable(published.value_or("none")), digest));
         throw UpdateFailure("The downloaded package is damaged: its MD5 digest differs from the published one.");
     }
+    if (bytes.empty()) {
+        failLogged(services.logger, "The downloaded package is empty",
+                   "The downloaded package is damaged: it is empty.");
+    }
     services.logger.info("Extracting update...");
     // The same bytes that were hashed are unpacked: the file on disk is not read back.
     const ZipArchive archive(bytes);
-    PackageInstaller(pluginsFolder(), services.logger, onExtractProgress).install(archive);
+    PackageInstaller(pluginsFolder(), pluginFolder(), services.logger, onExtractProgress, [this] {
+        return interruptionGuard->message();
+    }).install(archive);
     services.logger.info("Cleaning up...");
     std::filesystem::remove(downloadFile());
     services.logger.info("Update successful.");
@@ -361,6 +376,8 @@ void Updater::install(const PackageInfo& package, const std::string& bytes) {
 void Updater::endAttempt(const ResultCallback& done, Result<bool> result) {
     services.logger.closeFile();
     deliver(done, std::move(result));
+    // Last: a signal held back during the attempt ends the program now, as it was meant to.
+    interruptionGuard.reset();
 }
 
 } // namespace updater

@@ -6,6 +6,7 @@
 #include "updater/model/json/versions.h"
 #include "updater/model/result.h"
 #include "updater/util/event_loop.h"
+#include "updater/util/interruption_guard.h"
 #include "updater/util/local_clock.h"
 #include "updater/util/update_logger.h"
 
@@ -45,14 +46,16 @@ public:
     using ResultCallback = std::function<void(Result<bool>)>;
     using LoadCallback = std::function<void(LoadOutcome)>;
 
-    Updater(std::filesystem::path rootPath, ProgressCallback onDownloadProgress,
-            ProgressCallback onExtractProgress, UpdaterServices services);
+    Updater(std::filesystem::path rootPath, ProgressCallback onDownloadProgress, ProgressCallback onExtractProgress,
+            UpdaterServices services);
 
     void loadData(LoadCallback done);
     void loadLocal(ResultCallback done);
     void loadRemote(ResultCallback done);
     // Throws when the installed binary cannot be read or a matching package has no digests.
     void processData(Result<bool>& result);
+    // While it runs, SIGTERM, SIGINT and SIGHUP end the attempt at a safe point with a logged
+    // message; the signal is then raised again.
     void performUpdate(ResultCallback done);
     void invalidateData();
 
@@ -88,6 +91,8 @@ private:
     std::optional<VersionInfo> installedVersion;
     std::optional<Versions> publishedVersions;
     std::optional<PackageInfo> newestPackage;
+    // Present while an update attempt runs.
+    std::optional<InterruptionGuard> interruptionGuard;
 };
 
 } // namespace updater

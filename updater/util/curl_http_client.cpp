@@ -15,8 +15,11 @@ struct CurlHttpClient::Transfer {
     std::string url;
     bool isDownload = false;
     int redirects = 0;
+    // When the first request of a redirect chain started: the document deadline covers them all.
+    std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
     GetCallback getDone;
     ProgressCallback progress;
+    ContinueCheck shouldContinue;
     DownloadCallback downloadDone;
 
     CURL* easy = nullptr;
@@ -38,11 +41,17 @@ namespace {
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<CurlHttpClient::Transfer*>(user);
     const std::size_t bytes = size * count;
-    if (transfer.body.size() + bytes > transfer.maxBodyBytes) {
+    std::string& body = transfer.body;
+    if (body.size() + bytes > transfer.maxBodyBytes) {
         transfer.tooLarge = true;
         return 0;
     }
-    transfer.body.append(data, bytes);
+    if (body.size() + bytes > body.capacity()) {
+        // Doubling, but never past the cap, so a large answer is not held twice over.
+        body.reserve(std::min<std::uint64_t>(std::max<std::uint64_t>(body.capacity() * 2, body.size() + bytes),
+                                             transfer.maxBodyBytes));
+    }
+    body.append(data, bytes);
     return bytes;
 }
 
@@ -52,15 +61,16 @@ int onProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, cu
         transfer.lastReported = received;
         transfer.progress(received, total > 0 ? total : -1);
     }
-    return 0;
+    // Asked here because curl calls this while nothing arrives too.
+    const bool goOn = !transfer.shouldContinue || transfer.shouldContinue();
+    return goOn ? 0 : 1;
 }
 
 bool declaresJson(std::string contentType) {
     std::transform(contentType.begin(), contentType.end(), contentType.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const std::string mediaType = contentType.substr(0, contentType.find(';'));
-    return mediaType == "application/json" ||
-           (mediaType.size() > 5 && mediaType.ends_with("+json"));
+    return mediaType == "application/json" || (mediaType.size() > 5 && mediaType.ends_with("+json"));
 }
 
 void decodeJson(HttpAnswer& answer) {
@@ -111,11 +121,13 @@ void CurlHttpClient::get(const std::string& url, GetCallback done) {
     start(std::move(transfer));
 }
 
-void CurlHttpClient::download(const std::string& url, ProgressCallback progress, DownloadCallback done) {
+void CurlHttpClient::download(const std::string& url, ProgressCallback progress, ContinueCheck shouldContinue,
+                              DownloadCallback done) {
     auto transfer = std::make_unique<Transfer>();
     transfer->url = url;
     transfer->isDownload = true;
     transfer->progress = std::move(progress);
+    transfer->shouldContinue = std::move(shouldContinue);
     transfer->downloadDone = std::move(done);
     start(std::move(transfer));
 }
@@ -131,7 +143,7 @@ void CurlHttpClient::start(std::unique_ptr<Transfer> transfer) {
         return;
     }
     transfer->easy = easy;
-    transfer->maxBodyBytes = settings.maxBodyBytes;
+    transfer->maxBodyBytes = transfer->isDownload ? settings.maxPackageBytes : settings.maxDocumentBytes;
     curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are followed here, not by curl, so each hop passes the link policy.
@@ -142,9 +154,19 @@ void CurlHttpClient::start(std::unique_ptr<Transfer> transfer) {
         curl_easy_setopt(easy, CURLOPT_CAINFO, settings.caFile->c_str());
     }
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    if (!transfer->isDownload) {
+        const auto left = settings.documentDeadline - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          std::chrono::steady_clock::now() - transfer->startedAt);
+        if (left.count() <= 0) {
+            const std::string url = transfer->url;
+            complete(std::move(transfer), std::nullopt, requestError(url, "no answer within the deadline"));
+            return;
+        }
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    }
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, settings.lowSpeedBytesPerSecond);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.lowSpeedTime.count()));
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxBodyBytes));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "korvid_updater");
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
@@ -191,14 +213,14 @@ bool CurlHttpClient::poll(std::chrono::milliseconds maxWait) {
 }
 
 void CurlHttpClient::finish(Transfer& finished, int curlCode) {
-    auto found = std::find_if(running.begin(), running.end(),
-                              [&](const auto& transfer) { return transfer.get() == &finished; });
+    auto found =
+        std::find_if(running.begin(), running.end(), [&](const auto& transfer) { return transfer.get() == &finished; });
     std::unique_ptr<Transfer> transfer = std::move(*found);
     running.erase(found);
 
     if (curlCode != CURLE_OK) {
         std::string reason = transfer->tooLarge || curlCode == CURLE_FILESIZE_EXCEEDED
-                                 ? fmt::format("the answer exceeds {} bytes", settings.maxBodyBytes)
+                                 ? fmt::format("the answer exceeds {} bytes", transfer->maxBodyBytes)
                                  : std::string(curl_easy_strerror(static_cast<CURLcode>(curlCode)));
         if (!transfer->tooLarge && transfer->errorBuffer[0] != '\0') {
             reason += fmt::format(" ({})", transfer->errorBuffer);
@@ -245,13 +267,14 @@ void CurlHttpClient::restart(std::unique_ptr<Transfer> transfer, const std::stri
     next->isDownload = transfer->isDownload;
     next->redirects = transfer->redirects + 1;
     next->getDone = std::move(transfer->getDone);
+    next->startedAt = transfer->startedAt;
     next->progress = std::move(transfer->progress);
+    next->shouldContinue = std::move(transfer->shouldContinue);
     next->downloadDone = std::move(transfer->downloadDone);
     start(std::move(next));
 }
 
-void CurlHttpClient::complete(std::unique_ptr<Transfer> transfer, std::optional<HttpAnswer> answer,
-                              std::string error) {
+void CurlHttpClient::complete(std::unique_ptr<Transfer> transfer, std::optional<HttpAnswer> answer, std::string error) {
     std::shared_ptr<Transfer> owned = std::move(transfer);
     if (owned->isDownload) {
         DownloadOutcome outcome{answer ? std::optional<std::string>(std::move(answer->text)) : std::nullopt,

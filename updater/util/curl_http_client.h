@@ -18,10 +18,16 @@ struct HttpSettings {
     // Certificates to trust instead of the system's.
     std::optional<std::filesystem::path> caFile;
     std::chrono::milliseconds connectTimeout{15000};
-    // A transfer slower than one byte a second for this long is abandoned, so a stalled server
-    // ends in an error instead of waiting for ever.
+    // A document request (versions, change logs) ends after this long in all, redirects
+    // included, so a server that trickles bytes cannot keep the window fetching for ever.
+    std::chrono::milliseconds documentDeadline{30000};
+    // A transfer that receives less than this many bytes a second for lowSpeedTime is abandoned,
+    // so a stalled or trickling server ends in an error.
+    long lowSpeedBytesPerSecond = 1024;
     std::chrono::seconds lowSpeedTime{30};
-    std::uint64_t maxBodyBytes = std::uint64_t{1} << 30;
+    // Enforced while receiving: no answer is held past its cap.
+    std::uint64_t maxDocumentBytes = std::uint64_t{4} << 20;
+    std::uint64_t maxPackageBytes = std::uint64_t{1} << 30;
     int maxRedirects = 5;
 };
 
@@ -34,7 +40,8 @@ public:
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
     void get(const std::string& url, GetCallback done) override;
-    void download(const std::string& url, ProgressCallback progress, DownloadCallback done) override;
+    void download(const std::string& url, ProgressCallback progress, ContinueCheck shouldContinue,
+                  DownloadCallback done) override;
     bool poll(std::chrono::milliseconds maxWait) override;
 
     struct Transfer;

@@ -1,18 +1,18 @@
 #include "updater/util/file_replacer.h"
 
+#include "updater/util/new_file.h"
+
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <fcntl.h>
+#include <optional>
 #include <random>
 #include <unistd.h>
 
 namespace updater {
 namespace {
 
-std::system_error lastError(std::string_view what, const std::filesystem::path& path) {
-    return std::system_error(errno, std::generic_category(), fmt::format("{} {}", what, path.string()));
-}
+constexpr std::string_view temporarySuffix = ".part";
 
 class TemporaryFile {
 public:
@@ -20,62 +20,39 @@ public:
         std::random_device seed;
         std::mt19937_64 random(seed());
         constexpr int attempts = 16;
-        for (int i = 0; i < attempts && descriptor < 0; ++i) {
-            path = target.parent_path() /
-                   fmt::format(".{}.{:016x}.part", target.filename().string(), random());
-            // 0666 leaves the permissions to the umask, as for any new file.
-            descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (descriptor < 0 && errno != EEXIST) {
-                break;
+        for (int i = 0; i < attempts && !file; ++i) {
+            const auto path = target.parent_path() /
+                              fmt::format(".{}.{:016x}{}", target.filename().string(), random(), temporarySuffix);
+            try {
+                file.emplace(path);
+            } catch (const std::system_error& failure) {
+                if (failure.code().value() != EEXIST || i + 1 == attempts) {
+                    throw;
+                }
             }
-        }
-        if (descriptor < 0) {
-            throw lastError("Cannot create a file beside", target);
         }
     }
 
     ~TemporaryFile() {
-        closeDescriptor();
         if (!renamed) {
-            ::unlink(path.c_str());
+            ::unlink(file->path().c_str());
         }
     }
 
     void write(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                throw lastError("Cannot write", path);
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-        if (closeDescriptor() != 0) {
-            throw lastError("Cannot write", path);
-        }
+        file->write(bytes);
+        file->close();
     }
 
     void renameTo(const std::filesystem::path& target) {
-        if (::rename(path.c_str(), target.c_str()) != 0) {
+        if (::rename(file->path().c_str(), target.c_str()) != 0) {
             throw ReplaceError(errno, std::generic_category(), fmt::format("Cannot replace {}", target.string()));
         }
         renamed = true;
     }
 
 private:
-    int closeDescriptor() {
-        int result = 0;
-        if (descriptor >= 0) {
-            result = ::close(descriptor);
-            descriptor = -1;
-        }
-        return result;
-    }
-
-    std::filesystem::path path;
-    int descriptor = -1;
+    std::optional<NewFile> file;
     bool renamed = false;
 };
 
@@ -85,6 +62,20 @@ void replaceFile(const std::filesystem::path& target, std::string_view bytes) {
     TemporaryFile temporary(target);
     temporary.write(bytes);
     temporary.renameTo(target);
+}
+
+bool isRandomPart(std::string_view text) {
+    return text.size() == 16 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+bool isTemporaryFileName(std::string_view name) {
+    // ".{target name}.{16 hex digits}.part"
+    constexpr std::size_t randomAndSuffix = 1 + 16 + temporarySuffix.size();
+    if (name.size() <= 1 + randomAndSuffix || name.front() != '.' || !name.ends_with(temporarySuffix)) {
+        return false;
+    }
+    const std::string_view tail = name.substr(name.size() - randomAndSuffix);
+    return tail.front() == '.' && isRandomPart(tail.substr(1, 16));
 }
 
 } // namespace updater

@@ -17,4 +17,10 @@ public:
 // of one. The temporary file is removed on any failure.
 void replaceFile(const std::filesystem::path& target, std::string_view bytes);
 
+// Whether a file name has the form of those temporary files, which a killed program leaves.
+bool isTemporaryFileName(std::string_view name);
+
+// Whether the text is 16 lowercase hexadecimal digits, the random part of temporary names.
+bool isRandomPart(std::string_view text);
+
 } // namespace updater

@@ -39,12 +39,15 @@ public:
     using GetCallback = std::function<void(HttpOutcome)>;
     // Bytes received and total bytes, the total -1 when the server gave no size.
     using ProgressCallback = std::function<void(std::int64_t received, std::int64_t total)>;
+    // Asked at least once a second while a download runs, data or not; false abandons it.
+    using ContinueCheck = std::function<bool()>;
     using DownloadCallback = std::function<void(DownloadOutcome)>;
 
     virtual ~HttpClient() = default;
 
     virtual void get(const std::string& url, GetCallback done) = 0;
-    virtual void download(const std::string& url, ProgressCallback progress, DownloadCallback done) = 0;
+    virtual void download(const std::string& url, ProgressCallback progress, ContinueCheck shouldContinue,
+                          DownloadCallback done) = 0;
     // Moves transfers on, waiting at most maxWait for network activity; true while any remain.
     virtual bool poll(std::chrono::milliseconds maxWait) = 0;
 };

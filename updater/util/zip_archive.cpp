@@ -1,7 +1,9 @@
 #include "updater/util/zip_archive.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <array>
 #include <memory>
@@ -14,6 +16,30 @@ std::string errorText(zip_error_t* error) {
     return zip_error_strerror(error);
 }
 
+std::runtime_error unreadable(const std::string& reason) {
+    return std::runtime_error(
+        fmt::format("The downloaded package is damaged: it is not a readable ZIP archive ({}).", reason));
+}
+
+ZipEntry::StoredType storedType(zip_t* archive, zip_uint64_t index) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0 || system != ZIP_OPSYS_UNIX) {
+        return ZipEntry::StoredType::unknown;
+    }
+    const mode_t mode = attributes >> 16;
+    switch (mode & S_IFMT) {
+    case 0:
+        return ZipEntry::StoredType::unknown;
+    case S_IFREG:
+        return ZipEntry::StoredType::file;
+    case S_IFDIR:
+        return ZipEntry::StoredType::folder;
+    default:
+        return ZipEntry::StoredType::other;
+    }
+}
+
 } // namespace
 
 ZipArchive::ZipArchive(std::string_view bytes) {
@@ -23,14 +49,14 @@ ZipArchive::ZipArchive(std::string_view bytes) {
     if (source == nullptr) {
         const std::string text = errorText(&error);
         zip_error_fini(&error);
-        throw std::runtime_error(fmt::format("Cannot read the update archive: {}", text));
+        throw unreadable(text);
     }
     archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (archive == nullptr) {
         zip_source_free(source);
         const std::string text = errorText(&error);
         zip_error_fini(&error);
-        throw std::runtime_error(fmt::format("Cannot read the update archive: {}", text));
+        throw unreadable(text);
     }
     zip_error_fini(&error);
 
@@ -38,14 +64,23 @@ ZipArchive::ZipArchive(std::string_view bytes) {
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
-            (stat.valid & ZIP_STAT_NAME) == 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+        constexpr zip_uint64_t needed =
+            ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+        const auto index = static_cast<zip_uint64_t>(i);
+        if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & needed) != needed) {
             zip_discard(archive);
-            throw std::runtime_error(fmt::format("Cannot read entry {} of the update archive", i));
+            throw unreadable(fmt::format("entry {} has no complete header", i));
         }
-        std::string name = stat.name;
-        const bool isDirectory = !name.empty() && name.back() == '/';
-        entryList.push_back(ZipEntry{static_cast<std::uint64_t>(i), std::move(name), isDirectory, stat.size});
+        ZipEntry entry;
+        entry.index = index;
+        entry.name = stat.name;
+        entry.isDirectory = !entry.name.empty() && entry.name.back() == '/';
+        entry.declaredSize = stat.size;
+        entry.compressionMethod = stat.comp_method;
+        entry.encrypted = stat.encryption_method != ZIP_EM_NONE;
+        entry.crc = stat.crc;
+        entry.storedType = storedType(archive, index);
+        entryList.push_back(std::move(entry));
     }
 }
 
@@ -53,34 +88,35 @@ ZipArchive::~ZipArchive() {
     zip_discard(archive);
 }
 
-std::string ZipArchive::read(const ZipEntry& entry) const {
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(archive, entry.index, 0),
-                                                            zip_fclose);
+void ZipArchive::read(const ZipEntry& entry, const Sink& sink) const {
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(archive, entry.index, 0), zip_fclose);
     if (!file) {
-        throw std::runtime_error(fmt::format("Cannot open archive entry {}: {}", entry.index,
-                                             zip_strerror(archive)));
+        throw ZipEntryError(fmt::format("it cannot be opened: {}", zip_strerror(archive)));
     }
-    std::string bytes;
+    std::uint64_t received = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
     std::array<char, 64 * 1024> buffer{};
     while (true) {
         const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
         if (got < 0) {
-            throw std::runtime_error(fmt::format("Cannot decompress archive entry {}: {}", entry.index,
-                                                 zip_file_strerror(file.get())));
+            throw ZipEntryError(fmt::format("it does not decompress: {}", zip_file_strerror(file.get())));
         }
         if (got == 0) {
             break;
         }
-        if (bytes.size() + static_cast<std::uint64_t>(got) > entry.declaredSize) {
-            throw std::runtime_error(
-                fmt::format("Archive entry {} is larger than its declared size", entry.index));
+        received += static_cast<std::uint64_t>(got);
+        if (received > entry.declaredSize) {
+            throw ZipEntryError("it is larger than its declared size");
         }
-        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(got));
+        sink(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     }
-    if (bytes.size() != entry.declaredSize) {
-        throw std::runtime_error(fmt::format("Archive entry {} is smaller than its declared size", entry.index));
+    if (received != entry.declaredSize) {
+        throw ZipEntryError("it is smaller than its declared size");
     }
-    return bytes;
+    if (crc != entry.crc) {
+        throw ZipEntryError("it fails its CRC check");
+    }
 }
 
 } // namespace updater

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,15 +12,30 @@ struct zip;
 namespace updater {
 
 struct ZipEntry {
+    // What the archive says the entry is, from the Unix mode it stores; most archives store none.
+    enum class StoredType { unknown, file, folder, other };
+
     std::uint64_t index = 0;
     std::string name;
     bool isDirectory = false;
     std::uint64_t declaredSize = 0;
+    std::uint16_t compressionMethod = 0;
+    bool encrypted = false;
+    std::uint32_t crc = 0;
+    StoredType storedType = StoredType::unknown;
+};
+
+// Why an entry's bytes cannot be read: the reason alone, for a message that names the entry.
+class ZipEntryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // A ZIP archive read from memory; the bytes must outlive the archive.
 class ZipArchive {
 public:
+    using Sink = std::function<void(std::string_view chunk)>;
+
     // Throws when the bytes are not a readable archive.
     explicit ZipArchive(std::string_view bytes);
     ~ZipArchive();
@@ -27,9 +44,11 @@ public:
 
     const std::vector<ZipEntry>& entries() const { return entryList; }
 
-    // The decompressed bytes; throws when they differ from the declared size or fail their CRC,
-    // so a forged header cannot make an entry grow without bound.
-    std::string read(const ZipEntry& entry) const;
+    // Hands the decompressed bytes to the sink chunk by chunk. Throws ZipEntryError when they
+    // fail to decompress, outgrow or fall short of the declared size (so a forged header cannot
+    // make an entry grow without bound) or fail their CRC; the sink has then seen bytes that must
+    // not be used.
+    void read(const ZipEntry& entry, const Sink& sink) const;
 
 private:
     zip* archive = nullptr;

@@ -1,0 +1,235 @@
+#include "updater/model/package_plan.h"
+
+#include "updater/model/update_failure.h"
+
+#include <fmt/format.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace updater {
+namespace {
+
+bool isUpdaterEntry(const std::string& name) {
+    return name.find("updater") != std::string::npos;
+}
+
+std::filesystem::path relativeTarget(const std::string& name) {
+    std::filesystem::path relative = std::filesystem::path(name).lexically_normal();
+    // A folder's name ends in "/"; without its empty last component, the walk would miss it.
+    if (!relative.has_filename()) {
+        relative = relative.parent_path();
+    }
+    return relative == "." ? std::filesystem::path() : relative;
+}
+
+bool writable(const std::filesystem::path& folder) {
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// A sticky folder lets only a file's owner, the folder's owner and root rename over a file.
+bool replaceableIn(const struct stat& file, const struct stat& folder) {
+    const uid_t user = ::geteuid();
+    return (folder.st_mode & S_ISVTX) == 0 || user == 0 || user == file.st_uid || user == folder.st_uid;
+}
+
+} // namespace
+
+std::optional<std::string> PackagePlan::nameProblem(std::string_view name) {
+    if (name.empty()) {
+        return "it has no name";
+    }
+    if (name.front() == '/') {
+        return "it is an absolute path";
+    }
+    if (name.find('\\') != std::string_view::npos) {
+        return "it contains a backslash";
+    }
+    if (name.find(':') != std::string_view::npos) {
+        return "it contains a colon";
+    }
+    // Counted component by component: a prefix test on strings would let "plugins-evil" pass.
+    int depth = 0;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        const std::string_view component = name.substr(start, end - start);
+        if (component == "..") {
+            if (--depth < 0) {
+                return "it leaves the plug-ins folder";
+            }
+        } else if (!component.empty() && component != ".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+PackagePlan::PackagePlan(const ZipArchive& archive, const std::filesystem::path& pluginsFolder,
+                         const std::filesystem::path& versionFile, UpdateLogger& logger)
+    : pluginsFolder(pluginsFolder), logger(logger) {
+    std::uint64_t declaredBytes = 0;
+    std::size_t files = 0;
+    const auto versionTarget = versionFile.lexically_normal();
+    for (const ZipEntry& entry : archive.entries()) {
+        checkEntry(entry, declaredBytes);
+        PlannedEntry next;
+        next.entry = &entry;
+        next.relative = relativeTarget(entry.name);
+        next.target = pluginsFolder / next.relative;
+        next.skipped = isUpdaterEntry(entry.name);
+        next.isVersionFile = !entry.isDirectory && next.target.lexically_normal() == versionTarget;
+        files += !next.skipped && !entry.isDirectory;
+        planned.push_back(std::move(next));
+    }
+    // Without this an empty download whose digest matches would end in "Update successful.".
+    if (files == 0) {
+        fail("The downloaded package is damaged: it holds no file to install.");
+    }
+    checkSameNames();
+    for (PlannedEntry& entry : planned) {
+        if (!entry.skipped) {
+            checkTarget(entry);
+        }
+    }
+}
+
+void PackagePlan::checkEntry(const ZipEntry& entry, std::uint64_t& declaredBytes) {
+    if (auto problem = nameProblem(entry.name)) {
+        refuseEntry(entry, *problem);
+    }
+    declaredBytes += entry.declaredSize;
+    if (entry.declaredSize > maxUnpackedBytes || declaredBytes > maxUnpackedBytes) {
+        const std::string line =
+            fmt::format("Invalid package: its entries declare more than {} bytes", maxUnpackedBytes);
+        failLogged(logger, line, "The update package is invalid: it is larger than 1 GiB unpacked.");
+    }
+    if (entry.encrypted) {
+        refuseEntry(entry, "it is encrypted");
+    }
+    if (entry.compressionMethod != ZIP_CM_STORE && entry.compressionMethod != ZIP_CM_DEFLATE) {
+        refuseEntry(entry, fmt::format("it uses compression method {}, which the updater does not unpack",
+                                       entry.compressionMethod));
+    }
+    using Type = ZipEntry::StoredType;
+    if (entry.storedType == Type::other) {
+        refuseEntry(entry, "it is stored as a link or a special file");
+    }
+    if ((entry.storedType == Type::folder && !entry.isDirectory) ||
+        (entry.storedType == Type::file && entry.isDirectory)) {
+        refuseEntry(entry, "its name and its stored type disagree");
+    }
+}
+
+void PackagePlan::checkSameNames() {
+    std::set<std::filesystem::path> files;
+    std::set<std::filesystem::path> folders;
+    for (const PlannedEntry& entry : planned) {
+        if (entry.skipped) {
+            continue;
+        }
+        for (auto folder = entry.relative.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+            folders.insert(folder);
+        }
+        (entry.entry->isDirectory ? folders : files).insert(entry.relative);
+    }
+    for (const PlannedEntry& entry : planned) {
+        if (!entry.skipped && !entry.entry->isDirectory && folders.contains(entry.relative)) {
+            refuseEntry(*entry.entry,
+                        fmt::format("the package also has a folder \"{}\"", printable(entry.relative.string())));
+        }
+    }
+}
+
+void PackagePlan::checkTarget(PlannedEntry& planned) {
+    const std::string name = printable(planned.entry->name);
+    const bool isFolder = planned.entry->isDirectory;
+    std::filesystem::path current = pluginsFolder;
+    std::filesystem::path shown;
+    struct stat folderStatus {};
+    if (::stat(pluginsFolder.c_str(), &folderStatus) != 0) {
+        fail(fmt::format("Cannot install {}: the plug-ins folder cannot be read ({}).", name, std::strerror(errno)));
+    }
+    planned.writtenFolder = pluginsFolder;
+    std::size_t left = std::distance(planned.relative.begin(), planned.relative.end());
+    for (const auto& component : planned.relative) {
+        current /= component;
+        shown /= component;
+        const bool last = --left == 0;
+        struct stat status {};
+        if (::lstat(current.c_str(), &status) != 0) {
+            if (errno != ENOENT) {
+                fail(fmt::format("Cannot install {}: {} cannot be read ({}).", name, printable(shown.string()),
+                                 std::strerror(errno)));
+            }
+            break;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            fail(fmt::format("Cannot install {}: {} is a link, which the updater never writes through.", name,
+                             printable(shown.string())));
+        }
+        if (!last && !S_ISDIR(status.st_mode)) {
+            fail(fmt::format("Cannot install {}: {} is not a folder.", name, printable(shown.string())));
+        }
+        if (!last) {
+            folderStatus = status;
+            planned.writtenFolder = current;
+            continue;
+        }
+        planned.targetExists = true;
+        if (isFolder && !S_ISDIR(status.st_mode)) {
+            fail(fmt::format("Cannot create the folder {}: something else is in its place.", name));
+        }
+        if (!isFolder && !S_ISREG(status.st_mode)) {
+            fail(fmt::format("Cannot replace {}: it is not a regular file.", name));
+        }
+        if (!isFolder && (!writable(planned.writtenFolder) || !replaceableIn(status, folderStatus))) {
+            fail(fmt::format("Error deleting {} for update. The file might be in use, please make sure that X-Plane "
+                             "is not running.",
+                             name));
+        }
+    }
+    if (planned.relative.empty() && !isFolder) {
+        fail(fmt::format("Cannot replace {}: it is not a regular file.", name));
+    }
+    // A new file or folder is a new name in the written folder.
+    if (!planned.targetExists && !writable(planned.writtenFolder)) {
+        fail(fmt::format("Cannot install {}: the folder {} is not writable.", name,
+                         printable(planned.writtenFolder.lexically_relative(pluginsFolder).string())));
+    }
+}
+
+void PackagePlan::requireDevice(dev_t device, const std::filesystem::path& stagingFolder) const {
+    for (const PlannedEntry& entry : planned) {
+        if (entry.skipped) {
+            continue;
+        }
+        struct stat status {};
+        if (::stat(entry.writtenFolder.c_str(), &status) != 0 || status.st_dev != device) {
+            const std::string text = fmt::format(
+                "Cannot install {}: the folder {} is not on the file system of {}, so its files cannot be renamed "
+                "into place.",
+                printable(entry.entry->name), printable(entry.writtenFolder.string()),
+                printable(stagingFolder.string()));
+            failLogged(logger, text, text);
+        }
+    }
+}
+
+void PackagePlan::refuseEntry(const ZipEntry& entry, const std::string& problem) {
+    const std::string name = printable(entry.name);
+    failLogged(logger, fmt::format("Invalid package entry \"{}\": {}", name, problem),
+               fmt::format("The update package is invalid: its entry \"{}\" cannot be unpacked ({}).", name, problem));
+}
+
+void PackagePlan::fail(const std::string& text) {
+    failLogged(logger, text, text);
+}
+
+} // namespace updater

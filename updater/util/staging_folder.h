@@ -1,0 +1,44 @@
+#pragma once
+
+#include "updater/util/new_file.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace updater {
+
+// A new hidden folder for the files of an update, made in the plug-in folder so that each file
+// can later be renamed into place on the same file system. What is still in it when it goes is
+// removed, one level deep, never recursively.
+class StagingFolder {
+public:
+    // Throws when the folder cannot be made.
+    explicit StagingFolder(const std::filesystem::path& parent);
+    ~StagingFolder();
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+
+    const std::filesystem::path& path() const { return folder; }
+    dev_t device() const { return folderDevice; }
+
+    // A new file of that name in the folder, for the caller to fill and close.
+    NewFile createFile(const std::string& name);
+    // Renames one of its files over the target; throws ReplaceError when that fails, leaving
+    // both as they were.
+    void moveTo(const std::string& name, const std::filesystem::path& target);
+    // Writes what the file system holds back, so renames never reach the disk before the bytes do.
+    void sync() const;
+
+    // Whether a folder name has the form of staging folders, which a killed update leaves.
+    static bool isStagingName(std::string_view name);
+
+private:
+    std::filesystem::path folder;
+    dev_t folderDevice = 0;
+    std::vector<std::string> files;
+};
+
+} // namespace updater
