@@ -208,6 +208,36 @@ TEST(LayoutRouting, HiddenLayoutOnTheCapturePathLetsGoAtEveryLevel) {
     EXPECT_EQ(field->leftEvents.size(), 1u);
 }
 
+// Hidden during a drag, the bar must still end its child's gesture, or a slider inside goes
+// on following the pointer with no button held; a press would start a gesture nobody ends.
+TEST(LayoutRouting, HiddenLayoutPassesOnlyTheReleaseOfItsCaptureOnAndThenLetsGo) {
+    auto root = std::make_shared<PlainLayout>();
+    auto bar = std::make_shared<PlainLayout>();
+    bar->drawRect = {0, 0, 100, 100};
+    root->addChild(bar);
+    auto leaf = addLeaf(*bar, {0, 0, 10, 10});
+    const MouseBtnState down = MouseBtnState::Down;
+    const MouseBtnState up = MouseBtnState::Up;
+    const struct {
+        const char* what;
+        MouseBtnState state;
+        std::vector<MouseBtnState> reached;
+    } cases[] = {{"press", down, {down}}, {"release", up, {down, up}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bar->setVisibility(true);
+        leaf->leftEvents.clear();
+        root->leftMouseButtonChanged(5, 5, down);
+        bar->setVisibility(false);
+
+        EXPECT_EQ(root->leftMouseButtonChanged(400, 400, c.state), HandleResult::Release);
+        EXPECT_EQ(leaf->leftEvents, c.reached);
+        EXPECT_EQ(root->capturedChild, nullptr);
+        EXPECT_EQ(bar->capturedChild, nullptr);
+    }
+    EXPECT_FALSE(leaf->leftPressed);
+}
+
 TEST(LayoutRouting, NoCaptureMeansKeysAreIgnored) {
     auto layout = std::make_shared<PlainLayout>();
     addLeaf(*layout, {0, 0, 10, 10});
