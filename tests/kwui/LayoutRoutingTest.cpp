@@ -56,6 +56,8 @@ protected:
     }
 };
 
+class SingleLayout : public kwui::SingleChildLayout {};
+
 std::shared_ptr<ScriptedWidget> addLeaf(PlainLayout& layout, glm::vec4 rect) {
     auto leaf = std::make_shared<ScriptedWidget>(rect);
     layout.addChild(leaf);
@@ -238,6 +240,29 @@ TEST(LayoutRouting, HiddenLayoutPassesOnlyTheReleaseOfItsCaptureOnAndThenLetsGo)
     EXPECT_FALSE(leaf->leftPressed);
 }
 
+TEST(LayoutRouting, HiddenLayoutsOfEitherKindRouteNoPressToTheirChildren) {
+    auto multiple = std::make_shared<PlainLayout>();
+    auto multipleChild = addLeaf(*multiple, {0, 0, 10, 10});
+    auto single = std::make_shared<SingleLayout>();
+    auto singleChild = std::make_shared<ScriptedWidget>(glm::vec4(0, 0, 10, 10));
+    single->setChild(singleChild);
+    const struct {
+        const char* kind;
+        std::shared_ptr<kwui::LayoutInterface> layout;
+        std::shared_ptr<ScriptedWidget> child;
+    } cases[] = {{"multiple children", multiple, multipleChild}, {"single child", single, singleChild}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        c.layout->setVisibility(false);
+        EXPECT_EQ(c.layout->widgetAtPoint({5, 5}), nullptr);
+        EXPECT_EQ(c.layout->leftMouseButtonChanged(5, 5, MouseBtnState::Down), HandleResult::Ignored);
+        EXPECT_EQ(c.layout->rightMouseButtonChanged(5, 5, MouseBtnState::Down), HandleResult::Ignored);
+        EXPECT_TRUE(c.child->leftEvents.empty());
+        EXPECT_TRUE(c.child->rightEvents.empty());
+        EXPECT_EQ(c.layout->capturedChild, nullptr);
+    }
+}
+
 TEST(LayoutRouting, NoCaptureMeansKeysAreIgnored) {
     auto layout = std::make_shared<PlainLayout>();
     addLeaf(*layout, {0, 0, 10, 10});
@@ -334,8 +359,6 @@ TEST(LayoutDraw, LayoutBackgroundUnderChildrenDrawnAtItsOrigin) {
     layout->draw({100, 100}, recorder.params);
     EXPECT_TRUE(recorder.commands.empty());
 }
-
-class SingleLayout : public kwui::SingleChildLayout {};
 
 TEST(SingleChildLayout, WithoutChildIsEmptyAndAnswersMovesWithHandled) {
     auto layout = std::make_shared<SingleLayout>();
