@@ -3,6 +3,7 @@
 #include "foundation/Logger.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -43,6 +44,10 @@ void bindForUpload(GLuint texture) {
 
 FontAtlas::FontAtlas(FT_Face face, int pixelSize, std::optional<std::vector<std::uint32_t>> extraCodePoints)
     : face(face), glyphSlot(face->glyph), pixelSize(pixelSize) {
+    // Cast to FreeType's unsigned size, 0 or less would ask for a glyph of about 4e9 pixels.
+    if (pixelSize < 1) {
+        throw std::invalid_argument("A glyph atlas needs a pixel size of at least 1");
+    }
     std::vector<std::uint32_t> list = defaultCodePoints(std::move(extraCodePoints));
     selectPixelSize();
     glGenTextures(1, &texture);

@@ -1,5 +1,7 @@
 #include "gfx/GLFont.h"
 
+#include "foundation/Logger.h"
+
 #include <stdexcept>
 #include <utility>
 
@@ -62,6 +64,13 @@ void GLFont::setFontFile(const char* path) {
 }
 
 std::shared_ptr<FontAtlas> GLFont::getAtlas(int pixelSize) {
+    if (pixelSize < 1) {
+        if (refusedPixelSizes.insert(pixelSize).second) {
+            logger::log(logger::Level::error, "font-atlas", "Refused a glyph atlas of pixel size {}: sizes start at 1",
+                        pixelSize);
+        }
+        return nullptr;
+    }
     auto found = atlases.find(pixelSize);
     if (found != atlases.end()) {
         return found->second;

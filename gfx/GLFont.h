@@ -9,12 +9,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 // One font face with one glyph atlas per pixel size, made when the size is first asked for.
 // Atlases share the face: they must not outlive their font.
 class GLFont {
-  public:
+public:
     // The bytes must outlive the font.
     GLFont(const unsigned char* fontData, std::uint64_t byteCount,
            std::optional<std::vector<std::uint32_t>> extraCodePoints = std::nullopt);
@@ -26,10 +27,11 @@ class GLFont {
     void setFontData(const unsigned char* fontData, std::uint64_t byteCount);
     void setFontFile(const char* path);
 
+    // Null for a pixel size below 1, which is logged once per size.
     std::shared_ptr<FontAtlas> getAtlas(int pixelSize);
     FT_Face getFaceHandle() const { return face.get(); }
 
-  private:
+private:
     struct LibraryRelease {
         void operator()(FT_Library library) const { FT_Done_FreeType(library); }
     };
@@ -45,5 +47,6 @@ class GLFont {
     // Declared before the atlases, so they are gone before the face they render with.
     std::unique_ptr<FT_FaceRec_, FaceRelease> face;
     std::map<int, std::shared_ptr<FontAtlas>> atlases;
+    std::set<int> refusedPixelSizes;
     std::optional<std::vector<std::uint32_t>> extraCodePoints;
 };

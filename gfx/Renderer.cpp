@@ -7,6 +7,7 @@
 #include <glm/mat4x4.hpp>
 
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 namespace gfx {
@@ -133,6 +134,10 @@ Renderer::Renderer(std::shared_ptr<Environment> environment, std::shared_ptr<GLF
       uiDrawing({screenSpaceLine, screenSpaceColoredTriangles, overridableTextureQuad, grayscaleTextureQuad,
                  fontRenderer, coloredPoint},
                 font, RenderParams{&frame, &objects, &api}) {
+    // Every text command without a font of its own draws with this one.
+    if (!font) {
+        throw std::invalid_argument("Renderer needs a UI font");
+    }
     initAPI();
     initDrawObjects();
     for (auto& list : subscribers) {

@@ -51,8 +51,7 @@ HandleResult sendButton(Widget& target, bool left, float x, float y, MouseBtnSta
 
 HandleResult LayoutInterface::routeButton(Button button, float x, float y, MouseBtnState state) {
     if (hidden && holdsCapture()) {
-        handleOwnButton(button, x, y, state);
-        return endCapture();
+        return letGoWhileHidden(button, x, y, state);
     }
     if (capturedChild) {
         // The event still goes to a hidden child, which clears its pressed flag. The local
@@ -72,6 +71,18 @@ HandleResult LayoutInterface::routeButton(Button button, float x, float y, Mouse
         return result;
     }
     return handleOwnButton(button, x, y, state);
+}
+
+// Only the release of the gesture goes on, so a captured slider or drag ends instead of
+// following the pointer with no button held; a press would start a new gesture nobody sees.
+HandleResult LayoutInterface::letGoWhileHidden(Button button, float x, float y, MouseBtnState state) {
+    if (capturedChild && state == MouseBtnState::Up) {
+        const std::shared_ptr<Widget> child = capturedChild;
+        sendButton(*child, button == Button::Left, x, y, state);
+    } else if (selfCapture) {
+        handleOwnButton(button, x, y, state);
+    }
+    return endCapture();
 }
 
 HandleResult LayoutInterface::handleOwnButton(Button button, float x, float y, MouseBtnState state) {

@@ -32,6 +32,7 @@ private:
 
     HandleResult routeButton(Button button, float x, float y, MouseBtnState state);
     HandleResult handleOwnButton(Button button, float x, float y, MouseBtnState state);
+    HandleResult letGoWhileHidden(Button button, float x, float y, MouseBtnState state);
     bool holdsCapture() const { return selfCapture || capturedChild; }
     HandleResult settleChildCapture(const Widget& child, HandleResult childResult);
     HandleResult endCapture();

@@ -22,7 +22,7 @@ const glm::vec2& SingleChildLayout::layout(const Constraints& constraints, float
 }
 
 std::shared_ptr<Widget> SingleChildLayout::widgetAtPoint(const glm::vec2& point) {
-    if (child && child->isPointInside(point)) {
+    if (!hidden && child && child->isPointInside(point)) {
         return child;
     }
     return nullptr;

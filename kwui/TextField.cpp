@@ -39,8 +39,9 @@ void TextField::draw(const glm::vec2& origin, const gfx::RenderParams& params) {
 }
 
 HandleResult TextField::keyboardEvent(char key, int flags) {
-    // Hidden while focused: nothing is typed, and the capture ends.
+    // Hidden while focused: nothing is typed, and the capture ends, so the focus must too.
     if (hidden) {
+        focused = false;
         return HandleResult::Release;
     }
     const std::string before = text;
@@ -53,6 +54,17 @@ HandleResult TextField::keyboardEvent(char key, int flags) {
         onTextChanged(text);
     }
     return HandleResult::Handled;
+}
+
+// Hidden, the field lets go of its capture on either button, so it must not stay focused for later.
+HandleResult TextField::leftMouseButtonChanged(float x, float y, MouseBtnState state) {
+    focused = focused && !hidden;
+    return Widget::leftMouseButtonChanged(x, y, state);
+}
+
+HandleResult TextField::rightMouseButtonChanged(float x, float y, MouseBtnState state) {
+    focused = focused && !hidden;
+    return Widget::rightMouseButtonChanged(x, y, state);
 }
 
 bool TextField::preLayout(const Constraints& constraints, float parentScale) {

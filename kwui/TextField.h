@@ -19,6 +19,8 @@ public:
 
     void draw(const glm::vec2& origin, const gfx::RenderParams& params) override;
     HandleResult keyboardEvent(char key, int flags) override;
+    HandleResult leftMouseButtonChanged(float x, float y, MouseBtnState state) override;
+    HandleResult rightMouseButtonChanged(float x, float y, MouseBtnState state) override;
 
     // Most code points that typing may produce; 0 means no limit.
     std::uint64_t maxLength = 0;

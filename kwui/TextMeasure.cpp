@@ -28,6 +28,9 @@ int ScaledPixelSize(int fontSize, float scale) {
 glm::vec2 MeasureText(GLFont& font, const std::string& text, int fontSize, float scale) {
     const int pixelSize = ScaledPixelSize(fontSize, scale);
     std::shared_ptr<FontAtlas> atlas = font.getAtlas(pixelSize);
+    if (!atlas) {
+        return glm::vec2(0.0f);
+    }
     const float width =
         utf8::is_valid(text) ? sumOfAdvances(*atlas, text) : sumOfAdvances(*atlas, utf8::replace_invalid(text));
     return glm::vec2(width, static_cast<float>(pixelSize));

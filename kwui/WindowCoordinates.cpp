@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace kwui {
 
@@ -12,7 +14,16 @@ namespace {
 // (699.99994 for 700); truncating that would land one pixel off.
 constexpr float kRoundingAllowance = 1.0f / 1024.0f;
 
-int truncateToPixel(float position) { return static_cast<int>(position + kRoundingAllowance); }
+// A float outside the int's range (a tiny w, infinite matrices) cannot be cast: such a position
+// goes to the viewport's edge on its side.
+int truncateToPixel(float position, int origin, int extent) {
+    const float shifted = position + kRoundingAllowance;
+    if (shifted <= static_cast<float>(std::numeric_limits<int>::min()) ||
+        shifted >= static_cast<float>(std::numeric_limits<int>::max())) {
+        return shifted < 0.0f ? origin : origin + extent;
+    }
+    return static_cast<int>(shifted);
+}
 
 } // namespace
 
@@ -32,10 +43,15 @@ glm::ivec2 projectToViewport(const float* modelview, const float* projection, co
         return {viewport[0], viewport[1]};
     }
     const float inverseW = 1.0f / clip[3];
-    return {truncateToPixel((clip[0] * inverseW * 0.5f + 0.5f) * static_cast<float>(viewport[2]) +
-                            static_cast<float>(viewport[0])),
-            truncateToPixel((clip[1] * inverseW * 0.5f + 0.5f) * static_cast<float>(viewport[3]) +
-                            static_cast<float>(viewport[1]))};
+    const float px =
+        (clip[0] * inverseW * 0.5f + 0.5f) * static_cast<float>(viewport[2]) + static_cast<float>(viewport[0]);
+    const float py =
+        (clip[1] * inverseW * 0.5f + 0.5f) * static_cast<float>(viewport[3]) + static_cast<float>(viewport[1]);
+    // NaN matrices give no position at all: the viewport's origin, as for a zero w.
+    if (std::isnan(px) || std::isnan(py)) {
+        return {viewport[0], viewport[1]};
+    }
+    return {truncateToPixel(px, viewport[0], viewport[2]), truncateToPixel(py, viewport[1], viewport[3])};
 }
 
 } // namespace kwui

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <fstream>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -23,9 +24,20 @@ void createParentFolder(const std::filesystem::path& path) {
     }
 }
 
-void moveAside(const std::filesystem::path& path) {
+// An earlier damaged copy may be the only one of the user's data left, so it is never replaced.
+std::filesystem::path firstFreeDamagedName(const std::filesystem::path& path) {
     auto damaged = path;
     damaged += ".damaged";
+    std::error_code error;
+    for (int number = 1; std::filesystem::exists(std::filesystem::symlink_status(damaged, error)); ++number) {
+        damaged = path;
+        damaged += ".damaged." + std::to_string(number);
+    }
+    return damaged;
+}
+
+void moveAside(const std::filesystem::path& path) {
+    const auto damaged = firstFreeDamagedName(path);
     std::error_code error;
     std::filesystem::rename(path, damaged, error);
     if (error) {

@@ -39,7 +39,8 @@ const std::map<std::string, ValueOption>& valueOptions() {
         {"--xp-version", [](CommandLine& line, const std::string& v) { line.host.xpVersion = toInt(v); }},
         {"--language", [](CommandLine& line, const std::string& v) { line.host.language = toInt(v); }},
         {"--aircraft", [](CommandLine& line, const std::string& v) { line.host.aircraft = v; }},
-        {"--ui-scale", [](CommandLine& line, const std::string& v) {
+        {"--ui-scale",
+         [](CommandLine& line, const std::string& v) {
              line.host.uiScale = std::stof(v);
              if (line.host.uiScale <= 0.0f) throw std::invalid_argument("--ui-scale must be positive");
          }},
@@ -55,6 +56,10 @@ const std::map<std::string, std::function<void(CommandLine&)>>& flagOptions() {
         {"--no-gl", [](CommandLine& line) { line.host.withGl = false; }},
         {"--reverse-z", [](CommandLine& line) { line.host.reverseZ = true; }},
         {"--refuse-windows", [](CommandLine& line) { line.host.refuseWindows = true; }},
+        {"--gl-3.3",
+         [](CommandLine& line) {
+             line.host.glVersion = {3, 3};
+         }},
     };
     return flags;
 }
@@ -83,8 +88,9 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
 
 const char* CommandLine::usage() {
     return "usage: simhost [--plugin PATH]... [--root DIR] [--size WxH] [--xp-version N] [--language N]\n"
-           "               [--aircraft FILE] [--ui-scale S] [--reverse-z] [--no-gl] [--frames N]\n"
-           "               [--refuse-windows] [--screenshot FILE.png] [--report FILE.json] [SCENARIO]\n";
+           "               [--aircraft FILE] [--ui-scale S] [--reverse-z] [--gl-3.3] [--no-gl]\n"
+           "               [--frames N] [--refuse-windows] [--screenshot FILE.png] [--report FILE.json]\n"
+           "               [SCENARIO]\n";
 }
 
 } // namespace simhost

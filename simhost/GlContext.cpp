@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace simhost {
 
@@ -14,20 +15,37 @@ namespace {
 
 using CreateContextAttribs = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
 
-// Mesa exposes 4.6 compatibility on llvmpipe only when asked; this must happen before the
-// driver loads, i.e. before the first context is made.
-void selectSoftwareGl() {
-    setenv("MESA_GL_VERSION_OVERRIDE", "4.6COMPAT", 1);
-    setenv("MESA_GLSL_VERSION_OVERRIDE", "460", 1);
+// Mesa exposes 4.6 compatibility on llvmpipe only when asked, and no more than it is told; this
+// must happen before the driver loads, i.e. before the first context is made.
+void selectSoftwareGl(const GlVersion& version) {
+    const std::string gl = std::to_string(version.major) + "." + std::to_string(version.minor) + "COMPAT";
+    const std::string glsl = std::to_string(version.major * 100 + version.minor * 10);
+    setenv("MESA_GL_VERSION_OVERRIDE", gl.c_str(), 1);
+    setenv("MESA_GLSL_VERSION_OVERRIDE", glsl.c_str(), 1);
+    // Mesa offers direct state access on any context; a driver of an older version need not.
+    if (version.major < 4 || (version.major == 4 && version.minor < 5)) {
+        setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_direct_state_access", 1);
+    }
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
 }
 
 GLXFBConfig chooseConfig(Display* display) {
-    const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                              GLX_RED_SIZE,      8,               GLX_GREEN_SIZE,  8,
-                              GLX_BLUE_SIZE,     8,               GLX_ALPHA_SIZE,  8,
-                              GLX_DEPTH_SIZE,    24,              None};
+    const int attributes[] = {GLX_DRAWABLE_TYPE,
+                              GLX_PBUFFER_BIT,
+                              GLX_RENDER_TYPE,
+                              GLX_RGBA_BIT,
+                              GLX_RED_SIZE,
+                              8,
+                              GLX_GREEN_SIZE,
+                              8,
+                              GLX_BLUE_SIZE,
+                              8,
+                              GLX_ALPHA_SIZE,
+                              8,
+                              GLX_DEPTH_SIZE,
+                              24,
+                              None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
     if (configs == nullptr || count == 0) {
@@ -40,8 +58,8 @@ GLXFBConfig chooseConfig(Display* display) {
 
 } // namespace
 
-std::unique_ptr<GlContext> GlContext::create() {
-    selectSoftwareGl();
+std::unique_ptr<GlContext> GlContext::create(const GlVersion& version) {
+    selectSoftwareGl(version);
     std::unique_ptr<GlContext> result(new GlContext());
     result->server = XvfbServer::ensureDisplay();
     result->xDisplay = XOpenDisplay(nullptr);
@@ -56,15 +74,16 @@ std::unique_ptr<GlContext> GlContext::create() {
         throw std::runtime_error("glXCreateContextAttribsARB is missing");
     }
     const int contextAttributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
-                                     4,
+                                     version.major,
                                      GLX_CONTEXT_MINOR_VERSION_ARB,
-                                     6,
+                                     version.minor,
                                      GLX_CONTEXT_PROFILE_MASK_ARB,
                                      GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB,
                                      None};
     GLXContext context = createContext(result->xDisplay, config, nullptr, True, contextAttributes);
     if (context == nullptr) {
-        throw std::runtime_error("cannot create an OpenGL 4.6 compatibility context");
+        throw std::runtime_error("cannot create an OpenGL " + std::to_string(version.major) + "." +
+                                 std::to_string(version.minor) + " compatibility context");
     }
     result->context = context;
 

@@ -8,11 +8,16 @@ namespace simhost {
 
 class XvfbServer;
 
-// A real OpenGL 4.6 compatibility context (Mesa llvmpipe under X), current on the calling thread.
-// One per process, as in the simulator.
+struct GlVersion {
+    int major = 4;
+    int minor = 6;
+};
+
+// A real OpenGL compatibility context (Mesa llvmpipe under X), 4.6 unless an older one is asked
+// for, current on the calling thread. One per process, as in the simulator.
 class GlContext {
 public:
-    static std::unique_ptr<GlContext> create();
+    static std::unique_ptr<GlContext> create(const GlVersion& version = {});
     ~GlContext();
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;
@@ -22,7 +27,7 @@ public:
 private:
     GlContext() = default;
 
-    std::shared_ptr<XvfbServer> server;  // outlives the connection to it
+    std::shared_ptr<XvfbServer> server; // outlives the connection to it
     _XDisplay* xDisplay = nullptr;
     void* context = nullptr;
     unsigned long pbuffer = 0;

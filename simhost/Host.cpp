@@ -63,7 +63,7 @@ void Host::configure(const HostOptions& options) {
     }
     SimRoot::prepare(rootPath);
     if (options.withGl && !gl) {
-        gl = GlContext::create();
+        gl = GlContext::create(options.glVersion);
         scene = std::make_unique<Scene>();
     }
     if (gl) {

@@ -3,6 +3,7 @@
 #include "XPLM.h"
 #include "simhost/CommandTable.h"
 #include "simhost/DatarefStore.h"
+#include "simhost/GlContext.h"
 #include "simhost/MenuTree.h"
 #include "simhost/WindowManager.h"
 
@@ -24,17 +25,18 @@ class Scene;
 class SimFramebuffer;
 
 struct HostOptions {
-    std::filesystem::path root;  // empty: a temporary folder, removed at exit
+    std::filesystem::path root; // empty: a temporary folder, removed at exit
     int width = 1280;
     int height = 800;
     int xpVersion = 11550;
     int xplmVersion = 400;
     int language = 0;
     std::string aircraft = "Cessna_172SP.acf";
-    float uiScale = 1.0f;  // pixels per boxel
+    float uiScale = 1.0f; // pixels per boxel
     bool withGl = true;
     bool reverseZ = false;
     bool refuseWindows = false;  // XPLMCreateWindowEx answers null, as when the simulator cannot make one
+    GlVersion glVersion; // what the context offers; older ones test what a plug-in needs
 };
 
 // The stand-in simulator: everything the plug-in interface's functions act on. One per process,
@@ -88,7 +90,7 @@ public:
     void setAircraft(const std::string& file);
 
     bool screenshot(const std::filesystem::path& file) const;
-    std::vector<std::uint8_t> readPixels() const;  // RGBA8 of the simulator frame, bottom row first
+    std::vector<std::uint8_t> readPixels() const; // RGBA8 of the simulator frame, bottom row first
     std::vector<float> readDepth() const;
     unsigned simFramebuffer() const;
 

@@ -22,7 +22,9 @@ void TextDrawer::draw(std::span<const payload::UiText> texts, const std::shared_
     forEachBatch(texts, order, keyOf, [&](std::span<const std::uint32_t> batch) {
         const payload::UiText& first = texts[batch.front()];
         std::shared_ptr<FontAtlas> atlas = fontOf(first)->getAtlas(first.pixelSize);
-        drawBatch(texts, batch, *atlas, program, params);
+        if (atlas) {
+            drawBatch(texts, batch, *atlas, program, params);
+        }
     });
 }
 

@@ -56,6 +56,8 @@ protected:
     }
 };
 
+class SingleLayout : public kwui::SingleChildLayout {};
+
 std::shared_ptr<ScriptedWidget> addLeaf(PlainLayout& layout, glm::vec4 rect) {
     auto leaf = std::make_shared<ScriptedWidget>(rect);
     layout.addChild(leaf);
@@ -208,6 +210,59 @@ TEST(LayoutRouting, HiddenLayoutOnTheCapturePathLetsGoAtEveryLevel) {
     EXPECT_EQ(field->leftEvents.size(), 1u);
 }
 
+// Hidden during a drag, the bar must still end its child's gesture, or a slider inside goes
+// on following the pointer with no button held; a press would start a gesture nobody ends.
+TEST(LayoutRouting, HiddenLayoutPassesOnlyTheReleaseOfItsCaptureOnAndThenLetsGo) {
+    auto root = std::make_shared<PlainLayout>();
+    auto bar = std::make_shared<PlainLayout>();
+    bar->drawRect = {0, 0, 100, 100};
+    root->addChild(bar);
+    auto leaf = addLeaf(*bar, {0, 0, 10, 10});
+    const MouseBtnState down = MouseBtnState::Down;
+    const MouseBtnState up = MouseBtnState::Up;
+    const struct {
+        const char* what;
+        MouseBtnState state;
+        std::vector<MouseBtnState> reached;
+    } cases[] = {{"press", down, {down}}, {"release", up, {down, up}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bar->setVisibility(true);
+        leaf->leftEvents.clear();
+        root->leftMouseButtonChanged(5, 5, down);
+        bar->setVisibility(false);
+
+        EXPECT_EQ(root->leftMouseButtonChanged(400, 400, c.state), HandleResult::Release);
+        EXPECT_EQ(leaf->leftEvents, c.reached);
+        EXPECT_EQ(root->capturedChild, nullptr);
+        EXPECT_EQ(bar->capturedChild, nullptr);
+    }
+    EXPECT_FALSE(leaf->leftPressed);
+}
+
+TEST(LayoutRouting, HiddenLayoutsOfEitherKindRouteNoPressToTheirChildren) {
+    auto multiple = std::make_shared<PlainLayout>();
+    auto multipleChild = addLeaf(*multiple, {0, 0, 10, 10});
+    auto single = std::make_shared<SingleLayout>();
+    auto singleChild = std::make_shared<ScriptedWidget>(glm::vec4(0, 0, 10, 10));
+    single->setChild(singleChild);
+    const struct {
+        const char* kind;
+        std::shared_ptr<kwui::LayoutInterface> layout;
+        std::shared_ptr<ScriptedWidget> child;
+    } cases[] = {{"multiple children", multiple, multipleChild}, {"single child", single, singleChild}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        c.layout->setVisibility(false);
+        EXPECT_EQ(c.layout->widgetAtPoint({5, 5}), nullptr);
+        EXPECT_EQ(c.layout->leftMouseButtonChanged(5, 5, MouseBtnState::Down), HandleResult::Ignored);
+        EXPECT_EQ(c.layout->rightMouseButtonChanged(5, 5, MouseBtnState::Down), HandleResult::Ignored);
+        EXPECT_TRUE(c.child->leftEvents.empty());
+        EXPECT_TRUE(c.child->rightEvents.empty());
+        EXPECT_EQ(c.layout->capturedChild, nullptr);
+    }
+}
+
 TEST(LayoutRouting, NoCaptureMeansKeysAreIgnored) {
     auto layout = std::make_shared<PlainLayout>();
     addLeaf(*layout, {0, 0, 10, 10});
@@ -304,8 +359,6 @@ TEST(LayoutDraw, LayoutBackgroundUnderChildrenDrawnAtItsOrigin) {
     layout->draw({100, 100}, recorder.params);
     EXPECT_TRUE(recorder.commands.empty());
 }
-
-class SingleLayout : public kwui::SingleChildLayout {};
 
 TEST(SingleChildLayout, WithoutChildIsEmptyAndAnswersMovesWithHandled) {
     auto layout = std::make_shared<SingleLayout>();

@@ -91,6 +91,31 @@ TEST_F(SliderFixture, ReleaseEndsTheCaptureWithoutReporting) {
     EXPECT_TRUE(reported.empty());
 }
 
+TEST(SliderInAHiddenLayout, TheReleaseStillEndsTheDrag) {
+    auto container = std::make_shared<kwui::Container>();
+    auto slider = std::make_shared<kwui::Slider>();
+    slider->sizeOverride = Constraints{200, 20, 200, 20};
+    slider->maxValue = 2;
+    std::vector<float> reported;
+    slider->onValueChanged = [&](float value) { reported.push_back(value); };
+    container->addChild(slider);
+    container->layout(Constraints{0, 0, 1000, 1000}, 1.0f);
+    korvid::test::RecordingDrawApi recorder;
+    container->draw({0, 0}, recorder.params);
+    ASSERT_EQ(container->leftMouseButtonChanged(100, 10, MouseBtnState::Down), HandleResult::Capture);
+    ASSERT_EQ(reported, std::vector<float>{1.0f});
+
+    container->setVisibility(false);
+    EXPECT_EQ(container->leftMouseButtonChanged(600, 600, MouseBtnState::Up), HandleResult::Release);
+    EXPECT_FALSE(slider->leftPressed);
+    // Children of a hidden layout still see moves; with no button held this one must not slide.
+    container->mousePositionChanged(170, 10);
+    container->setVisibility(true);
+    container->mousePositionChanged(30, 10);
+    EXPECT_FLOAT_EQ(slider->value, 1.0f);
+    EXPECT_EQ(reported, std::vector<float>{1.0f});
+}
+
 TEST_F(SliderFixture, DrawsStoppersAndKnobOnItsLayer) {
     slider.setZOrder(5);
     slider.normalizedValue = 1.0f;

@@ -11,6 +11,7 @@
 #include <XPLM.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -280,6 +281,38 @@ TEST_F(TextFieldTest, HiddenWhileFocusedTakesNoKeyAndGivesTheKeyboardBack) {
     EXPECT_EQ(field->text, "");
     EXPECT_TRUE(changes.empty());
     EXPECT_EQ(container->capturedChild, nullptr);
+}
+
+// Shown again, a field that kept its focus would blink and hide its placeholder with no capture
+// left to bring it keys.
+TEST_F(TextFieldTest, HidingEndsTheFocusWhicheverEventLetsGoOfTheCapture) {
+    const struct {
+        const char* event;
+        std::function<HandleResult(kwui::Container&)> send;
+    } cases[] = {
+        {"key", [](kwui::Container& root) { return root.keyboardEvent('k', down); }},
+        {"left press", [](kwui::Container& root) { return root.leftMouseButtonChanged(250, 90, MouseBtnState::Down); }},
+        {"right press",
+         [](kwui::Container& root) { return root.rightMouseButtonChanged(250, 90, MouseBtnState::Down); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        auto container = std::make_shared<kwui::Container>();
+        container->addChild(field);
+        container->layout(Constraints{0, 0, 300, 100}, 1.0f);
+        container->draw({0, 0}, recorder.params);
+        container->leftMouseButtonChanged(1, 1, MouseBtnState::Up);
+        ASSERT_TRUE(field->focused);
+        field->setVisibility(false);
+        EXPECT_EQ(c.send(*container), HandleResult::Release);
+        EXPECT_EQ(container->capturedChild, nullptr);
+
+        field->setVisibility(true);
+        EXPECT_FALSE(field->focused);
+        drawAt(3.0f);
+        ASSERT_EQ(recorder.commands.size(), 1u);
+        EXPECT_EQ(recorder.commands[0].text, field->placeholder);
+    }
 }
 
 } // namespace

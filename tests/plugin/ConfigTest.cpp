@@ -27,7 +27,11 @@ TEST_F(ConfigTest, LoadsTheFlagAndWritesOtherMembersBackUnchanged) {
 }
 
 TEST_F(ConfigTest, AnUnparsableFileIsMovedAsideBeforeDefaultsReplaceIt) {
-    for (const std::string damaged : {"", "{\"usePostWindowCallback\": tr"}) {
+    const struct {
+        std::string damaged;
+        const char* movedAs;
+    } cases[] = {{"", "config.json.damaged"}, {"{\"usePostWindowCallback\": tr", "config.json.damaged.1"}};
+    for (const auto& [damaged, movedAs] : cases) {
         SCOPED_TRACE(damaged);
         write(file("config.json"), damaged);
         Config settings;
@@ -36,10 +40,10 @@ TEST_F(ConfigTest, AnUnparsableFileIsMovedAsideBeforeDefaultsReplaceIt) {
         EXPECT_FALSE(settings.usePostWindowCallback);
         EXPECT_EQ(settings.json, Config().json);
         EXPECT_FALSE(std::filesystem::exists(file("config.json")));
-        EXPECT_EQ(readFile(file("config.json.damaged")), damaged);
+        EXPECT_EQ(readFile(file(movedAs)), damaged);
         settings.saveToFile(file("config.json"));
         EXPECT_EQ(readFile(file("config.json")), kDefaultText);
-        EXPECT_EQ(readFile(file("config.json.damaged")), damaged);
+        EXPECT_EQ(readFile(file(movedAs)), damaged);
     }
     const std::string log = logText();
     EXPECT_NE(log.find("[json:error] exception caught while trying to load"), std::string::npos);
@@ -48,6 +52,29 @@ TEST_F(ConfigTest, AnUnparsableFileIsMovedAsideBeforeDefaultsReplaceIt) {
               std::string::npos);
     EXPECT_NE(log.find("[config:warn] config file was not successfully loaded, reverting to default "
                        "configs."),
+              std::string::npos);
+}
+
+// The earlier copy may be the only one left of the user's settings.
+TEST_F(ConfigTest, EveryDamagedFileIsKeptUnderTheFirstFreeName) {
+    const std::string texts[] = {"{\"first\": ", "[\"second\", ", "third"};
+    for (const std::string& text : texts) {
+        write(file("config.json"), text);
+        EXPECT_FALSE(Config().loadFromFile(file("config.json")));
+    }
+    EXPECT_EQ(readFile(file("config.json.damaged")), texts[0]);
+    EXPECT_EQ(readFile(file("config.json.damaged.1")), texts[1]);
+    EXPECT_EQ(readFile(file("config.json.damaged.2")), texts[2]);
+
+    // A copy the user took away frees its name for the next one.
+    std::filesystem::remove(file("config.json.damaged"));
+    write(file("config.json"), "fourth");
+    EXPECT_FALSE(Config().loadFromFile(file("config.json")));
+    EXPECT_EQ(readFile(file("config.json.damaged")), "fourth");
+    EXPECT_EQ(readFile(file("config.json.damaged.2")), texts[2]);
+
+    EXPECT_NE(logText().find("[json:warn] moved unparsable " + file("config.json").string() + " aside as " +
+                             file("config.json.damaged.2").string()),
               std::string::npos);
 }
 

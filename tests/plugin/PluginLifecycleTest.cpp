@@ -108,6 +108,27 @@ TEST(PluginLifecycle, StartWithoutGlContextFailsAndLeavesNothingBehind) {
     EXPECT_TRUE(run.report["menus"]["items"].empty());
 }
 
+// The renderer's first frame would call these through addresses the context does not serve.
+TEST(PluginLifecycle, StartOnAContextWithoutTheEntryPointsBeyondGl33Fails) {
+    auto root = korvid::test::freshFolder("lifecycle-gl-3.3");
+    auto run = SimhostRun::run(root, {"--plugin", SimhostRun::pluginBinary().string(), "--gl-3.3"});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.report["plugins"][0]["startResult"], 0);
+    const std::vector<std::string> logged = messages(run.logLines());
+    const std::vector<std::string> missing = {"glBlitNamedFramebuffer", "glClearNamedFramebufferfv",
+                                              "glGetNamedFramebufferAttachmentParameteriv"};
+    ASSERT_EQ(logged.size(), 2 + missing.size() + 2);
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        EXPECT_TRUE(logged[2 + i].starts_with("plugin:error OpenGL entry point " + missing[i] +
+                                              " is missing (context: OpenGL 3.3 "))
+            << logged[2 + i];
+    }
+    EXPECT_EQ(logged[2 + missing.size()], "plugin:critical Failed to initialize GLAD");
+    EXPECT_EQ(logged.back(), "logger:info End of log");
+    EXPECT_TRUE(run.report["menus"]["items"].empty());
+}
+
 TEST(PluginLifecycle, StartThatThrowsReportsToTheSimulatorLog) {
     auto root = korvid::test::freshFolder("lifecycle-start-throws");
     // A file where the log folder belongs makes the logger fail, even for root.
@@ -150,7 +171,8 @@ TEST(PluginLifecycle, StartKeepsTheNineNewestVisibleFilesOfTheLogFolder) {
     for (int i = 3; i < 12; ++i) {
         EXPECT_NE(std::find(names.begin(), names.end(), "old-" + std::to_string(i) + ".txt"), names.end()) << i;
     }
-    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const auto& name) { return name.ends_with("-log.txt"); }), 1);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const auto& name) { return name.ends_with("-log.txt"); }),
+              1);
 }
 
 TEST(PluginLifecycle, DisableAndEnableAgainGiveOneMenuWithTheSameLog) {

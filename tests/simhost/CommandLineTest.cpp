@@ -9,7 +9,8 @@ using simhost::CommandLine;
 TEST(CommandLine, ReadsEveryOption) {
     auto line = CommandLine::parse({"--plugin", "a.xpl", "--plugin", "b.xpl", "--root", "r", "--size", "800x600",
                                     "--xp-version", "12000", "--language", "2", "--aircraft", "A.acf", "--ui-scale",
-                                    "1.5", "--no-gl", "--reverse-z", "--refuse-windows", "--frames", "4", "--screenshot", "s.png",
+                                    "1.5", "--no-gl", "--reverse-z", "--refuse-windows", "--gl-3.3", "--frames", "4",
+                                    "--screenshot", "s.png",
                                     "--report", "r.json", "steps.txt"});
     EXPECT_EQ(line.plugins.size(), 2u);
     EXPECT_EQ(line.host.width, 800);
@@ -21,6 +22,8 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_FALSE(line.host.withGl);
     EXPECT_TRUE(line.host.reverseZ);
     EXPECT_TRUE(line.host.refuseWindows);
+    EXPECT_EQ(line.host.glVersion.major, 3);
+    EXPECT_EQ(line.host.glVersion.minor, 3);
     EXPECT_EQ(line.frames, 4);
     EXPECT_EQ(line.scenario, "steps.txt");
 }

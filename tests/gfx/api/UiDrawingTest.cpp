@@ -60,11 +60,10 @@ struct UiScene : korvid::test::UiDrawingStack {
         table.drawText(false, 0, text, pixelSize, position, white, font);
         return image();
     }
-
 };
 
 class UiDrawingTest : public korvid::test::GlTest {
-  protected:
+protected:
     void SetUp() override {
         GlTest::SetUp();
         scene.emplace();
@@ -272,6 +271,17 @@ TEST_F(UiDrawingTest, TextWithoutAFontDrawsWithTheUiFont) {
     EXPECT_EQ(scene->textImage("Korvid", 20, nullptr), withUiFont);
     auto other = std::make_shared<GLFont>(dejaVuPath);
     EXPECT_NE(scene->textImage("Korvid", 20, other), withUiFont);
+}
+
+TEST_F(UiDrawingTest, TextOfAPixelSizeBelowOneIsNotDrawnAndTheRestIs) {
+    const auto alone = scene->textImage("Korvid", 20, nullptr);
+    scene->clear();
+    for (int pixelSize : {0, -1, -40}) {
+        scene->table.drawText(true, 0, "Korvid", pixelSize, {10, 30}, white, nullptr);
+    }
+    scene->table.drawText(true, 0, "Korvid", 20, {10, 30}, white, nullptr);
+    scene->table.flushUiCommands();
+    EXPECT_EQ(scene->image(), alone);
 }
 
 TEST_F(UiDrawingTest, KerningPullsAPairTogetherAtTheGroupsSize) {

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -62,6 +65,23 @@ TEST_F(GLFontTest, FontThatCannotBeOpenedRaisesWithTheFormOfConstruction) {
     for (const Case& c : cases) {
         EXPECT_EQ(constructionError(c.construct), c.message) << c.what;
     }
+}
+
+// A size below 1 reaches FreeType as an unsigned size of about 4e9 pixels.
+TEST_F(GLFontTest, PixelSizesBelowOneMakeNoAtlasAndAreLoggedOncePerFontAndSize) {
+    korvid::test::logText();
+    GLFont first(korvid::test::robotoPath);
+    GLFont second(korvid::test::robotoPath);
+    for (int pixelSize : {0, -1, std::numeric_limits<int>::min()}) {
+        SCOPED_TRACE(pixelSize);
+        EXPECT_EQ(first.getAtlas(pixelSize), nullptr);
+        EXPECT_EQ(first.getAtlas(pixelSize), nullptr);
+        EXPECT_EQ(second.getAtlas(pixelSize), nullptr);
+        const std::string line = fmt::format("[font-atlas:error] Refused a glyph atlas of pixel size {}:", pixelSize);
+        EXPECT_EQ(korvid::test::countOf(korvid::test::logText(), line), 2u);
+    }
+    EXPECT_NE(first.getAtlas(1), nullptr);
+    EXPECT_THROW(FontAtlas(first.getFaceHandle(), 0), std::invalid_argument);
 }
 
 } // namespace

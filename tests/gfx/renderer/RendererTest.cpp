@@ -1,6 +1,7 @@
 #include "gfx/Renderer.h"
 #include "XPLM.h"
 #include "fixtures/SimhostFixture.h"
+#include "gfx/GLFont.h"
 #include "gfx/font/TestFonts.h"
 #include "gfx/shader/QuadRender.h"
 #include "simhost/Scene.h"
@@ -12,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #ifndef RENDERER_REVERSE_Z
@@ -43,7 +45,7 @@ protected:
             options.height = height;
             options.reverseZ = reverseZ;
         });
-        renderer = asPlugin([] { return new Renderer(nullptr, nullptr); });
+        renderer = asPlugin([] { return new Renderer(nullptr, std::make_shared<GLFont>(korvid::test::robotoPath)); });
     }
     static void TearDownTestSuite() {
         asPlugin([] { delete renderer; });
@@ -58,6 +60,19 @@ protected:
 
     static inline Renderer* renderer = nullptr;
 };
+
+// Without it the first text command that names no font of its own would crash the simulator.
+TEST_F(RendererTest, ARendererWithoutAUiFontIsRefusedAtConstruction) {
+    const std::string refusal = asPlugin([] {
+        try {
+            Renderer refused(nullptr, nullptr);
+        } catch (const std::invalid_argument& error) {
+            return std::string(error.what());
+        }
+        return std::string("constructed");
+    });
+    EXPECT_EQ(refusal, "Renderer needs a UI font");
+}
 
 TEST_F(RendererTest, DepthCopyHoldsTheScenesDepthAndTheFrameItsClipPlanes) {
     std::vector<float> copied;
