@@ -50,7 +50,12 @@ public:
 
 private:
     static gfx::shader::UiData uiData(float defaultValue) {
-        return {defaultValue, 0.0f, 2.0f, gfx::shader::UiWidget::sliderFloat};
+        gfx::shader::UiData data;
+        data.defaultValue = defaultValue;
+        data.min = 0.0f;
+        data.max = 2.0f;
+        data.controlKind = gfx::shader::UiWidget::sliderFloat;
+        return data;
     }
 
     std::map<std::string, gfx::fx::GlobalUniform> globals;

@@ -51,7 +51,11 @@ public:
         float defaultValue = 0.5f;
         for (const BindingRow& row : rows) {
             defaultValue += 0.05f;
-            gfx::shader::UiData uiData{defaultValue, 0.0f, 2.0f, gfx::shader::UiWidget::sliderFloat};
+            gfx::shader::UiData uiData;
+            uiData.defaultValue = defaultValue;
+            uiData.min = 0.0f;
+            uiData.max = 2.0f;
+            uiData.controlKind = gfx::shader::UiWidget::sliderFloat;
             if (row.isGlobalUniform) {
                 auto& global =
                     globals.try_emplace(row.name, row.name, gfx::shader::UniformType::float32, defaultValue, uiData)
