@@ -6,6 +6,7 @@
 #include "plugin/Korvid.h"
 #include "ui/UI.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -125,43 +126,41 @@ UI* KorvidOverlay::shownUI(std::shared_ptr<Korvid>& owner) const {
     return owner->getUI().get();
 }
 
-int KorvidOverlay::onLeftClick(int x, int y, XPLMMouseStatus status) {
+// Drags reach the UI as pointer moves; presses and releases go to the button's own handler.
+std::optional<kwui::HandleResult> KorvidOverlay::routeButton(int x, int y, XPLMMouseStatus status,
+                                                             ButtonHandler handler) {
     std::shared_ptr<Korvid> owner;
     UI* ui = shownUI(owner);
     if (ui == nullptr) {
-        return kPassThrough;
+        return std::nullopt;
     }
     const glm::vec2 pixel(getScalingAdjustedWindowCoord(window, x, y));
     if (status == xplm_MouseDrag) {
-        return answer(ui->onMousePosition(pixel.x, pixel.y));
+        return ui->onMousePosition(pixel.x, pixel.y);
     }
     if (status != xplm_MouseDown && status != xplm_MouseUp) {
+        return std::nullopt;
+    }
+    return (ui->*handler)(pixel.x, pixel.y, buttonState(status));
+}
+
+int KorvidOverlay::onLeftClick(int x, int y, XPLMMouseStatus status) {
+    const auto result = routeButton(x, y, status, &UI::onLeftMouse);
+    if (!result) {
         return kPassThrough;
     }
-    const kwui::HandleResult result = ui->onLeftMouse(pixel.x, pixel.y, buttonState(status));
-    if (result == kwui::HandleResult::Capture) {
+    if (*result == kwui::HandleResult::Capture) {
         XPLMTakeKeyboardFocus(window);
-    } else if (result == kwui::HandleResult::Release) {
+    } else if (*result == kwui::HandleResult::Release) {
         // Only the overlay's own hold is given up; another window's keyboard stays with it.
         releaseKeyboard();
     }
-    return answer(result);
+    return answer(*result);
 }
 
 int KorvidOverlay::onRightClick(int x, int y, XPLMMouseStatus status) {
-    std::shared_ptr<Korvid> owner;
-    UI* ui = shownUI(owner);
-    if (ui == nullptr) {
-        return kPassThrough;
-    }
-    const glm::vec2 pixel(getScalingAdjustedWindowCoord(window, x, y));
-    if (status == xplm_MouseDrag) {
-        return answer(ui->onMousePosition(pixel.x, pixel.y));
-    }
-    if (status != xplm_MouseDown && status != xplm_MouseUp) {
-        return kPassThrough;
-    }
-    return answer(ui->onRightMouse(pixel.x, pixel.y, buttonState(status)));
+    const auto result = routeButton(x, y, status, &UI::onRightMouse);
+    return result ? answer(*result) : kPassThrough;
 }
 
 void KorvidOverlay::onCursor(int x, int y) {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "XPLM.h"
+#include "kwui/HandleResult.h"
+#include "kwui/MouseBtnState.h"
 
 #include <memory>
+#include <optional>
 
 namespace korvid {
 
@@ -33,6 +36,9 @@ private:
     // The UI of a live controller whose overlay is shown, else null (logged when the controller
     // is gone). `owner` keeps the controller alive while the event is handled.
     UI* shownUI(std::shared_ptr<Korvid>& owner) const;
+    using ButtonHandler = kwui::HandleResult (UI::*)(float x, float y, kwui::MouseBtnState state);
+    // What the UI answered, or nothing when the event is not the UI's.
+    std::optional<kwui::HandleResult> routeButton(int x, int y, XPLMMouseStatus status, ButtonHandler handler);
     int onLeftClick(int x, int y, XPLMMouseStatus status);
     int onRightClick(int x, int y, XPLMMouseStatus status);
     void onCursor(int x, int y);
