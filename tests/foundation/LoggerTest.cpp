@@ -1,8 +1,12 @@
+#include "foundation/Logger.h"
 #include "fixtures/SimhostRun.h"
 #include "foundation/CallbackGuard.h"
-#include "foundation/Logger.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>
@@ -46,8 +50,8 @@ TEST_F(LoggerTest, WritesFormattedLinesFromTheDebugThresholdUp) {
     std::string first;
     std::getline(in, first);
     EXPECT_TRUE(std::regex_match(first, std::regex(R"(\[\d\d\.\d\d\.\d\d\] \[logger:info\] Logger wakes up)")));
-    EXPECT_TRUE(std::regex_match(logFile().filename().string(),
-                                 std::regex(R"(\d{4}\.\d\d\.\d\d-\d\d\.\d\d\.\d\d-log\.txt)")));
+    EXPECT_TRUE(
+        std::regex_match(logFile().filename().string(), std::regex(R"(\d{4}\.\d\d\.\d\d-\d\d\.\d\d\.\d\d-log\.txt)")));
 }
 
 TEST_F(LoggerTest, ASecondStartChangesNothingAndASecondStopWritesNothing) {
@@ -85,6 +89,56 @@ TEST_F(LoggerTest, GuardedCallbacksLogWhatTheyRaiseAndReturnTheFallback) {
     auto lines = readLines(logFile());
     EXPECT_EQ(lines[1], "[renderer:error] Exception in draw callback: bad {0} value");
     EXPECT_EQ(lines[2], "[renderer:error] Exception in window: unknown exception");
+}
+
+// Root writes into a read-only folder regardless, so the start runs in a child that first drops
+// to an unprivileged user; the child's exit code says which expectation failed.
+int startInAReadOnlyFolderAsAnotherUser(const fs::path& folder, bool expectFailure) {
+    const pid_t child = fork();
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) {
+            _exit(10);
+        }
+        bool raised = false;
+        try {
+            logger::instance().init(folder, logger::Level::debug);
+        } catch (const fs::filesystem_error&) {
+            raised = true;
+        }
+        if (raised != expectFailure) {
+            _exit(11);
+        }
+        if (logger::instance().isInitialized() == expectFailure) {
+            _exit(12);
+        }
+        logger::log(logger::Level::error, "test", "dropped");
+        _exit(fs::exists(logger::instance().currentLogFile()) ? 13 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(LoggerTest, AReadOnlyFolderLeavesTheLoggerRunningWithoutAFileOrFailsItsStartWhenItMustPrune) {
+    const struct {
+        const char* what;
+        int oldFiles;
+        bool startFails;
+    } cases[] = {{"fewer than ten files", 3, false}, {"ten files", 10, true}, {"twelve files", 12, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path readOnly = folder / c.what;
+        fs::create_directories(readOnly);
+        for (int i = 0; i < c.oldFiles; ++i) {
+            std::ofstream(readOnly / ("old-" + std::to_string(i) + ".txt")) << i;
+        }
+        fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        EXPECT_EQ(startInAReadOnlyFolderAsAnotherUser(readOnly, c.startFails), 0);
+        EXPECT_EQ(std::distance(fs::directory_iterator(readOnly), fs::directory_iterator()), c.oldFiles);
+        fs::permissions(readOnly, fs::perms::owner_all, fs::perm_options::add);
+    }
 }
 
 } // namespace

@@ -11,6 +11,8 @@ uniform float uMean = 0.5;
 uniform int uSignalToNoiseRatio = 2;
 
 const float PI = 3.1415927;
+const int kMinSignalToNoise = 0;
+const int kMaxSignalToNoise = 16;
 
 vec3 FilmGrainPass(vec3 color, vec2 p) {
     float invLuma = dot(color, vec3(-1.0 / 3.0)) + 1.0;
@@ -18,7 +20,9 @@ vec3 FilmGrainPass(vec3 color, vec2 p) {
     float seed = p.x * 12.9898 + p.y * 78.233;
     float u1 = fract(sin(seed) * 43758.5453 + t);
     float u2 = fract(cos(seed) * 53758.5453 - t);
-    float stn = uSignalToNoiseRatio != 0 ? pow(abs(invLuma), float(uSignalToNoiseRatio)) : 1.0;
+    // A hand-written preset may go past the slider; a negative exponent of white's 0 is infinite.
+    int signalToNoise = clamp(uSignalToNoiseRatio, kMinSignalToNoise, kMaxSignalToNoise);
+    float stn = signalToNoise != 0 ? pow(abs(invLuma), float(signalToNoise)) : 1.0;
     float spread = uVariance * uVariance * stn;
     // Keeps the logarithm finite.
     u1 = max(u1, 0.0001);

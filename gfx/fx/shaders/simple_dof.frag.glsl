@@ -25,6 +25,7 @@ const float kMaxRadius = 5.0;
 const float kLowResRadiusFactor = 0.4;
 // A near or far distance at the focus distance would divide by zero.
 const float kMinBlurRange = 1e-6;
+const float kMinWeightSum = 1e-6;
 
 const vec2 kPoisson[8] = vec2[](vec2(0.0, 0.0), vec2(0.527837, -0.085868), vec2(-0.040088, 0.536087),
                                 vec2(-0.670445, -0.179949), vec2(-0.419418, -0.616039), vec2(0.440453, -0.639399),
@@ -37,10 +38,17 @@ float distanceAt(float depth) {
     return 2.0 * uCamNear * uCamFar / (uCamFar + uCamNear - (2.0 * depth - 1.0) * (uCamFar - uCamNear));
 }
 
-// 0.5 at the focus, 0 at full near blur, 1 at full far blur.
+// 0.5 at the focus, 0 at full near blur, 1 at full far blur. An infinite distance (the sky with
+// reverse Z), far distance (the hyperfocal limit) or focus (sampled on the sky) would make
+// inf / inf = NaN, and clamp(NaN) is undefined: infinity is fully far, or in focus when the focus
+// is there too, and with the focus at infinity every nearer distance is at the near limit.
 float depthBlur(float distance) {
     float blur;
-    if (distance < uFocusDist) {
+    if (isinf(distance)) {
+        blur = isinf(uFocusDist) ? 0.0 : uBlurClamp;
+    } else if (isinf(uFocusDist)) {
+        blur = -uBlurClamp;
+    } else if (distance < uFocusDist) {
         blur = clamp((distance - uFocusDist) / max(uFocusDist - uNearBlurDist, kMinBlurRange), -uBlurClamp, 0.0);
     } else {
         blur = clamp((distance - uFocusDist) / max(uFarBlurDist - uFocusDist, kMinBlurRange), 0.0, uBlurClamp);
@@ -80,7 +88,8 @@ vec3 blurred(vec2 coord, float centreBlur) {
         float weight = tap.a >= centreBlur ? 1.0 : abs(2.0 * tap.a - 1.0);
         sum += vec4(tap.rgb * weight, weight);
     }
-    return sum.rgb / sum.a;
+    // Every tap may weigh nothing when all lie nearer the focus than the centre.
+    return sum.rgb / max(sum.a, kMinWeightSum);
 }
 
 vec3 colorPopped(vec3 color, float centreBlur) {

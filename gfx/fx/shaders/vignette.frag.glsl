@@ -12,11 +12,16 @@ uniform float uIntensity = 0.0;
 uniform int uSlope = 2;
 uniform vec2 uCenter = vec2(0.5, 0.5);
 
+const int kMinSlope = 2;
+const int kMaxSlope = 16;
+
 float original(vec2 t, float aspect) {
     // The distance is squared, so |radius| gives the same picture and keeps radius 0 finite.
     vec2 d = vec2((t.x - uCenter.x) * aspect, (t.y - uCenter.y) * uRatio) / max(abs(uRadius), 1e-6);
     float q = dot(d, d);
-    return 1.0 + pow(q, float(uSlope) * 0.5) * (-2.0 * uIntensity);
+    // A hand-written preset may go past the slider; a slope of 0 or less at the centre is pow(0, <= 0).
+    float slope = float(clamp(uSlope, kMinSlope, kMaxSlope));
+    return 1.0 + pow(q, slope * 0.5) * (-2.0 * uIntensity);
 }
 
 float border(float s, float offset, float floorValue) {

@@ -101,7 +101,11 @@ protected:
         const dof::Picture picture(width, height, colours);
         korvid::test::expectPictureAt(
             actual, input, width,
-            [&](const glm::vec3&, const glm::vec2& coord) { return dof::shade(picture, depth, coord, settings); },
+            [&](const glm::vec3&, const glm::vec2& coord) {
+                const glm::vec3 colour = dof::shade(picture, depth, coord, settings);
+                EXPECT_TRUE(std::isfinite(colour.r) && std::isfinite(colour.g) && std::isfinite(colour.b));
+                return colour;
+            },
             tolerance);
     }
 
@@ -194,6 +198,8 @@ TEST_P(DepthConventionTest, ASamplePointAtOrPastTheEdgeReadsTheEdgePixel) {
 INSTANTIATE_TEST_SUITE_P(DepthOfField, DepthConventionTest, ::testing::ValuesIn(kConventions),
                          [](const auto& info) { return std::string(info.param.name); });
 
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
 struct BlurCase {
     const char* name;
     DepthConvention convention;
@@ -219,6 +225,29 @@ const BlurCase kBlurCases[] = {
     // A focus dragged past the far distance: the floor makes everything behind it fully blurred
     // instead of turning the blur's sign.
     {"FarDistanceNearerThanTheFocus", {"", false, false}, 10.0f, 1.0f, 8.0f, [](int, int) { return 20.0f; }},
+    // Infinite distances: the sky with reverse Z (the far plane without), a far distance at the
+    // hyperfocal limit and a focus sampled on the sky, each of which made an inf / inf blur.
+    {"SkyAtTheHyperfocalLimit", {"", true, false}, 5.0f, 1.0f, kInf, [](int, int y) { return y < 64 ? 12.0f : kInf; }},
+    {"FarPlaneAtTheHyperfocalLimit",
+     {"", false, false},
+     5.0f,
+     1.0f,
+     kInf,
+     [](int, int y) { return y < 64 ? 12.0f : 20000.0f; }},
+    {"SkyBehindAFiniteFarDistance",
+     {"", true, true},
+     5.0f,
+     1.0f,
+     20.0f,
+     [](int, int y) { return y < 64 ? 5.0f : kInf; }},
+    {"FocusOnTheSky", {"", true, false}, kInf, 1.0f, kInf, [](int, int y) { return y < 64 ? 3.0f : kInf; }},
+    {"FocusOnTheSkyFlipped", {"", true, true}, kInf, 1.0f, 20.0f, [](int, int y) { return y < 64 ? 3.0f : kInf; }},
+    {"FocusAtInfinityStandardDepth",
+     {"", false, false},
+     kInf,
+     1.0f,
+     kInf,
+     [](int, int y) { return y < 64 ? 3.0f : 20000.0f; }},
 };
 
 class BlurTest : public DepthOfFieldFixture, public ::testing::WithParamInterface<BlurCase> {};

@@ -45,7 +45,11 @@ inline float depthOf(float distance, float camNear, float camFar, bool reverseFl
 inline float depthBlur(float distance, const Settings& s) {
     constexpr float minRange = 1e-6f;
     float blur = 0.0f;
-    if (distance < s.focusDist) {
+    if (std::isinf(distance)) {
+        blur = std::isinf(s.focusDist) ? 0.0f : s.blurClamp;
+    } else if (std::isinf(s.focusDist)) {
+        blur = -s.blurClamp;
+    } else if (distance < s.focusDist) {
         blur =
             std::clamp((distance - s.focusDist) / std::max(s.focusDist - s.nearBlurDist, minRange), -s.blurClamp, 0.0f);
     } else {
@@ -157,7 +161,7 @@ inline glm::vec3 blurred(const Picture& picture, const DepthPicture& depth, glm:
         const float weight = tap.a >= centreBlur ? 1.0f : std::abs(2.0f * tap.a - 1.0f);
         sum += glm::vec4(glm::vec3(tap) * weight, weight);
     }
-    return glm::vec3(sum) / sum.a;
+    return glm::vec3(sum) / std::max(sum.a, 1e-6f);
 }
 
 // The colour of the "dof" program at one texture coordinate.

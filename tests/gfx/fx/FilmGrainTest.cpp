@@ -54,6 +54,24 @@ TEST_F(FilmGrainTest, BlackStaysBlack) {
     }
 }
 
+// A hand-written preset may hold ratios past the slider's 0 to 16; white's base is 0, and a
+// negative power of 0 is infinite.
+TEST_F(FilmGrainTest, ARatioPastTheSlidersRangeGrainsAsItsNearestEnd) {
+    Picture input;
+    for (int i = 0; i < side * side; ++i) {
+        const std::uint8_t level = i % 3 == 0 ? 255 : (i % 3 == 1 ? 0 : 128);
+        input.emplace_back(level, level, level, 255);
+    }
+    const struct {
+        int ratio;
+        int sliderEnd;
+    } cases[] = {{-1, 0}, {-16, 0}, {17, 16}, {1000, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        EXPECT_EQ(grain(input, side, {0.8f, 0.6f, 0.5f, c.ratio}), grain(input, side, {0.8f, 0.6f, 0.5f, c.sliderEnd}));
+    }
+}
+
 TEST_F(FilmGrainTest, SameTimeGivesTheSamePictureAndAnotherTimeMovesTheGrain) {
     const Picture input(side * side, Pixel(128, 128, 128, 255));
     const GrainSettings settings{0.8f, 0.6f, 0.5f, 0};

@@ -118,4 +118,29 @@ TEST_F(VignetteShapeTest, IsRoundInPixelsAtRatioOne) {
     EXPECT_LT(at(24, 8), at(20, 8));
 }
 
+// A hand-written preset may hold slopes past the slider's 2 to 16; at the centre, where the
+// distance is 0, a slope of 0 or less is pow(0, <= 0). An odd size puts a pixel centre there.
+TEST_F(VignetteShapeTest, ASlopePastTheSlidersRangeShadesAsItsNearestEnd) {
+    constexpr int oddSide = 33;
+    const Picture input(oddSide * oddSide, Pixel(255, 255, 255, 255));
+    auto vignette = [&](int slope) {
+        setInput(oddSide, oddSide, input);
+        auto effect = std::make_shared<gfx::fx::Vignette>();
+        set(*effect, "uRadius", 0.5f);
+        set(*effect, "uIntensity", 0.3f);
+        set(*effect, "uSlope", slope);
+        return run(*effect);
+    };
+    const struct {
+        int slope;
+        int sliderEnd;
+    } cases[] = {{0, 2}, {-2, 2}, {1, 2}, {40, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slope);
+        const Picture output = vignette(c.slope);
+        EXPECT_EQ(output[static_cast<std::size_t>(oddSide * oddSide / 2)], Pixel(255, 255, 255, 255));
+        EXPECT_EQ(output, vignette(c.sliderEnd));
+    }
+}
+
 } // namespace
