@@ -47,6 +47,8 @@ constexpr const char* kLastPresetFile = "last.kvd.json";
 constexpr const char* kPresetExtension = ".kvd.json";
 constexpr int kCommandEnd = 2;
 constexpr int kFirstUnsupportedDepthOfFieldVersion = 12000;
+// The copy of the frame the effects work on; the overlay resolves into it too.
+const FBO::Params backBufferParams{true, false, false, GL_RGBA, GL_DEPTH_COMPONENT32F, 0};
 
 bool contains(const Korvid::EffectList& list, const std::shared_ptr<gfx::fx::Effect>& effect) {
     return std::find(list.begin(), list.end(), effect) != list.end();
@@ -272,7 +274,6 @@ bool Korvid::createOverlayWindow() {
 }
 
 void Korvid::preRenderEffects(const gfx::RenderParams& params) {
-    static const FBO::Params backBufferParams{true, false, false, GL_RGBA, GL_DEPTH_COMPONENT32F, 0};
     if (!overlayWindow && createOverlayWindow() && !presetNames.empty()) {
         loadPreset(presets[presetNames.front()], presetNames.front());
     }
@@ -331,7 +332,6 @@ void Korvid::renderScreenshotOverlay(const gfx::RenderParams& params) {
 
 void Korvid::renderXpUiOverlay(const gfx::RenderParams& params) {
     static const FBO::Params uiFBOParams{true, false, false, GL_RGBA, 0, 4};
-    static const FBO::Params backBufferParams{true, false, false, GL_RGBA, GL_DEPTH_COMPONENT32F, 0};
     if (!xpUiOverlayActive) {
         return;
     }
