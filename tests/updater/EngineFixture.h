@@ -40,6 +40,7 @@ protected:
         HttpSettings settings;
         settings.connectTimeout = std::chrono::seconds(5);
         settings.lowSpeedTime = std::chrono::seconds(2);
+        settings.caBundlePlaces = caBundlePlaces;
         return settings;
     }
 
@@ -121,6 +122,8 @@ protected:
 
     std::filesystem::path logFile() const { return tree.rootPath() / UpdateLogger::logFileName(fixedTime()); }
 
+    // Where the engine's client looks for this system's certificates; set before the first engine().
+    std::vector<std::filesystem::path> caBundlePlaces = ca_bundle::wellKnownFiles();
     PluginTree tree;
     LoopbackServer server;
     UpdateLogger logger{fixedTime, nullptr};
