@@ -1,5 +1,7 @@
 #include "foundation/HttpClient.h"
 
+#include "foundation/Logger.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -13,9 +15,17 @@ struct EasyHandleDeleter {
 using EasyHandle = std::unique_ptr<CURL, EasyHandleDeleter>;
 
 // curl_easy_init would do this implicitly, but not safely if two threads got there together.
-void initCurlOnce() {
+// A library that cannot start is reported once; every transfer then fails and the plug-in runs on.
+bool initCurlOnce() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static bool started = false;
+    std::call_once(once, [] {
+        started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        if (!started) {
+            logger::log(logger::Level::error, "http", "The HTTP library could not be started; nothing is fetched");
+        }
+    });
+    return started;
 }
 
 std::size_t appendToBody(char* data, std::size_t size, std::size_t count, void* body) {
@@ -25,11 +35,31 @@ std::size_t appendToBody(char* data, std::size_t size, std::size_t count, void* 
 
 } // namespace
 
-HttpClient::HttpClient(std::filesystem::path caFile) : caFile(std::move(caFile)) {}
+HttpClient::HttpClient(std::filesystem::path caFile, const std::vector<std::filesystem::path>& caBundlePlaces) {
+    if (!caFile.empty()) {
+        trust = ca_bundle::Location{std::move(caFile), false, "given file"};
+        return;
+    }
+    trust = ca_bundle::find(caBundlePlaces);
+    if (trust) {
+        logger::log(logger::Level::info, "http", "Trusting the certificates in {} ({})", trust->path.string(),
+                    trust->source);
+    } else {
+        missingTrust = ca_bundle::missingMessage(caBundlePlaces);
+        logger::log(logger::Level::warn, "http", "HTTPS is off: {}", missingTrust);
+    }
+}
 
 HttpClient::Response HttpClient::get(const std::string& url, std::chrono::milliseconds timeout) const {
-    initCurlOnce();
     Response response;
+    if (!initCurlOnce()) {
+        response.error = "the HTTP library could not be started";
+        return response;
+    }
+    if (!trust && ca_bundle::needsCertificates(url)) {
+        response.error = missingTrust;
+        return response;
+    }
     EasyHandle handle(curl_easy_init());
     if (!handle) {
         response.error = "cannot create a transfer";
@@ -44,8 +74,8 @@ HttpClient::Response HttpClient::get(const std::string& url, std::chrono::millis
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.empty()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    if (trust) {
+        curl_easy_setopt(curl, trust->isDirectory ? CURLOPT_CAPATH : CURLOPT_CAINFO, trust->path.c_str());
     }
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToBody);

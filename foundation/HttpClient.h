@@ -1,8 +1,12 @@
 #pragma once
 
+#include "third_party/CaBundle.h"
+
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 // Blocking HTTP(S) GET over libcurl. Certificates are always verified.
 class HttpClient {
@@ -13,11 +17,15 @@ class HttpClient {
         std::string error; // empty when the transfer succeeded
     };
 
-    // A CA file, when given, replaces the system's trust store.
-    explicit HttpClient(std::filesystem::path caFile = {});
+    // A CA file, when given, replaces this system's trusted certificates, which are otherwise
+    // looked up (and logged) among `caBundlePlaces` after the SSL_CERT_FILE and SSL_CERT_DIR
+    // variables. Without either, an HTTPS transfer fails at once with a message that says so.
+    explicit HttpClient(std::filesystem::path caFile = {},
+                        const std::vector<std::filesystem::path>& caBundlePlaces = ca_bundle::wellKnownFiles());
 
     Response get(const std::string& url, std::chrono::milliseconds timeout) const;
 
   private:
-    std::filesystem::path caFile;
+    std::optional<ca_bundle::Location> trust;
+    std::string missingTrust;
 };

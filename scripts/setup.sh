@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Korvid builds and tests with. Safe to run again: only what is
-# missing is installed.
+# Installs the Debian packages Korvid builds and tests with, and, given a build folder, builds
+# the static third-party libraries into it once (scripts/third_party.sh). Safe to run again:
+# only what is missing is installed or built.
+#   scripts/setup.sh [BUILD_DIR]
 set -euo pipefail
 
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git dpkg-dev
   libglew-dev libgl-dev libgl1-mesa-dri libglx-mesa0 mesa-utils-bin
-  libx11-dev xvfb xauth xclip
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev xvfb xauth xclip
   libimgui-dev libstb-dev libfreetype-dev libglm-dev libfmt-dev nlohmann-json3-dev
-  libcurl4-openssl-dev libssl-dev openssl zlib1g-dev libzip-dev libutfcpp-dev libglfw3-dev
+  libssl-dev openssl zlib1g-dev libutfcpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   glslang-tools fonts-roboto-unhinted fonts-dejavu-core zip
 )
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
 
 missing=()
 for package in "${packages[@]}"; do
@@ -20,13 +28,40 @@ for package in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+# libcurl, libzip and GLFW are built from Debian's source packages; apt needs a deb-src entry for
+# this release to fetch them, added here only when there is none.
+updated=false
+if ! grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+  echo "Adding Debian's source packages for $codename to apt"
+  "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/korvid-deb-src.sources >/dev/null <<SOURCES
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $codename $codename-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: $codename-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  "${sudo_cmd[@]}" apt-get update -qq
+  updated=true
 fi
 
-echo "Installing: ${missing[*]}"
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  if [ "$updated" = false ]; then "${sudo_cmd[@]}" apt-get update -qq; updated=true; fi
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A source index that was never fetched (or was cleaned away) since the entry was added.
+if [ "$updated" = false ] && ! apt-get source --print-uris -qq curl >/dev/null 2>&1; then
+  "${sudo_cmd[@]}" apt-get update -qq
+fi
+
+if [ $# -gt 0 ]; then
+  "$here/third_party.sh" "$1/third_party"
+fi

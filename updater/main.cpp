@@ -14,9 +14,10 @@
 int main() {
     try {
         const updater::UiParams params;
-        updater::CurlHttpClient http;
-        updater::EventLoop loop(http);
         updater::UpdateLogger logger(updater::systemLocalNow);
+        updater::CurlHttpClient http;
+        logger.info(http.trustDescription());
+        updater::EventLoop loop(http);
         updater::MyApp app(params, updater::UpdaterServices{loop, logger, updater::systemLocalNow,
                                                             std::filesystem::current_path()});
         return app.run();

@@ -1,6 +1,7 @@
 #include "foundation/HttpClient.h"
 
 #include "LoopbackHttpsServer.h"
+#include "fixtures/ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,36 @@ TEST_F(HttpClientTest, RefusesACertificateItDoesNotTrust) {
     EXPECT_EQ(response.status, 0);
     EXPECT_EQ(response.body, "");
     EXPECT_NE(response.error, "");
+}
+
+// The TLS library is linked in statically and trusts only what the client finds on this system.
+TEST_F(HttpClientTest, TrustsTheFirstCertificatesFoundOfItsVariablesAndWellKnownPlaces) {
+    const std::filesystem::path missing = "/nonexistent/korvid-test-ca.pem";
+    const std::string ca = server.caFile().string();
+    struct Case {
+        const char* name;
+        std::optional<std::string> certFile;
+        std::vector<std::filesystem::path> places;
+        long status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"SSL_CERT_FILE", ca, {}, 200, ""},
+        {"first well-known place that exists", missing.string(), {missing, ca}, 200, ""},
+        {"none",
+         missing.string(),
+         {missing},
+         0,
+         "no trusted certificates found (looked at SSL_CERT_FILE, SSL_CERT_DIR, " + missing.string() + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        korvid::test::ScopedVariable certFile("SSL_CERT_FILE", c.certFile);
+        korvid::test::ScopedVariable certDir("SSL_CERT_DIR", missing.string());
+        HttpClient::Response response = HttpClient({}, c.places).get(server.host() + "/document", 3000ms);
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.error, c.error);
+    }
 }
 
 TEST_F(HttpClientTest, RefusesSchemesOtherThanHttp) {

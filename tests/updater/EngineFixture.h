@@ -42,6 +42,7 @@ protected:
         settings.connectTimeout = std::chrono::seconds(5);
         settings.documentDeadline = std::chrono::seconds(3);
         settings.lowSpeedTime = std::chrono::seconds(2);
+        settings.caBundlePlaces = caBundlePlaces;
         return settings;
     }
 
@@ -127,6 +128,8 @@ protected:
 
     std::filesystem::path logFile() const { return tree.rootPath() / UpdateLogger::logFileName(fixedTime()); }
 
+    // Where the engine's client looks for this system's certificates; set before the first engine().
+    std::vector<std::filesystem::path> caBundlePlaces = ca_bundle::wellKnownFiles();
     PluginTree tree;
     LoopbackServer server;
     UpdateLogger logger{fixedTime, nullptr};

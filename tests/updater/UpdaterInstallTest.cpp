@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "fixtures/ScopedVariable.h"
 
 #include <gmock/gmock.h>
 
@@ -55,6 +56,30 @@ TEST_F(UpdaterInstallTest, UnpacksThePackageAndLogsEachStep) {
 
     ASSERT_TRUE(load().result.data);
     EXPECT_EQ(engine().state(), UpdateState::localInconsistency) << "the new binary's digest is not published";
+}
+
+// The versions come over plain HTTP from this computer; the package is on an HTTPS server that
+// cannot be checked, since no trusted certificates are found anywhere.
+TEST_F(UpdaterInstallTest, NothingIsInstalledWithoutTrustedCertificates) {
+    const auto missing = tree.rootPath() / "missing.pem";
+    korvid::test::ScopedVariable certFile("SSL_CERT_FILE", missing.string());
+    korvid::test::ScopedVariable certDir("SSL_CERT_DIR", missing.string());
+    caBundlePlaces = {missing};
+    TestCertificates certificates;
+    LoopbackServer secure(certificates);
+    const std::string archive = ZipBuilder().file("Korvid/lin_x64/Korvid.xpl", "new binary").bytes();
+    secure.reply("/Korvid/package.zip", Reply{200, "application/zip", archive});
+    publish({package(5, "1.0.5", md5Hex(installedBinary)),
+             package(6, "1.0.6", "digest-of-build-6", secure.url("/Korvid/package.zip"), md5Hex(archive))});
+    ASSERT_TRUE(load().result.data);
+    ASSERT_EQ(engine().state(), UpdateState::updateAvailable);
+
+    const auto result = update();
+    EXPECT_FALSE(result.data);
+    EXPECT_THAT(result.message.value_or(""), HasSubstr("no trusted certificates found"));
+    EXPECT_THAT(logText(), HasSubstr("no trusted certificates found"));
+    EXPECT_EQ(secure.requestCount("/Korvid/package.zip"), 0);
+    EXPECT_EQ(readFile(tree.binary()), installedBinary);
 }
 
 TEST_F(UpdaterInstallTest, DownloadWithoutLengthReportsNegativePercentages) {

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "fixtures/ScopedVariable.h"
 
 #include <gmock/gmock.h>
 
@@ -235,17 +236,47 @@ TEST_F(UpdaterLoadTest, RedirectsAreFollowedUpToFive) {
     EXPECT_THAT(outcome.result.message.value_or(""), HasSubstr("too many redirects"));
 }
 
+// The build's TLS library is linked in statically: it trusts only what the client hands it, from
+// the given file or this system's look-up.
 class HttpsLoadTest : public UpdaterLoadTest {
 protected:
+    HttpsLoadTest() {
+        secure.reply("/Korvid/versions.json",
+                     Reply{200, "application/json", versionsDocument({package(5, "1.0.5", md5Hex(installedBinary))})});
+        tree.writeSettings(secure.url("/Korvid/versions.json"));
+    }
+
+    LoadOutcome loadOverHttps(const HttpSettings& settings) {
+        CurlHttpClient client(settings);
+        EventLoop secureLoop(client);
+        Updater secureUpdater(tree.rootPath(), {}, {},
+                              UpdaterServices{secureLoop, logger, fixedTime, tree.workingDirectory()});
+        std::optional<LoadOutcome> outcome;
+        secureUpdater.loadData([&](LoadOutcome delivered) { outcome = delivered; });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!outcome && std::chrono::steady_clock::now() < deadline) {
+            secureLoop.runOnce(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(outcome) << "the engine did not deliver";
+        const bool loaded = outcome && outcome->result.data;
+        EXPECT_EQ(secureUpdater.state(), loaded ? UpdateState::upToDate : UpdateState::dataNotLoaded);
+        return outcome.value_or(LoadOutcome{});
+    }
+
+    // A folder of hashed certificates, as SSL_CERT_DIR names one.
+    std::filesystem::path hashedFolderOf(const std::filesystem::path& caFile) const {
+        const auto folder = tree.rootPath() / "certificates";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(caFile, folder / "test-ca.pem");
+        EXPECT_EQ(std::system(("openssl rehash '" + folder.string() + "'").c_str()), 0);
+        return folder;
+    }
+
     TestCertificates certificates;
+    LoopbackServer secure{certificates};
 };
 
 TEST_F(HttpsLoadTest, VerifiesTheServerAgainstTheInjectedAuthority) {
-    LoopbackServer secure(certificates);
-    secure.reply("/Korvid/versions.json",
-                 Reply{200, "application/json", versionsDocument({package(5, "1.0.5", md5Hex(installedBinary))})});
-    tree.writeSettings(secure.url("/Korvid/versions.json"));
-
     struct Case {
         const char* name;
         std::filesystem::path ca;
@@ -256,19 +287,59 @@ TEST_F(HttpsLoadTest, VerifiesTheServerAgainstTheInjectedAuthority) {
         SCOPED_TRACE(c.name);
         HttpSettings settings = httpSettings();
         settings.caFile = c.ca;
-        CurlHttpClient client(settings);
-        EventLoop secureLoop(client);
-        Updater secureUpdater(tree.rootPath(), {}, {}, UpdaterServices{secureLoop, logger, fixedTime, tree.workingDirectory()});
-        std::optional<LoadOutcome> outcome;
-        secureUpdater.loadData([&](LoadOutcome delivered) { outcome = delivered; });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!outcome && std::chrono::steady_clock::now() < deadline) {
-            secureLoop.runOnce(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(outcome);
-        EXPECT_EQ(outcome->result.data, c.succeeds) << outcome->result.message.value_or("");
-        EXPECT_EQ(secureUpdater.state(), c.succeeds ? UpdateState::upToDate : UpdateState::dataNotLoaded);
+        const auto outcome = loadOverHttps(settings);
+        EXPECT_EQ(outcome.result.data, c.succeeds) << outcome.result.message.value_or("");
     }
+}
+
+TEST_F(HttpsLoadTest, TrustsTheFirstCertificatesThatExistOfTheVariablesAndTheWellKnownPlaces) {
+    const auto missing = tree.rootPath() / "missing.pem";
+    const std::string ca = certificates.caFile().string();
+    const std::string other = certificates.otherCaFile().string();
+    const std::string folder = hashedFolderOf(certificates.caFile()).string();
+    struct Case {
+        const char* name;
+        std::optional<std::string> certFile;
+        std::optional<std::string> certDir;
+        std::vector<std::filesystem::path> places;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"SSL_CERT_FILE", ca, std::nullopt, {}, true},
+        {"SSL_CERT_FILE before the places", ca, std::nullopt, {other}, true},
+        {"SSL_CERT_FILE of another authority", other, std::nullopt, {ca}, false},
+        {"SSL_CERT_DIR", std::nullopt, folder, {}, true},
+        {"SSL_CERT_FILE before SSL_CERT_DIR", other, folder, {}, false},
+        {"variables naming nothing, first place that exists",
+         missing.string(),
+         missing.string(),
+         {missing, ca, other},
+         true},
+        {"places only, another authority first", std::nullopt, std::nullopt, {other, ca}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        korvid::test::ScopedVariable certFile("SSL_CERT_FILE", c.certFile);
+        korvid::test::ScopedVariable certDir("SSL_CERT_DIR", c.certDir);
+        HttpSettings settings = httpSettings();
+        settings.caBundlePlaces = c.places;
+        const auto outcome = loadOverHttps(settings);
+        EXPECT_EQ(outcome.result.data, c.succeeds) << outcome.result.message.value_or("");
+    }
+}
+
+TEST_F(HttpsLoadTest, FailsSayingSoWhenNoCertificatesAreFound) {
+    const auto missing = tree.rootPath() / "missing.pem";
+    korvid::test::ScopedVariable certFile("SSL_CERT_FILE", missing.string());
+    korvid::test::ScopedVariable certDir("SSL_CERT_DIR", missing.string());
+    HttpSettings settings = httpSettings();
+    settings.caBundlePlaces = {missing};
+    const auto outcome = loadOverHttps(settings);
+    EXPECT_FALSE(outcome.result.data);
+    EXPECT_THAT(
+        outcome.result.message.value_or(""),
+        HasSubstr("no trusted certificates found (looked at SSL_CERT_FILE, SSL_CERT_DIR, " + missing.string() + ")"));
+    EXPECT_EQ(secure.requestCount("/Korvid/versions.json"), 0) << "nothing is sent unchecked";
 }
 
 } // namespace

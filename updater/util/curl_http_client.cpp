@@ -98,7 +98,10 @@ std::string HttpAnswer::describe() const {
                        printable(excerpt));
 }
 
-CurlHttpClient::CurlHttpClient(HttpSettings settings) : settings(std::move(settings)) {
+CurlHttpClient::CurlHttpClient(HttpSettings settings)
+    : settings(std::move(settings)),
+      trust(this->settings.caFile ? ca_bundle::Location{*this->settings.caFile, false, "given file"}
+                                  : ca_bundle::find(this->settings.caBundlePlaces)) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi = curl_multi_init();
     if (multi == nullptr) {
@@ -112,6 +115,13 @@ CurlHttpClient::~CurlHttpClient() {
     }
     running.clear();
     curl_multi_cleanup(multi);
+}
+
+std::string CurlHttpClient::trustDescription() const {
+    if (!trust) {
+        return "HTTPS is off: " + ca_bundle::missingMessage(settings.caBundlePlaces);
+    }
+    return fmt::format("Trusting the certificates in {} ({})", printable(trust->path.string()), trust->source);
 }
 
 void CurlHttpClient::get(const std::string& url, GetCallback done) {
@@ -137,6 +147,12 @@ void CurlHttpClient::start(std::unique_ptr<Transfer> transfer) {
         complete(std::move(transfer), std::nullopt, fmt::format("Refused link: {}", *reason));
         return;
     }
+    if (!trust && ca_bundle::needsCertificates(transfer->url)) {
+        const std::string url = transfer->url;
+        complete(std::move(transfer), std::nullopt,
+                 requestError(url, ca_bundle::missingMessage(settings.caBundlePlaces)));
+        return;
+    }
     CURL* easy = curl_easy_init();
     if (easy == nullptr) {
         complete(std::move(transfer), std::nullopt, requestError(transfer->url, "cannot start a request"));
@@ -150,8 +166,8 @@ void CurlHttpClient::start(std::unique_ptr<Transfer> transfer) {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (settings.caFile) {
-        curl_easy_setopt(easy, CURLOPT_CAINFO, settings.caFile->c_str());
+    if (trust) {
+        curl_easy_setopt(easy, trust->isDirectory ? CURLOPT_CAPATH : CURLOPT_CAINFO, trust->path.c_str());
     }
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
     if (!transfer->isDownload) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "third_party/CaBundle.h"
 #include "updater/util/http_client.h"
 
 #include <chrono>
@@ -17,6 +18,8 @@ namespace updater {
 struct HttpSettings {
     // Certificates to trust instead of the system's.
     std::optional<std::filesystem::path> caFile;
+    // Where the system's are looked for, after the SSL_CERT_FILE and SSL_CERT_DIR variables.
+    std::vector<std::filesystem::path> caBundlePlaces = ca_bundle::wellKnownFiles();
     std::chrono::milliseconds connectTimeout{15000};
     // A document request (versions, change logs) ends after this long in all, redirects
     // included, so a server that trickles bytes cannot keep the window fetching for ever.
@@ -44,6 +47,9 @@ public:
                   DownloadCallback done) override;
     bool poll(std::chrono::milliseconds maxWait) override;
 
+    // The certificates HTTPS transfers trust, or a message saying that none were found, for the log.
+    std::string trustDescription() const;
+
     struct Transfer;
 
 private:
@@ -53,6 +59,8 @@ private:
     void complete(std::unique_ptr<Transfer> transfer, std::optional<HttpAnswer> answer, std::string error);
 
     HttpSettings settings;
+    // Without it, every HTTPS transfer fails before it starts.
+    std::optional<ca_bundle::Location> trust;
     CURLM* multi = nullptr;
     std::vector<std::unique_ptr<Transfer>> running;
     // Failures found before a transfer starts are delivered from `poll`, like every outcome.

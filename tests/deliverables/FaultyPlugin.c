@@ -1,0 +1,13 @@
+// A plug-in with each fault the deliverables check looks for: a library that is not on every
+// system (zlib's shared object), a symbol version newer than the oldest systems' C library
+// (arc4random, glibc 2.36) and an export beyond the five entry points.
+#include <stdlib.h>
+#include <zlib.h>
+
+int XPluginStart(char* name, char* signature, char* description) {
+    return zlibVersion()[0] != '\0';
+}
+
+unsigned korvidLeakedSymbol(void) {
+    return arc4random();
+}

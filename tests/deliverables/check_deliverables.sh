@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Fails, naming each fault, when a binary of the plug-in folder would not load on every current
+# desktop Linux (glibc 2.34 and GCC 12's libstdc++, as on Ubuntu 22.04, or newer):
+#   check_deliverables.sh --plugin <Korvid.xpl> --updater <korvid_updater>
+# A binary may need only the libraries every such system has (plus FreeType for the plug-in),
+# no symbol version newer than those systems provide, and the plug-in exports only its five
+# entry points.
+set -euo pipefail
+
+base_libraries="libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 ld-linux-x86-64.so.2 libstdc++.so.6
+  libgcc_s.so.1 libGL.so.1 libGLX.so.0 libOpenGL.so.0 libX11.so.6"
+version_limits="GLIBC_2.34 GLIBCXX_3.4.30 CXXABI_1.3.13"
+entry_points="XPluginStart XPluginStop XPluginEnable XPluginDisable XPluginReceiveMessage"
+
+faults=0
+fault() {
+  echo "$1" >&2
+  faults=$((faults + 1))
+}
+
+check_libraries() {
+  local binary="$1" allowed="$2" library
+  for library in $(readelf -d -W "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    if ! grep -qw -- "$library" <<<"$allowed"; then
+      fault "$(basename "$binary"): needs $library, which is not allowed"
+    fi
+  done
+}
+
+check_symbol_versions() {
+  local binary="$1" version limit
+  for version in $(readelf -V -W "$binary" | sed -n 's/.*Name: \([A-Z]*_[0-9.]*\) .*/\1/p' | sort -u); do
+    for limit in $version_limits; do
+      if [ "${version%%_*}" = "${limit%%_*}" ] && [ "$version" != "$limit" ] &&
+        [ "$(printf '%s\n%s\n' "$limit" "$version" | sort -V | tail -1)" = "$version" ]; then
+        fault "$(basename "$binary"): needs symbol version $version, newer than $limit"
+      fi
+    done
+  done
+}
+
+check_exports() {
+  local binary="$1" symbol
+  for symbol in $(readelf --dyn-syms -W "$binary" | awk 'NR > 3 && $7 != "UND" && $5 != "LOCAL" { sub(/@.*/, "", $8); print $8 }'); do
+    if ! grep -qw -- "$symbol" <<<"$entry_points"; then
+      fault "$(basename "$binary"): exports $symbol beyond its five entry points"
+    fi
+  done
+}
+
+plugin=""
+updater=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --plugin) plugin="$2"; shift 2 ;;
+    --updater) updater="$2"; shift 2 ;;
+    *) echo "usage: check_deliverables.sh [--plugin <file>] [--updater <file>]" >&2; exit 2 ;;
+  esac
+done
+
+# check <binary> <allowed libraries> <whether it is the plug-in>
+check() {
+  if [ ! -f "$1" ]; then
+    fault "$1: missing"
+    return
+  fi
+  check_libraries "$1" "$2"
+  check_symbol_versions "$1"
+  if [ "$3" = plugin ]; then check_exports "$1"; fi
+}
+
+if [ -n "$plugin" ]; then check "$plugin" "$base_libraries libfreetype.so.6" plugin; fi
+if [ -n "$updater" ]; then check "$updater" "$base_libraries" updater; fi
+
+if [ "$faults" -ne 0 ]; then
+  echo "check_deliverables.sh: $faults fault(s)" >&2
+  exit 1
+fi
+echo "check_deliverables.sh: ${plugin:+$(basename "$plugin") }${updater:+$(basename "$updater") }load on every current desktop Linux"

@@ -1,0 +1,119 @@
+#include "EngineFixture.h"
+
+#include "simhost/XvfbServer.h"
+
+#include <gmock/gmock.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include <csignal>
+#include <set>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+namespace updater::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+// The shipped program itself, as a user starts it: from a copy of the plug-in folder outside the
+// build tree, with no library path, on an X server of its own (whose screen shows nothing else).
+class UpdaterProgramTest : public EngineFixture {
+protected:
+    UpdaterProgramTest() {
+        std::filesystem::copy(KORVID_PLUGIN_DIR, tree.pluginFolder(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        tree.writeSettings(server.url("/Korvid/versions.json"));
+        publish({package(5, "1.0.5", md5Hex(readFile(tree.binary())))});
+    }
+
+    ~UpdaterProgramTest() override {
+        if (child > 0) {
+            kill(child, SIGTERM);
+            waitpid(child, nullptr, 0);
+        }
+    }
+
+    void start() {
+        std::vector<std::string> environment = {"DISPLAY=" + xvfb.display(),
+                                                "LD_LIBRARY_PATH=", "LIBGL_ALWAYS_SOFTWARE=1",
+                                                "HOME=" + tree.rootPath().string(), "PATH=/usr/bin:/bin"};
+        std::vector<char*> envp;
+        for (auto& entry : environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        std::string program = (tree.workingDirectory() / "korvid_updater").string();
+        char* argv[] = {program.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, tree.workingDirectory().c_str());
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, console().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    bool running() {
+        int status = 0;
+        if (child > 0 && waitpid(child, &status, WNOHANG) == child) {
+            child = -1;
+        }
+        return child > 0;
+    }
+
+    // Grabs the window's corner of the screen with the demo's grabber; the number of colours in it.
+    std::size_t snapshot(const std::filesystem::path& path) const {
+        const std::string command = "DISPLAY=" + xvfb.display() +
+                                    " '" KORVID_BUILD_DIR "/updater/updater_demo_snapshot' '" + path.string() +
+                                    "' 600 400";
+        if (std::system(command.c_str()) != 0) {
+            return 0;
+        }
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
+        if (pixels == nullptr) {
+            return 0;
+        }
+        std::set<unsigned> colours;
+        for (int i = 0; i < width * height * 3; i += 3) {
+            colours.insert(pixels[i] << 16 | pixels[i + 1] << 8 | pixels[i + 2]);
+        }
+        stbi_image_free(pixels);
+        return colours.size();
+    }
+
+    std::filesystem::path console() const { return tree.rootPath() / "console.txt"; }
+
+    simhost::XvfbServer xvfb;
+    pid_t child = -1;
+};
+
+TEST_F(UpdaterProgramTest, StartsFromACopyOfThePluginFolderAndShowsItsFirstView) {
+    start();
+    const auto folder = std::filesystem::path(KORVID_BUILD_DIR) / "screenshots";
+    std::filesystem::create_directories(folder);
+    const auto screenshot = folder / "updater-program-up-to-date.png";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (running() && server.requestCount("/Korvid/versions.json") == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // The answer is drawn on the frames after it arrived.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(running()) << readFile(console());
+    EXPECT_EQ(server.requestCount("/Korvid/versions.json"), 1);
+    EXPECT_GT(snapshot(screenshot), 8u) << "the window drew nothing";
+    EXPECT_THAT(readFile(console()), HasSubstr("Trusting the certificates in"));
+}
+
+} // namespace
+} // namespace updater::test

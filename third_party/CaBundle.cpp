@@ -1,0 +1,70 @@
+#include "third_party/CaBundle.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <system_error>
+
+namespace ca_bundle {
+namespace {
+
+std::optional<std::filesystem::path> variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(value);
+}
+
+bool isFile(const std::filesystem::path& path) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored);
+}
+
+bool isDirectory(const std::filesystem::path& path) {
+    std::error_code ignored;
+    return std::filesystem::is_directory(path, ignored);
+}
+
+} // namespace
+
+std::vector<std::filesystem::path> wellKnownFiles() {
+    return {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt", "/etc/ssl/ca-bundle.pem"};
+}
+
+std::optional<Location> find(const std::vector<std::filesystem::path>& places) {
+    if (auto file = variable("SSL_CERT_FILE"); file && isFile(*file)) {
+        return Location{*file, false, "SSL_CERT_FILE"};
+    }
+    if (auto folder = variable("SSL_CERT_DIR"); folder && isDirectory(*folder)) {
+        return Location{*folder, true, "SSL_CERT_DIR"};
+    }
+    for (const auto& place : places) {
+        if (isFile(place)) {
+            return Location{place, false, "well-known place"};
+        }
+    }
+    return std::nullopt;
+}
+
+bool needsCertificates(std::string_view url) {
+    constexpr std::string_view scheme = "https://";
+    if (url.size() < scheme.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string missingMessage(const std::vector<std::filesystem::path>& places) {
+    std::string message = "no trusted certificates found (looked at SSL_CERT_FILE, SSL_CERT_DIR";
+    for (const auto& place : places) {
+        message += ", " + place.string();
+    }
+    return message + ")";
+}
+
+} // namespace ca_bundle

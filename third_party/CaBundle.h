@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Where this system keeps its trusted certificates. The TLS library is linked in statically and
+// knows no place of its own (the build machine's is not compiled in), so every HTTPS client asks
+// here and hands the answer to libcurl.
+namespace ca_bundle {
+
+struct Location {
+    std::filesystem::path path;
+    // A folder of hashed certificates (SSL_CERT_DIR) rather than one bundle file.
+    bool isDirectory = false;
+    // What named it, for the log: the variable, or "well-known place".
+    std::string source;
+};
+
+// The bundle files of Debian, Ubuntu and Arch; Fedora and RHEL; openSUSE.
+std::vector<std::filesystem::path> wellKnownFiles();
+
+// The first that exists: the file SSL_CERT_FILE names, the folder SSL_CERT_DIR names, then each
+// of `places` in order.
+std::optional<Location> find(const std::vector<std::filesystem::path>& places = wellKnownFiles());
+
+// Whether a transfer of this URL checks a server certificate (an https URL, in any case).
+bool needsCertificates(std::string_view url);
+
+// The message for a transfer that cannot start because `find` found nothing.
+std::string missingMessage(const std::vector<std::filesystem::path>& places = wellKnownFiles());
+
+} // namespace ca_bundle
