@@ -192,6 +192,11 @@ std::multiset<Hook> registeredHooks(int owner) {
     return hooks;
 }
 
+std::string flagsName(bool effectsActive, bool overlayShown) {
+    return std::string(effectsActive ? "EffectsOn" : "EffectsOff") +
+           (overlayShown ? "_OverlayShown" : "_OverlayHidden");
+}
+
 struct SubscriptionCase {
     bool effectsActive;
     bool overlayShown;
@@ -229,7 +234,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SubscriptionCase{false, true, false, {{kWindow, false}}},
                       SubscriptionCase{false, true, true, {{kWindow, false}}},
                       SubscriptionCase{true, true, false, {{kModern3D, false}, {kWindow, true}, {kWindow, false}}},
-                      SubscriptionCase{true, true, true, {{kModern3D, false}, {kWindow, false}}}));
+                      SubscriptionCase{true, true, true, {{kModern3D, false}, {kWindow, false}}}),
+    [](const auto& info) {
+        return flagsName(info.param.effectsActive, info.param.overlayShown) +
+               (info.param.usePostWindowCallback ? "_PostWindow" : "_PreWindow");
+    });
 
 // The share of pixels whose channels differ by more than 2 between two RGBA8 frames (bottom row
 // first), over their lowest `rows` rows of `width` pixels.
@@ -293,7 +302,8 @@ TEST_P(ControllerResize, TheFrameAfterAResizeCoversTheWholeNewWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, ControllerResize,
-                         ::testing::Values(ResizeCase{true, false}, ResizeCase{false, true}, ResizeCase{true, true}));
+                         ::testing::Values(ResizeCase{true, false}, ResizeCase{false, true}, ResizeCase{true, true}),
+                         [](const auto& info) { return flagsName(info.param.effectsActive, info.param.overlayShown); });
 
 // The lines of this process's log file written since `offset` that contain `text`.
 int logLinesWith(const std::string& text, std::size_t offset) {
