@@ -1,6 +1,8 @@
 // The controller made in-process on simhost's library, for what no menu or command reaches:
-// saving under a typed name and rebuilding the effect chain.
+// saving under a typed name, rebuilding the effect chain, the frame hooks it keeps and the frames
+// it leaves.
 #include "fixtures/SimhostFixture.h"
+#include "foundation/Logger.h"
 #include "gfx/fx/Effect.h"
 #include "plugin/Korvid.h"
 #include "plugin/XpEnvironment.h"
@@ -10,7 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <set>
+#include <sstream>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -18,12 +24,25 @@ namespace {
 
 class ControllerLibrary : public korvid::test::SimhostFixture {
 protected:
+    // Each suite of this program shares the one host.
     static void SetUpTestSuite() {
-        startHost("controller-library");
-        fs::create_directories(host().root() / "Resources/plugins/Korvid/presets");
+        static const bool started = [] {
+            startHost("controller-library");
+            fs::create_directories(host().root() / "Resources/plugins/Korvid/presets");
+            logger::init(host().root() / "Resources/plugins/Korvid/logs");
+            return true;
+        }();
+        (void)started;
     }
 
-    void SetUp() override {
+    void SetUp() override { makeController(); }
+
+    void TearDown() override {
+        dropController();
+        fs::remove(environment->getConfigFilePath());
+    }
+
+    void makeController() {
         asPlugin([this] {
             XpSystemService::getInstance().onPluginEnabled("Korvid");
             environment = std::make_shared<korvid::XpEnvironment>();
@@ -32,11 +51,19 @@ protected:
         });
     }
 
-    void TearDown() override {
+    void dropController() {
         asPlugin([this] {
             controller.reset();
             XpSystemService::getInstance().onPluginDisabled();
         });
+    }
+
+    // The settings file is read at construction only.
+    void remakeControllerWith(const nlohmann::json& settings) {
+        dropController();
+        fs::create_directories(environment->getConfigFilePath().parent_path());
+        std::ofstream(environment->getConfigFilePath()) << settings.dump();
+        makeController();
     }
 
     static std::set<std::string> listing(const fs::path& folder) {
@@ -63,14 +90,24 @@ TEST_F(ControllerLibrary, SavingUnderATypedNameWritesListsSelectsAndAppliesIt) {
 }
 
 TEST_F(ControllerLibrary, UnsafeOrMeaninglessNamesWriteNothingAnywhere) {
-    const std::vector<std::string> refused = {
-        "", ".", "..", "../x", "a/b", "a\\b", "a:b", std::string("a\0b", 3), "tab\there", "\xff\xfe",
-        std::string(201, 'x'), "aIrCrAfT" /* no aircraft is loaded */};
+    const std::vector<std::string> refused = {"",
+                                              ".",
+                                              "..",
+                                              "../x",
+                                              "a/b",
+                                              "a\\b",
+                                              "a:b",
+                                              std::string("a\0b", 3),
+                                              "tab\there",
+                                              "\xff\xfe",
+                                              std::string(201, 'x'),
+                                              "aIrCrAfT" /* no aircraft is loaded */};
     fs::create_directories(userPresets());
     const auto before = listing(host().root());
     for (const auto& name : refused) {
         asPlugin([&] { controller->onPresetSave(name); });
-        EXPECT_EQ(listing(host().root()), before) << nlohmann::json(name).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+        EXPECT_EQ(listing(host().root()), before)
+            << nlohmann::json(name).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
         EXPECT_NE(controller->getCurrentPresetName(), name);
     }
 }
@@ -105,17 +142,26 @@ TEST_F(ControllerLibrary, ResetRebuildsTheChainWithOneMenuItemPerEffect) {
     EXPECT_TRUE(host().chooseMenu("Korvid > Advanced > Sepia"));
     EXPECT_FALSE(host().chooseMenu("Korvid > Advanced > Sepia > Sepia"));
     const auto menus = host().menus.describe();
-    const auto advanced = std::find_if(menus["items"][0]["menu"]["items"].begin(), menus["items"][0]["menu"]["items"].end(),
-                                       [](const auto& item) { return item["name"] == "Advanced"; });
+    const auto advanced =
+        std::find_if(menus["items"][0]["menu"]["items"].begin(), menus["items"][0]["menu"]["items"].end(),
+                     [](const auto& item) { return item["name"] == "Advanced"; });
     ASSERT_NE(advanced, menus["items"][0]["menu"]["items"].end());
     std::vector<std::string> names;
     for (const auto& item : (*advanced)["menu"]["items"]) {
         names.push_back(item["name"]);
     }
-    const std::vector<std::string> expected = {"Effects control", "Quick Presets",     "Screenshot Overlay",
-                                               "Contrast [Curves]", "Lift, Gamma & Gain", "Color Temp",
-                                               "Saturation",        "Sepia",              "Vignette",
-                                               "Film Grain",        "Sharpen",            "Depth of Field"};
+    const std::vector<std::string> expected = {"Effects control",
+                                               "Quick Presets",
+                                               "Screenshot Overlay",
+                                               "Contrast [Curves]",
+                                               "Lift, Gamma & Gain",
+                                               "Color Temp",
+                                               "Saturation",
+                                               "Sepia",
+                                               "Vignette",
+                                               "Film Grain",
+                                               "Sharpen",
+                                               "Depth of Field"};
     EXPECT_EQ(names, expected);
 }
 
@@ -126,6 +172,170 @@ TEST_F(ControllerLibrary, SlotAssignmentsSurviveASaveAndAnAircraftLoad) {
         controller->setCurrentAircraft("C172.acf");
     });
     EXPECT_EQ(controller->getQuickPresets().json[3]["name"], "Default");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames
+
+using Hook = std::pair<int, bool>; // phase, before
+constexpr int kModern3D = 31;
+constexpr int kWindow = 50;
+
+// The draw callbacks the controller's plug-in has registered now.
+std::multiset<Hook> registeredHooks(int owner) {
+    std::multiset<Hook> hooks;
+    for (const auto& callback : simhost::Host::instance().registeredDrawCallbacks()) {
+        if (callback.owner == owner) {
+            hooks.insert({callback.phase, callback.before != 0});
+        }
+    }
+    return hooks;
+}
+
+std::string flagsName(bool effectsActive, bool overlayShown) {
+    return std::string(effectsActive ? "EffectsOn" : "EffectsOff") +
+           (overlayShown ? "_OverlayShown" : "_OverlayHidden");
+}
+
+struct SubscriptionCase {
+    bool effectsActive;
+    bool overlayShown;
+    bool usePostWindowCallback;
+    std::multiset<Hook> expected;
+};
+
+class ControllerSubscriptions : public ControllerLibrary, public ::testing::WithParamInterface<SubscriptionCase> {};
+
+TEST_P(ControllerSubscriptions, TheNextFrameLeavesExactlyTheDrawCallbacksTheFlagsNeed) {
+    const auto& wanted = GetParam();
+    remakeControllerWith({{"usePostWindowCallback", wanted.usePostWindowCallback}});
+    asPlugin([&] {
+        controller->setEffectsActive(wanted.effectsActive);
+        controller->setXpUiOverlayActive(wanted.overlayShown);
+    });
+    host().runFrame();
+    EXPECT_EQ(registeredHooks(pluginId), wanted.expected);
+
+    // Showing and hiding the overlay many times re-subscribes, never adds a second callback.
+    asPlugin([&] {
+        for (int toggle = 0; toggle < 12; ++toggle) {
+            controller->toggleXpUiOverlay();
+        }
+    });
+    host().runFrames(2);
+    EXPECT_EQ(registeredHooks(pluginId), wanted.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, ControllerSubscriptions,
+    ::testing::Values(SubscriptionCase{false, false, false, {}}, SubscriptionCase{false, false, true, {}},
+                      SubscriptionCase{true, false, false, {{kModern3D, false}, {kWindow, true}}},
+                      SubscriptionCase{true, false, true, {{kModern3D, false}, {kWindow, false}}},
+                      SubscriptionCase{false, true, false, {{kWindow, false}}},
+                      SubscriptionCase{false, true, true, {{kWindow, false}}},
+                      SubscriptionCase{true, true, false, {{kModern3D, false}, {kWindow, true}, {kWindow, false}}},
+                      SubscriptionCase{true, true, true, {{kModern3D, false}, {kWindow, false}}}),
+    [](const auto& info) {
+        return flagsName(info.param.effectsActive, info.param.overlayShown) +
+               (info.param.usePostWindowCallback ? "_PostWindow" : "_PreWindow");
+    });
+
+// The share of pixels whose channels differ by more than 2 between two RGBA8 frames (bottom row
+// first), over their lowest `rows` rows of `width` pixels.
+double differingShare(const std::vector<std::uint8_t>& first, const std::vector<std::uint8_t>& second, int width,
+                      int rows) {
+    std::size_t differing = 0;
+    const std::size_t end = std::size_t(width) * rows * 4;
+    for (std::size_t pixel = 0; pixel + 3 < end; pixel += 4) {
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            if (std::abs(int(first[pixel + channel]) - int(second[pixel + channel])) > 2) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    return double(differing) / double(end / 4);
+}
+
+struct ResizeCase {
+    bool effectsActive;
+    bool overlayShown;
+};
+
+constexpr int kOverlayBarHeight = 100;
+
+class ControllerResize : public ControllerLibrary, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(ControllerResize, TheFrameAfterAResizeCoversTheWholeNewWindow) {
+    const auto original = host().options();
+    host().runFrame(); // the first effect frame applies the first preset; the identity comes after
+    korvid::Preset identity;
+    identity.json = {{"Saturation", {{"active", true}}}}; // adjustment 1 at its default
+    asPlugin([&] {
+        controller->loadPreset(identity, "Identity");
+        controller->setEffectsActive(GetParam().effectsActive);
+        controller->setXpUiOverlayActive(GetParam().overlayShown);
+    });
+    host().runFrames(2);
+
+    for (const auto& [width, height] : {std::pair{1600, 1000}, std::pair{640, 360}}) {
+        host().resize(width, height);
+        host().runFrame();
+        const auto processed = host().readPixels();
+        asPlugin([&] {
+            controller->setEffectsActive(false);
+            controller->setXpUiOverlayActive(false);
+        });
+        host().runFrame();
+        const auto scene = host().readPixels();
+        ASSERT_EQ(processed.size(), std::size_t(width) * height * 4);
+        // A back buffer of the old size shows a stretched, cropped or stale picture; the overlay's
+        // bar lies along the top, the rest is the scene through the identity.
+        const int belowBar = GetParam().overlayShown ? height - kOverlayBarHeight : height;
+        EXPECT_EQ(differingShare(processed, scene, width, belowBar), 0.0) << width << "x" << height;
+        asPlugin([&] {
+            controller->setEffectsActive(GetParam().effectsActive);
+            controller->setXpUiOverlayActive(GetParam().overlayShown);
+        });
+    }
+    host().resize(original.width, original.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, ControllerResize,
+                         ::testing::Values(ResizeCase{true, false}, ResizeCase{false, true}, ResizeCase{true, true}),
+                         [](const auto& info) { return flagsName(info.param.effectsActive, info.param.overlayShown); });
+
+// The lines of this process's log file written since `offset` that contain `text`.
+int logLinesWith(const std::string& text, std::size_t offset) {
+    std::ifstream in(logger::instance().currentLogFile());
+    std::stringstream content;
+    content << in.rdbuf();
+    std::istringstream since(content.str().substr(std::min(offset, content.str().size())));
+    int count = 0;
+    for (std::string line; std::getline(since, line);) {
+        count += line.find(text) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(ControllerLibrary, ARefusedOverlayWindowIsLoggedOnceAndMadeOnceWindowsAreAllowed) {
+    const std::size_t logStart = fs::file_size(logger::instance().currentLogFile());
+    host().setRefuseWindows(true);
+    host().runFrames(4);
+    EXPECT_EQ(logLinesWith("[korvid:error] Couldn't create the overlay window", logStart), 1);
+    // Without its window the first preset is not applied yet.
+    asPlugin([&] { controller->loadPreset(korvid::Preset(), "Default"); });
+    host().runFrames(2);
+    EXPECT_EQ(controller->getCurrentPresetName(), "Default");
+
+    host().setRefuseWindows(false);
+    const auto windowsBefore = host().report()["windows"].size();
+    host().runFrame();
+    EXPECT_EQ(host().report()["windows"].size(), windowsBefore + 1);
+    EXPECT_EQ(controller->getCurrentPresetName(), controller->getPresetNames().front());
+    host().runFrames(2);
+    EXPECT_EQ(host().report()["windows"].size(), windowsBefore + 1);
+    EXPECT_EQ(logLinesWith("Couldn't create the overlay window", logStart), 1);
 }
 
 } // namespace

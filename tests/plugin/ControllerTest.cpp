@@ -1,12 +1,23 @@
 // The controller inside the real plug-in, run by the simhost program: the files it reads at enable
 // and writes at disable, the presets it applies and the picture it leaves.
 #include "fixtures/SimhostRun.h"
+#include "fixtures/patch_plugin/PatchPlugin.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -15,8 +26,9 @@ using nlohmann::json;
 
 namespace {
 
-const std::set<std::string> kDefaultActive = {"Color Temp", "Contrast [Curves]", "Film Grain", "Lift, Gamma & Gain",
-                                              "Saturation", "Sepia",      "Sharpen",           "Vignette"};
+const std::set<std::string> kDefaultActive = {
+    "Color Temp", "Contrast [Curves]", "Film Grain", "Lift, Gamma & Gain", "Saturation",
+    "Sepia",      "Sharpen",           "Vignette"};
 
 struct Root {
     fs::path folder;
@@ -60,7 +72,8 @@ std::set<std::string> activeEffects(const json& preset) {
 
 bool logHas(const SimhostRun& run, const std::string& text) {
     const auto lines = run.logLines();
-    return std::any_of(lines.begin(), lines.end(), [&](const auto& line) { return line.find(text) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const auto& line) { return line.find(text) != std::string::npos; });
 }
 
 std::vector<std::string> hiddenFilesBelow(const fs::path& folder) {
@@ -204,7 +217,8 @@ TEST(Controller, TheOverlayCommandAndEveryQuickPresetCommandExist) {
     }
     EXPECT_TRUE(names.contains("Korvid/overlay"));
     EXPECT_TRUE(names.contains("Korvid/quick_preset/07"));
-    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const auto& name) { return name.starts_with("Korvid/quick_preset/"); }),
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const auto& name) { return name.starts_with("Korvid/quick_preset/"); }),
               20);
 }
 
@@ -219,7 +233,8 @@ TEST(Controller, AQuickPresetSlotAppliesItsPresetAndFiringItAgainGoesBackToDefau
     ASSERT_EQ(once.exitCode, 0);
     EXPECT_EQ(activeEffects(root.read(root.plugin() / "last.kvd.json")), (std::set<std::string>{"Sepia"}));
 
-    const auto twice = root.run({}, "frames 1\ncommand Korvid/quick_preset/01\ncommand Korvid/quick_preset/01\nframes 1\n");
+    const auto twice =
+        root.run({}, "frames 1\ncommand Korvid/quick_preset/01\ncommand Korvid/quick_preset/01\nframes 1\n");
     ASSERT_EQ(twice.exitCode, 0);
     EXPECT_EQ(activeEffects(root.read(root.plugin() / "last.kvd.json")), kDefaultActive);
     // Slot 10 of a one-slot table: nothing applied, the table written back with ten slots.
@@ -227,5 +242,185 @@ TEST(Controller, AQuickPresetSlotAppliesItsPresetAndFiringItAgainGoesBackToDefau
     ASSERT_EQ(empty.exitCode, 0);
     EXPECT_EQ(root.read(root.prefs() / "quick_presets.json").size(), 10u);
 }
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+// A screenshot decoded to RGB, addressed from its bottom-left pixel as the simulator's frame is.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    static Picture load(const fs::path& file) {
+        Picture picture;
+        int channels = 0;
+        std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> data(
+            stbi_load(file.string().c_str(), &picture.width, &picture.height, &channels, 3), &stbi_image_free);
+        if (data) {
+            picture.rgb.assign(data.get(), data.get() + std::size_t(picture.width) * picture.height * 3);
+        }
+        return picture;
+    }
+
+    Rgb at(int x, int yFromBottom) const {
+        const std::size_t index = (std::size_t(height - 1 - yFromBottom) * width + x) * 3;
+        return {rgb[index], rgb[index + 1], rgb[index + 2]};
+    }
+
+    // The share of pixels of which a channel differs by more than 2 from the other picture's.
+    double differingShare(const Picture& other) const {
+        std::size_t differing = 0;
+        for (std::size_t pixel = 0; pixel + 2 < rgb.size(); pixel += 3) {
+            for (std::size_t channel = 0; channel < 3; ++channel) {
+                if (std::abs(int(rgb[pixel + channel]) - int(other.rgb[pixel + channel])) > 2) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+        return double(differing) / double(rgb.size() / 3);
+    }
+};
+
+class ControllerPatch : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ControllerPatch, TheSettingDecidesWhetherAnotherPluginsWindowIsProcessed) {
+    namespace patch = korvid::test::patch;
+    const bool afterWindows = GetParam();
+    const auto root = freshRoot(afterWindows ? "patch-after-windows" : "patch-before-windows");
+    root.write(root.prefs() / "config.json", json({{"usePostWindowCallback", afterWindows}}).dump());
+    root.write(root.plugin() / "last.kvd.json", presetWith({{"Sepia", {{"uIntensity", 1.0}}}}).dump());
+    const auto screenshot = root.folder / "frame.png";
+    const auto run = root.run({"--plugin", KORVID_PATCH_PLUGIN, "--frames", "3", "--screenshot", screenshot.string()});
+    ASSERT_EQ(run.exitCode, 0);
+    const auto picture = Picture::load(screenshot);
+    ASSERT_FALSE(picture.rgb.empty());
+
+    int unchanged = 0;
+    for (int y = patch::kBottom; y < patch::kTop; ++y) {
+        for (int x = patch::kLeft; x < patch::kRight; ++x) {
+            unchanged += picture.at(x, y) == patch::kColor ? 1 : 0;
+        }
+    }
+    const int patchPixels = (patch::kRight - patch::kLeft) * (patch::kTop - patch::kBottom);
+    EXPECT_EQ(unchanged, afterWindows ? 0 : patchPixels);
+    // The scene went through the effect either way: the white bar is no longer white.
+    EXPECT_NE(picture.at(picture.width / 16, picture.height * 7 / 8), (Rgb{255, 255, 255}));
+}
+
+INSTANTIATE_TEST_SUITE_P(UsePostWindowCallback, ControllerPatch, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? std::string("After") : std::string("Before"); });
+
+// ---------------------------------------------------------------------------------------------
+// Built-in presets
+
+std::vector<fs::path> builtInPresetFiles() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(fs::path(KORVID_SOURCE_DIR) / "resources/presets")) {
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string presetName(const fs::path& file) {
+    const std::string name = file.filename().string();
+    return name.substr(0, name.size() - std::string(".kvd.json").size());
+}
+
+// One run that applies the named preset through quick-preset slot 1 and takes the picture.
+struct QuickPresetRun {
+    SimhostRun run;
+    Picture picture;
+    json last;
+};
+
+QuickPresetRun applyThroughSlot(const Root& root, const std::string& name, int version) {
+    root.write(root.prefs() / "quick_presets.json", json::array({{{"name", name}}}).dump());
+    const auto screenshot = root.folder / "frame.png";
+    QuickPresetRun result;
+    result.run =
+        root.run({"--xp-version", std::to_string(version)},
+                 "frames 1\ncommand Korvid/quick_preset/01\nframes 3\nscreenshot " + screenshot.string() + "\n");
+    result.picture = Picture::load(screenshot);
+    result.last = root.read(root.plugin() / "last.kvd.json");
+    return result;
+}
+
+// The scene with no effect active, once per simulator version.
+const Picture& unprocessedScene(int version) {
+    static std::map<int, Picture> scenes;
+    if (!scenes.contains(version)) {
+        const auto root = freshRoot("no-effect-" + std::to_string(version));
+        root.write(root.prefs() / "presets/Nothing.kvd.json", "{}");
+        scenes[version] = applyThroughSlot(root, "Nothing", version).picture;
+    }
+    return scenes[version];
+}
+
+constexpr const char* kDepthOfField = "Depth of Field";
+constexpr int kWithoutDepthOfField = 12000;
+
+class ControllerBuiltInPreset : public ::testing::TestWithParam<std::tuple<fs::path, int>> {};
+
+TEST_P(ControllerBuiltInPreset, AppliesCleanlyWithKnownEffectsAndTypesAndChangesThePicture) {
+    const auto& [file, version] = GetParam();
+    const json document = Root{}.read(file);
+    ASSERT_TRUE(document.is_object()) << file;
+    const auto root = freshRoot("built-in-" + std::to_string(version));
+    const auto applied = applyThroughSlot(root, presetName(file), version);
+    ASSERT_EQ(applied.run.exitCode, 0);
+    const auto lines = applied.run.logLines();
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                             [](const auto& line) { return line.find("[json:error]") != std::string::npos; }));
+
+    // What disable writes is the applied state: every named effect, value and type is there.
+    const json& last = applied.last;
+    EXPECT_EQ(last.contains(kDepthOfField), version < kWithoutDepthOfField);
+    std::set<std::string> expectedActive;
+    for (const auto& [effect, entry] : document.items()) {
+        if (effect == kDepthOfField && version >= kWithoutDepthOfField) {
+            continue;
+        }
+        ASSERT_TRUE(last.contains(effect)) << effect;
+        if (entry.value("active", false)) {
+            expectedActive.insert(effect);
+        }
+        for (const char* section : {"uniforms", "vars"}) {
+            const json values = entry.value(section, json::object());
+            const json writtenValues = last[effect].value(section, json::object());
+            for (const auto& [name, value] : values.items()) {
+                const json written = writtenValues.value(name, json());
+                ASSERT_TRUE(written.is_object()) << effect << " " << section << " " << name;
+                EXPECT_EQ(value["type"], written["type"]) << effect << " " << name;
+                EXPECT_EQ(value["value"].is_array(), written["value"].is_array()) << effect << " " << name;
+                if (value["value"].is_number()) {
+                    EXPECT_NEAR(value["value"].get<double>(), written["value"].get<double>(), 1e-6)
+                        << effect << " " << name;
+                } else {
+                    EXPECT_EQ(value["value"], written["value"]) << effect << " " << name;
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(expectedActive.empty());
+    EXPECT_EQ(activeEffects(last), expectedActive);
+
+    const Picture& scene = unprocessedScene(version);
+    ASSERT_FALSE(applied.picture.rgb.empty());
+    ASSERT_EQ(applied.picture.rgb.size(), scene.rgb.size());
+    EXPECT_GT(applied.picture.differingShare(scene), 0.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ControllerBuiltInPreset,
+                         ::testing::Combine(::testing::ValuesIn(builtInPresetFiles()),
+                                            ::testing::Values(11550, kWithoutDepthOfField)),
+                         [](const auto& info) {
+                             std::string name = presetName(std::get<0>(info.param));
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                             return name + "_" + std::to_string(std::get<1>(info.param));
+                         });
 
 } // namespace
