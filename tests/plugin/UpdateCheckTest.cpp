@@ -414,8 +414,11 @@ TEST_F(UpdateBar, ANewerBuildShowsTheBarAtEnableAndItsActionReplacesSimhostWithT
     EXPECT_EQ(fs::path(recorded["workingDirectory"].get<std::string>()), fs::canonical(root.updaterFolder()));
     EXPECT_EQ(recorded["arguments"], nlohmann::json::array({updater(root).string()}));
     // Written before the hand-over, since no disable follows it.
-    EXPECT_TRUE(fs::is_regular_file(root.folder / "Resources/plugins/Korvid/last.kvd.json"));
-    EXPECT_TRUE(fs::is_regular_file(root.folder / "Output/preferences/Korvid/quick_presets.json"));
+    for (const auto& file :
+         {root.folder / "Output/preferences/Korvid/config.json", root.folder / "Resources/plugins/Korvid/last.kvd.json",
+          root.folder / "Output/preferences/Korvid/quick_presets.json"}) {
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    }
 }
 
 TEST_F(UpdateBar, WithoutAnUpdaterItsActionLogsWhyAndAsksTheSimulatorToQuit) {
