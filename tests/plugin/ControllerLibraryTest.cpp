@@ -1,8 +1,9 @@
 // The controller made in-process on simhost's library, for what no menu or command reaches:
 // saving under a typed name, rebuilding the effect chain, the frame hooks it keeps and the frames
-// it leaves.
+// it leaves, also when an effect in the chain raises.
 #include "fixtures/SimhostFixture.h"
 #include "foundation/Logger.h"
+#include "gfx/RenderParams.h"
 #include "gfx/fx/Effect.h"
 #include "plugin/Korvid.h"
 #include "plugin/XpEnvironment.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <tuple>
 
 namespace fs = std::filesystem;
@@ -336,6 +338,62 @@ TEST_F(ControllerLibrary, ARefusedOverlayWindowIsLoggedOnceAndMadeOnceWindowsAre
     host().runFrames(2);
     EXPECT_EQ(host().report()["windows"].size(), windowsBefore + 1);
     EXPECT_EQ(logLinesWith("Couldn't create the overlay window", logStart), 1);
+}
+
+// An effect the chain can hold that raises while it renders when told to, and keeps the render
+// objects it was handed.
+class RaisingEffect final : public gfx::fx::Effect {
+public:
+    RaisingEffect() : Effect("Raising", gfx::fx::colorEffectOutputParams) {}
+
+    void onWindowCallback(const gfx::RenderParams& params) override {
+        objects = params.renderObjects;
+        if (raises) {
+            throw std::runtime_error("raised while rendering");
+        }
+    }
+
+    bool raises = false;
+    gfx::RenderObjects* objects = nullptr;
+};
+
+struct RenderObjectsState {
+    std::shared_ptr<FBO> colorCopy;
+    GLint readFramebuffer;
+    GLint drawFramebuffer;
+    bool operator==(const RenderObjectsState&) const = default;
+};
+
+RenderObjectsState stateOf(const gfx::RenderObjects& objects) {
+    return {objects.colorCopy, objects.readFramebuffer, objects.drawFramebuffer};
+}
+
+TEST_F(ControllerLibrary, AnEffectThatRaisesLeavesTheNextFrameNormalAndTheRenderObjectsAsTheyWere) {
+    host().runFrame(); // the first effect frame applies the first preset; the sepia look comes after
+    korvid::Preset sepia;
+    sepia.json = {{"Sepia", {{"active", true}, {"uniforms", {{"uIntensity", {{"type", "float32"}, {"value", 0.8}}}}}}}};
+    const auto raising = std::make_shared<RaisingEffect>();
+    asPlugin([&] {
+        controller->loadPreset(sepia, "Sepia");
+        controller->getActiveEffects().push_back(raising);
+    });
+    host().runFrame();
+    const auto normal = host().readPixels();
+    ASSERT_NE(raising->objects, nullptr);
+    const RenderObjectsState untouched = stateOf(*raising->objects);
+
+    const std::size_t logStart = fs::file_size(logger::instance().currentLogFile());
+    raising->raises = true;
+    host().runFrame();
+    EXPECT_EQ(logLinesWith("[renderer:error] a frame hook failed: raised while rendering", logStart), 1);
+    // The renderer keeps these across frames: its own colour copy, not the chain's back buffer.
+    EXPECT_TRUE(stateOf(*raising->objects) == untouched);
+
+    raising->raises = false;
+    host().runFrame();
+    EXPECT_EQ(differingShare(host().readPixels(), normal, host().options().width, host().options().height), 0.0);
+    EXPECT_TRUE(stateOf(*raising->objects) == untouched);
+    asPlugin([&] { std::erase(controller->getActiveEffects(), raising); });
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The update check of the tests' build of the plug-in, run by the simhost program against loopback
-// servers on the ports that build asks: the HTTPS reachability probe, then the update document.
+// servers on the ports that build asks: the HTTPS reachability probe, then the update document;
+// and the update bar a newer build shows, whose "Exit & Update" hands over to the updater.
+#include "fixtures/Picture.h"
 #include "fixtures/SimhostRun.h"
+#include "fixtures/UpdaterStandIn.h"
 #include "foundation/LoopbackHttpsServer.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +146,10 @@ struct Root {
         for (std::size_t i = 1; i < enables; ++i) {
             scenario += "disable\nenable\nframes 1\n";
         }
+        return run(scenario);
+    }
+
+    SimhostRun run(const std::string& scenario) const {
         std::ofstream(folder / "scenario.txt") << scenario;
         return SimhostRun::run(folder,
                                {"--plugin", SimhostRun::updateServedPluginBinary().string(), (folder / "scenario.txt").string()});
@@ -229,7 +236,6 @@ TEST_F(UpdateCheck, ANewerBuildIsAnnounced) {
 
     EXPECT_EQ(updateChecks(run), (std::vector<std::vector<std::string>>{
                                      {"[updater:debug] 200", "[updater:info] Update available: 11 > 10"}}));
-    // The overlay and its update bar draw nothing yet that the report or the frame could show.
 }
 
 TEST(UpdateCheckWithoutProbe, AnUnreachableServiceMeansNoDocumentRequestAndNoLine) {
@@ -310,5 +316,127 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// ---------------------------------------------------------------------------------------------
+// The update bar
+
+using korvid::test::Picture;
+using korvid::test::PixelBox;
+
+// Where a colour fills the picture: the box around its pixels and how many there are.
+struct ColourArea {
+    PixelBox box{1 << 30, 1 << 30, -1, -1};
+    int pixels = 0;
+
+    static ColourArea of(const Picture& picture, korvid::test::Rgb colour, const PixelBox& within) {
+        ColourArea area;
+        for (int y = within.bottom; y < within.top; ++y) {
+            for (int x = within.left; x < within.right; ++x) {
+                const auto seen = picture.at(x, y);
+                bool near = true;
+                for (std::size_t channel = 0; channel < 3; ++channel) {
+                    near = near && std::abs(int(seen[channel]) - int(colour[channel])) <= 3;
+                }
+                if (near) {
+                    ++area.pixels;
+                    area.box = {std::min(area.box.left, x), std::min(area.box.bottom, y),
+                                std::max(area.box.right, x + 1), std::max(area.box.top, y + 1)};
+                }
+            }
+        }
+        return area;
+    }
+};
+
+constexpr korvid::test::Rgb kActionAmber{255, 180, 0};
+constexpr korvid::test::Rgb kPanelGrey{33, 33, 33};
+constexpr korvid::test::Rgb kTextBlack{0, 0, 0};
+
+class UpdateBar : public UpdateCheck {
+protected:
+    DocumentServer documents{{{200, R"({"buildNumber": 11})"}}, KORVID_TEST_DOCUMENT_PORT};
+
+    fs::path updater(const Root& root) const { return root.updaterFolder() / "korvid_updater"; }
+
+    // Shown at enable: the picture of the third frame has the bar, which this finds.
+    ColourArea shownAction() {
+        const auto root = freshRoot("bar-shown");
+        const auto screenshot = root.folder / "frame.png";
+        const auto run = root.run("frames 3\nscreenshot " + screenshot.string() + "\n");
+        EXPECT_EQ(run.exitCode, 0);
+        const auto picture = Picture::load(screenshot);
+        if (picture.rgb.empty()) {
+            ADD_FAILURE() << "no screenshot";
+            return {};
+        }
+        const auto folder = fs::path(KORVID_BUILD_DIR) / "screenshots";
+        fs::create_directories(folder);
+        fs::copy_file(screenshot, folder / "update-bar-end-to-end.png", fs::copy_options::overwrite_existing);
+        // The overlay's bars lie along the top left; the scene below holds none of their colours.
+        const PixelBox topLeft{0, picture.height / 2, picture.width / 2, picture.height};
+        const auto action = ColourArea::of(picture, kActionAmber, topLeft);
+        EXPECT_GT(action.pixels, 2000) << "no \"Exit & Update\" on amber";
+        // Its words in black on the amber, the notice's dark bar beside it on the left.
+        EXPECT_GT(ColourArea::of(picture, kTextBlack, action.box).pixels, 50);
+        const auto notice =
+            ColourArea::of(picture, kPanelGrey, {0, action.box.bottom, action.box.left, action.box.top});
+        EXPECT_GT(notice.pixels, 2000) << "no \"Update Available\" bar";
+        return action;
+    }
+
+    // Clicks the middle of the action (boxels are pixels at UI scale 1) a few frames after enable.
+    SimhostRun clickAction(const Root& root, const ColourArea& action) const {
+        const int x = (action.box.left + action.box.right) / 2;
+        const int y = (action.box.bottom + action.box.top) / 2;
+        return root.run("frames 3\nclick " + std::to_string(x) + " " + std::to_string(y) + "\nframes 2\n");
+    }
+};
+
+TEST_F(UpdateBar, ANewerBuildShowsTheBarAtEnableAndItsActionReplacesSimhostWithTheUpdater) {
+    // The updater replaces simhost, which would leave a display server of its own behind.
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this case needs a display";
+    const auto action = shownAction();
+    ASSERT_GT(action.pixels, 0);
+
+    const auto root = freshRoot("bar-clicked");
+    korvid::test::placeUpdaterStandIn(updater(root), fs::perms::owner_all);
+    const auto record = root.folder / "updater-record.json";
+    setenv(korvid::test::kUpdaterRecordVariable, record.c_str(), 1);
+    const auto run = clickAction(root, action);
+    unsetenv(korvid::test::kUpdaterRecordVariable);
+
+    // The stand-in's exit, and no report: simhost was gone before it could write one.
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.report.is_null());
+    std::ifstream in(record);
+    const auto recorded = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(recorded.is_object()) << "the stand-in never ran";
+    EXPECT_EQ(fs::path(recorded["workingDirectory"].get<std::string>()), fs::canonical(root.updaterFolder()));
+    EXPECT_EQ(recorded["arguments"], nlohmann::json::array({updater(root).string()}));
+    // Written before the hand-over, since no disable follows it.
+    for (const auto& file :
+         {root.folder / "Output/preferences/Korvid/config.json", root.folder / "Resources/plugins/Korvid/last.kvd.json",
+          root.folder / "Output/preferences/Korvid/quick_presets.json"}) {
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    }
+}
+
+TEST_F(UpdateBar, WithoutAnUpdaterItsActionLogsWhyAndAsksTheSimulatorToQuit) {
+    const auto action = shownAction();
+    ASSERT_GT(action.pixels, 0);
+
+    const auto root = freshRoot("bar-no-updater");
+    fs::create_directories(root.updaterFolder());
+    const auto run = clickAction(root, action);
+    ASSERT_EQ(run.exitCode, 0);
+
+    const auto& begun = run.report["simulatorCommands"];
+    EXPECT_NE(std::find(begun.begin(), begun.end(), "sim/operation/quit"), begun.end()) << begun.dump();
+    const auto lines = run.logLines();
+    const std::string logged =
+        "[updater:error] Cannot start the updater " + updater(root).string() + ": No such file or directory";
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), [&](const auto& line) { return line.ends_with(logged); }),
+              lines.end());
+}
 
 } // namespace

@@ -1,6 +1,7 @@
 // The hand-over to the updater: the controller, linked with simhost's library, replaces a forked
 // child of this program with the updater found in the plug-in folder.
 #include "fixtures/SimhostFixture.h"
+#include "fixtures/UpdaterStandIn.h"
 #include "foundation/Logger.h"
 #include "plugin/GlLoader.h"
 #include "plugin/Korvid.h"
@@ -30,25 +31,8 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kRecordVariable = "KORVID_TEST_UPDATER_RECORD";
 // The child's exit code when the hand-over returned to the controller.
 constexpr int kReturnedToController = 7;
-
-// A copy of this program stands in for the updater: started with the record variable set, it
-// writes down its working directory and argument list and ends before the tests' main.
-[[maybe_unused]] const bool startedAsUpdater = [] {
-    const char* record = std::getenv(kRecordVariable);
-    if (record == nullptr) {
-        return false;
-    }
-    std::ifstream commandLine("/proc/self/cmdline", std::ios::binary);
-    std::vector<std::string> arguments;
-    for (std::string argument; std::getline(commandLine, argument, '\0');) {
-        arguments.push_back(argument);
-    }
-    std::ofstream(record) << json({{"workingDirectory", fs::current_path().string()}, {"arguments", arguments}});
-    std::_Exit(0);
-}();
 
 json readJson(const fs::path& file) {
     std::ifstream in(file);
@@ -127,7 +111,7 @@ protected:
     static int handOverInChild() {
         const pid_t child = fork();
         if (child == 0) {
-            setenv(kRecordVariable, recordFile().c_str(), 1);
+            setenv(korvid::test::kUpdaterRecordVariable, recordFile().c_str(), 1);
             asPlugin([] { controller->launchUpdater(); });
             std::ofstream(outcomeFile()) << json(host().commands.simulatorActions());
             std::_Exit(kReturnedToController);
@@ -177,11 +161,7 @@ public:
         }
     }
     static fs::path updaterFolder() { return pluginFolder() / "updater/linux"; }
-    static void placeStandIn(fs::perms permissions) {
-        fs::create_directories(updaterFolder());
-        fs::copy_file("/proc/self/exe", updater());
-        fs::permissions(updater(), permissions);
-    }
+    static void placeStandIn(fs::perms permissions) { korvid::test::placeUpdaterStandIn(updater(), permissions); }
 };
 
 TEST_F(UpdaterHandOver, TheUpdaterReplacesTheProcessInItsFolderWithItsPathAsOnlyArgumentAfterTheFilesAreWritten) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -288,6 +289,20 @@ TEST_F(HostTest, WindowCreationIsRefusedWhileTheSwitchIsOn) {
     EXPECT_FALSE(simhost::Scenario::parse("refuse-windows maybe\n").run(host()).empty());
     host().setRefuseWindows(false);
     XPLMDestroyWindow(made);
+}
+
+TEST_F(HostTest, TheReportStepWritesTheReportAsItStandsAtThatStep) {
+    WindowLog log;
+    XPLMWindowID made = makeWindow(log, xplm_WindowLayerFloatingWindows, 0, 10, 10, 0);
+    const auto file = korvid::test::freshFolder("host-report-step") / "now.json";
+    EXPECT_TRUE(simhost::Scenario::parse("report " + file.string() + "\n").run(host()).empty());
+    XPLMDestroyWindow(made);
+    std::ifstream in(file);
+    const auto written = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(written.is_object());
+    EXPECT_EQ(written["windows"].size(), 1u);
+    EXPECT_FALSE(
+        simhost::Scenario::parse("report " + (file / "below-a-file.json").string() + "\n").run(host()).empty());
 }
 
 TEST_F(HostTest, ScreenBoundsAreInBoxels) {
