@@ -15,18 +15,26 @@
 
 namespace korvid::test {
 
-// A 256 x 192 frame of one distance with a focus patch under the sample point at its centre, the
-// colours a high-contrast pattern, so that every tap and weight of a blur shows in its result.
-inline constexpr int bokehWidth = 256;
-inline constexpr int bokehHeight = 192;
+// A 512 x 384 frame of one distance with a focus patch under the sample point at its centre. Red
+// holds cones of light 24 pixels apart, each about as wide as the widest blur disc, so that a
+// pixel near a cone's top sees other colours on each ring; green is noise, for the small discs;
+// blue changes by cone.
+inline constexpr int bokehWidth = 512;
+inline constexpr int bokehHeight = 384;
+inline constexpr int coneSpacing = 24;
 
 inline bool inFocusPatch(int x, int y) {
-    return x >= 116 && x < 140 && y >= 84 && y < 108;
+    return x >= 244 && x < 268 && y >= 180 && y < 204;
 }
 
 inline Pixel patternColour(int x, int y) {
-    const auto level = [](int value) { return static_cast<std::uint8_t>(value % 256); };
-    return Pixel(level(x * 73 + y * 151), level(x * 197 + y * 31 + 80), level((x * x) * 7 + y * 53 + 11), 255);
+    const glm::ivec2 cell(x / coneSpacing, y / coneSpacing);
+    const glm::vec2 top = glm::vec2(cell * coneSpacing) + coneSpacing / 2.0f;
+    const float light = glm::clamp(1.0f - glm::distance(glm::vec2(x, y), top) / 9.0f, 0.0f, 1.0f);
+    const float cellBlue = static_cast<float>((cell.x * 37 + cell.y * 91) % 160 + 40);
+    return Pixel(static_cast<std::uint8_t>(30.0f + 225.0f * light),
+                 static_cast<std::uint8_t>((x * 197 + y * 31 + 80) % 200 + 30), static_cast<std::uint8_t>(cellBlue),
+                 255);
 }
 
 inline Scene patternScene(const std::function<float(int x, int y)>& distance) {
@@ -95,11 +103,11 @@ protected:
         return {width, static_cast<int>(frame.size()) / width, 4, std::move(values)};
     }
 
-    // Within two 8-bit steps per channel, relative above 1 (the highlight step goes beyond it).
+    // Within one 8-bit step per channel, relative above 1 (the highlight step goes beyond it).
     static void expectColourNear(const glm::vec4& actual, const glm::vec4& expected, const std::string& where,
                                  int channels = 4) {
         for (int channel = 0; channel < channels; ++channel) {
-            const float tolerance = 2.0f / 255.0f * std::max(1.0f, std::abs(expected[channel]));
+            const float tolerance = 1.0f / 255.0f * std::max(1.0f, std::abs(expected[channel]));
             EXPECT_NEAR(actual[channel], expected[channel], tolerance) << where << " channel " << channel;
         }
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -22,22 +23,34 @@ struct PlaneCase {
     float distance;
     float nearPlaneMaxBlur;
     float farPlaneMaxBlur;
+    float bokehBusyFactor;
+    float blurQuality;
 };
 
-const std::array<PlaneCase, 4> planeCases{{
-    // Circle of confusion 0.77: a wide far disc.
-    {"FarPlane", 50.0f, 1.0f, 4.0f},
+const std::array<PlaneCase, 5> planeCases{{
+    // Circle of confusion 0.77: a wide far disc, its inner rings weighted least.
+    {"FarPlane", 50.0f, 1.0f, 4.0f, 0.7f, 7.0f},
+    // Fewer rings: the pre-blur's disc grows to a few pixels, with two points on its first ring.
+    {"FarPlaneFiveRings", 50.0f, 1.0f, 4.0f, 0.35f, 5.0f},
     // The far blur scaled below 0.1, where the combiner blends by smoothstep.
-    {"SlightlyBlurredFarPlane", 50.0f, 1.0f, 0.1f},
-    // Circle of confusion -0.6: a wide near disc, its alpha saturated.
-    {"NearPlane", 2.94f, 4.0f, 2.0f},
+    {"SlightlyBlurredFarPlane", 50.0f, 1.0f, 0.1f, 0.35f, 7.0f},
+    // Circle of confusion -0.6: a wide near disc, its alpha saturated, its inner rings weighted least.
+    {"NearPlane", 2.94f, 4.0f, 2.0f, 0.7f, 7.0f},
     // The same with a small near blur, so that the alpha stays below 1.
-    {"FaintNearPlane", 2.94f, 0.3f, 2.0f},
+    {"FaintNearPlane", 2.94f, 0.3f, 2.0f, 0.35f, 7.0f},
 }};
 
-// Window pixels away from the focus patch and the edges; the half-size passes are read at the
-// texel that holds each.
-constexpr std::array<glm::ivec2, 5> chosenPixels{{{40, 30}, {200, 40}, {60, 150}, {215, 160}, {90, 100}}};
+// Window pixels on and between the cones' tops, away from the focus patch and the edges; the
+// half-size passes are read at the texel that holds each.
+std::vector<glm::ivec2> chosenPixels() {
+    std::vector<glm::ivec2> pixels;
+    for (const int y : {39, 85, 110, 305, 329}) {
+        for (const int x : {40, 62, 100, 150, 183, 306, 350, 398, 447}) {
+            pixels.emplace_back(x, y);
+        }
+    }
+    return pixels;
+}
 
 std::string describe(const char* pass, glm::ivec2 pixel) {
     return std::string(pass) + " at " + std::to_string(pixel.x) + ", " + std::to_string(pixel.y);
@@ -51,7 +64,8 @@ protected:
         const auto& [plane, convention] = GetParam();
         settings.nearPlaneMaxBlur = plane.nearPlaneMaxBlur;
         settings.farPlaneMaxBlur = plane.farPlaneMaxBlur;
-        settings.bokehBusyFactor = 0.35f;
+        settings.bokehBusyFactor = plane.bokehBusyFactor;
+        settings.blurQuality = plane.blurQuality;
         settings.anamorphicFactor = 0.6f;
         settings.anamorphicSpreadFactor = 0.3f;
         settings.anamorphicAlignmentFactor = 0.2f;
@@ -70,84 +84,47 @@ protected:
         run(*effect);
     }
 
-    static glm::ivec2 halfSize(glm::ivec2 pixel) { return pixel / 2; }
-
     Scene scene;
     std::shared_ptr<korvid::test::ProbedCinematicDoF> effect;
 };
 
-// The reference's premise: every chosen pixel has the circle of confusion its depth gives.
-TEST_P(BokehReferenceTest, CircleOfConfusionIsFlatAndKnown) {
-    const float focus = focusOf(*effect);
+// The premise first: every chosen pixel has the circle of confusion its depth gives. Then each
+// pass against its reference, fed with the buffers the pass read.
+TEST_P(BokehReferenceTest, EveryPassMatchesItsReferenceOverAFlatCircleOfConfusion) {
     const dof::SampledImage coc = imageOf(*effect->cocFbo, 1);
-    const float expected =
-        dof::circleOfConfusion(linearDepthAt(scene, 0, 0, dof::cocDepthLimit), focus, dof::Lens{100.0f, 2.8f});
-    EXPECT_GT(std::abs(expected), 0.5f);
-    for (const glm::ivec2 pixel : chosenPixels) {
-        for (const glm::ivec2 offset : {glm::ivec2(0), glm::ivec2(-8), glm::ivec2(8)}) {
-            const glm::ivec2 at = pixel + offset;
-            EXPECT_NEAR(coc.texel(at.x, at.y).r, expected, 2e-3f) << describe("CoC", at);
+    const float expectedCoC = dof::circleOfConfusion(linearDepthAt(scene, 0, 0, dof::cocDepthLimit), focusOf(*effect),
+                                                     dof::Lens{100.0f, 2.8f});
+    ASSERT_GT(std::abs(expectedCoC), 0.5f);
+    for (const glm::ivec2 pixel : chosenPixels()) {
+        for (const glm::ivec2 offset : {glm::ivec2(0), glm::ivec2(-12), glm::ivec2(12)}) {
+            ASSERT_NEAR(coc.texel(pixel.x + offset.x, pixel.y + offset.y).r, expectedCoC, 2e-3f)
+                << describe("CoC", pixel + offset);
         }
     }
-}
 
-TEST_P(BokehReferenceTest, PreBlurMatchesItsReference) {
-    // The half-size pass reads the full-size input and circle of confusion at their first level.
-    const dof::SampledImage colour = imageOf(*effect->outputFbo, 4, 1);
-    const dof::SampledImage coc = imageOf(*effect->cocFbo, 1, 1);
-    const dof::SampledImage output = imageOf(*effect->preBlurFbo, 4);
-    for (const glm::ivec2 pixel : chosenPixels) {
-        const glm::ivec2 texel = halfSize(pixel);
-        expectColourNear(output.texel(texel.x, texel.y),
-                         dof::preBlur(colour, coc, output.centreOf(texel.x, texel.y), settings),
-                         describe("PreBlur", pixel));
-    }
-}
-
-TEST_P(BokehReferenceTest, BokehBlurMatchesItsReference) {
-    const dof::SampledImage coc = imageOf(*effect->cocFbo, 1, 1);
+    // The half-size passes read the full-size input and circle of confusion at their first level.
+    const dof::SampledImage sharp = imageOf(*effect->outputFbo, 4);
+    const dof::SampledImage halfSharp = imageOf(*effect->outputFbo, 4, 1);
+    const dof::SampledImage halfCoC = imageOf(*effect->cocFbo, 1, 1);
     const dof::SampledImage preBlurred = imageOf(*effect->preBlurFbo, 4);
-    const dof::SampledImage output = imageOf(*effect->bokehBlurFbo, 4);
-    for (const glm::ivec2 pixel : chosenPixels) {
-        const glm::ivec2 texel = halfSize(pixel);
-        expectColourNear(output.texel(texel.x, texel.y),
-                         dof::bokehBlur(coc, preBlurred, output.centreOf(texel.x, texel.y), settings),
-                         describe("BokehBlur", pixel));
-    }
-}
-
-TEST_P(BokehReferenceTest, NearBokehBlurMatchesItsReference) {
     const dof::SampledImage cocBlur = imageOf(*effect->cocBlur2Fbo, 2);
     const dof::SampledImage farBlurred = imageOf(*effect->bokehBlurFbo, 4);
-    const dof::SampledImage output = imageOf(*effect->nearBokehBlurFbo, 4);
-    for (const glm::ivec2 pixel : chosenPixels) {
-        const glm::ivec2 texel = halfSize(pixel);
-        expectColourNear(output.texel(texel.x, texel.y),
-                         dof::nearBokehBlur(cocBlur, farBlurred, output.centreOf(texel.x, texel.y), settings),
-                         describe("NearBokehBlur", pixel));
-    }
-}
-
-TEST_P(BokehReferenceTest, TentFilterMatchesItsReference) {
-    const dof::SampledImage farBlurred = imageOf(*effect->bokehBlurFbo, 4);
-    const dof::SampledImage output = imageOf(*effect->tentFilterFbo, 4);
-    for (const glm::ivec2 pixel : chosenPixels) {
-        const glm::ivec2 texel = halfSize(pixel);
-        expectColourNear(output.texel(texel.x, texel.y),
-                         dof::tentFilter(farBlurred, output.centreOf(texel.x, texel.y), settings.pixelSize),
-                         describe("TentFilter", pixel));
-    }
-}
-
-TEST_P(BokehReferenceTest, CombinerMatchesItsReference) {
-    const dof::SampledImage sharp = imageOf(*effect->outputFbo, 4);
-    const dof::SampledImage coc = imageOf(*effect->cocFbo, 1);
     const dof::SampledImage nearLayer = imageOf(*effect->nearBokehBlurFbo, 4);
     const dof::SampledImage farLayer = imageOf(*effect->tentFilterFbo, 4);
-    const dof::SampledImage output = imageOf(*effect->combinerFbo, 4);
-    for (const glm::ivec2 pixel : chosenPixels) {
-        expectColourNear(output.texel(pixel.x, pixel.y),
-                         dof::combiner(sharp, coc, nearLayer, farLayer, output.centreOf(pixel.x, pixel.y), settings),
+    const dof::SampledImage combined = imageOf(*effect->combinerFbo, 4);
+    for (const glm::ivec2 pixel : chosenPixels()) {
+        const glm::ivec2 texel = pixel / 2;
+        const glm::vec2 t = preBlurred.centreOf(texel.x, texel.y);
+        expectColourNear(preBlurred.texel(texel.x, texel.y), dof::preBlur(halfSharp, halfCoC, t, settings),
+                         describe("PreBlur", pixel));
+        expectColourNear(farBlurred.texel(texel.x, texel.y), dof::bokehBlur(halfCoC, preBlurred, t, settings),
+                         describe("BokehBlur", pixel));
+        expectColourNear(nearLayer.texel(texel.x, texel.y), dof::nearBokehBlur(cocBlur, farBlurred, t, settings),
+                         describe("NearBokehBlur", pixel));
+        expectColourNear(farLayer.texel(texel.x, texel.y), dof::tentFilter(farBlurred, t, settings.pixelSize),
+                         describe("TentFilter", pixel));
+        expectColourNear(combined.texel(pixel.x, pixel.y),
+                         dof::combiner(sharp, coc, nearLayer, farLayer, combined.centreOf(pixel.x, pixel.y), settings),
                          describe("Combiner", pixel));
     }
 }

@@ -57,17 +57,30 @@ const std::array<DebugSwitchCase, 4> debugSwitchCases{{
 }};
 
 // Near plane inside, far plane inside, the focus patch.
-constexpr std::array<glm::ivec2, 5> viewedPixels{{{40, 100}, {60, 40}, {210, 40}, {200, 160}, {128, 96}}};
+constexpr std::array<glm::ivec2, 5> viewedPixels{{{80, 200}, {120, 80}, {420, 80}, {400, 320}, {256, 192}}};
 
 class DebugSwitchTest : public korvid::test::BokehFixture, public ::testing::WithParamInterface<DebugSwitchCase> {
 protected:
-    // A near plane (circle of confusion -0.25, alpha 0.7) at the left, the far plane at the right.
-    const Scene scene = korvid::test::patternScene([](int x, int y) {
+    // A near plane (circle of confusion -0.25, alpha 0.7) at the left, the far plane at the right;
+    // every pixel a colour of its own, so that each blurred layer differs from the sharp frame.
+    const Scene scene = noiseScene([](int x, int y) {
         if (inFocusPatch(x, y)) {
             return korvid::test::focusDistance;
         }
-        return x < 100 ? 3.87f : korvid::test::farDistance;
+        return x < 200 ? 3.87f : korvid::test::farDistance;
     });
+
+    static Scene noiseScene(const std::function<float(int x, int y)>& distance) {
+        Scene noisy = korvid::test::makeScene(korvid::test::bokehWidth, korvid::test::bokehHeight, distance);
+        const auto level = [](int value) { return static_cast<std::uint8_t>(value % 256); };
+        for (int y = 0; y < noisy.height; ++y) {
+            for (int x = 0; x < noisy.width; ++x) {
+                noisy.colours[static_cast<std::size_t>(y) * noisy.width + x] = korvid::test::Pixel(
+                    level(x * 73 + y * 151), level(x * 197 + y * 31 + 80), level(x * x * 7 + y * 53), 255);
+            }
+        }
+        return noisy;
+    }
 
     korvid::test::Picture runView(korvid::test::ProbedCinematicDoF& effect) {
         // The frame is drawn back into the colour copy: each run starts from the scene again.
