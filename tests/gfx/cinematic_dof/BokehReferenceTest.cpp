@@ -27,7 +27,7 @@ struct PlaneCase {
     float blurQuality;
 };
 
-const std::array<PlaneCase, 5> planeCases{{
+const std::array<PlaneCase, 6> planeCases{{
     // Circle of confusion 0.77: a wide far disc, its inner rings weighted least.
     {"FarPlane", 50.0f, 1.0f, 4.0f, 0.7f, 7.0f},
     // Fewer rings: the pre-blur's disc grows to a few pixels, with two points on its first ring.
@@ -38,6 +38,8 @@ const std::array<PlaneCase, 5> planeCases{{
     {"NearPlane", 2.94f, 4.0f, 2.0f, 0.7f, 7.0f},
     // The same with a small near blur, so that the alpha stays below 1.
     {"FaintNearPlane", 2.94f, 0.3f, 2.0f, 0.35f, 7.0f},
+    // Circle of confusion -0.07: below 0.1 the alpha follows the larger of the two near values.
+    {"BarelyNearPlane", 4.62f, 1.0f, 2.0f, 0.35f, 7.0f},
 }};
 
 // Window pixels on and between the cones' tops, away from the focus patch and the edges; the
@@ -94,7 +96,7 @@ TEST_P(BokehReferenceTest, EveryPassMatchesItsReferenceOverAFlatCircleOfConfusio
     const dof::SampledImage coc = imageOf(*effect->cocFbo, 1);
     const float expectedCoC = dof::circleOfConfusion(linearDepthAt(scene, 0, 0, dof::cocDepthLimit), focusOf(*effect),
                                                      dof::Lens{100.0f, 2.8f});
-    ASSERT_GT(std::abs(expectedCoC), 0.5f);
+    ASSERT_GT(std::abs(expectedCoC), 0.05f);
     for (const glm::ivec2 pixel : chosenPixels()) {
         for (const glm::ivec2 offset : {glm::ivec2(0), glm::ivec2(-12), glm::ivec2(12)}) {
             ASSERT_NEAR(coc.texel(pixel.x + offset.x, pixel.y + offset.y).r, expectedCoC, 2e-3f)
