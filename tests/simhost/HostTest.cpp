@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -272,6 +273,23 @@ TEST_F(HostTest, KeysWithoutAFocusedWindowAreReportedUnclaimed) {
                                      {{"step", 3}, {"key", 'b'}, {"flags", xplm_UpFlag}, {"virtualKey", 'B'}},
                                      {{"step", 0}, {"key", 27}, {"flags", xplm_DownFlag}, {"virtualKey", 27}}};
     EXPECT_EQ(nlohmann::json(std::vector<nlohmann::json>(unclaimed.begin() + from, unclaimed.end())), expected);
+}
+
+TEST_F(HostTest, TheReportStepWritesTheStateOfThatMoment) {
+    WindowLog log;
+    XPLMWindowID window = makeWindow(log, xplm_WindowLayerFloatingWindows, 0, 100, 100, 0);
+    XPLMTakeKeyboardFocus(window);
+    const auto file = host().root() / "focused-report.json";
+    ASSERT_TRUE(simhost::Scenario::parse("report " + file.string() + "\n").run(host()).empty());
+    XPLMDestroyWindow(window);
+
+    std::ifstream in(file);
+    const auto report = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_EQ(report["windows"].size(), 1u);
+    EXPECT_TRUE(report["windows"][0]["keyboardFocus"].get<bool>());
+    EXPECT_FALSE(simhost::Scenario::parse("report " + (host().root() / "no/such/folder/r.json").string() + "\n")
+                     .run(host())
+                     .empty());
 }
 
 TEST_F(HostTest, WindowCreationIsRefusedWhileTheSwitchIsOn) {
