@@ -126,9 +126,11 @@ std::vector<PixelRect> overlayWithRows(int rows, int width) {
 } // namespace layout
 
 // A simhost scenario written step by step; a user's action is followed by a frame, as the
-// simulator draws between them.
+// simulator draws between them. Places are given in frame pixels and written in boxels.
 class Script {
 public:
+    explicit Script(int uiScale = 1) : uiScale(uiScale) {}
+
     Script& step(const std::string& line) {
         lines.push_back(line);
         return *this;
@@ -163,9 +165,14 @@ public:
     }
 
 private:
-    static std::string coordinates(Point at) { return std::to_string(at.x) + " " + std::to_string(at.y); }
+    std::string coordinates(Point at) const {
+        return std::to_string(at.x / uiScale) + " " + std::to_string(at.y / uiScale);
+    }
 
     std::vector<std::string> lines;
+
+public:
+    const int uiScale;
 };
 
 // A simulator root of the test's own whose last-used preset decides the look.
@@ -192,8 +199,8 @@ struct OverlayRoot {
 
     SimhostRun run(const Script& script) const {
         std::ofstream(folder / "scenario.txt") << script.text();
-        return SimhostRun::run(folder, {"--plugin", SimhostRun::pluginBinary().string(), "--frames", "1",
-                                        (folder / "scenario.txt").string()});
+        return SimhostRun::run(folder, {"--plugin", SimhostRun::pluginBinary().string(), "--frames", "1", "--ui-scale",
+                                        std::to_string(script.uiScale), (folder / "scenario.txt").string()});
     }
 };
 
@@ -356,10 +363,12 @@ struct SliderCase {
     // The row in the colours panel.
     int row;
     double minimum;
+    int uiScale;
+    const char* name;
 };
 
 void PrintTo(const SliderCase& param, std::ostream* out) {
-    *out << param.label;
+    *out << param.name;
 }
 
 class OverlaySlider : public ::testing::TestWithParam<SliderCase> {
@@ -369,9 +378,9 @@ protected:
     // The frame of a run whose preset puts the value at its minimum, the overlay hidden.
     FramePicture frameAtMinimum() const {
         const auto& param = GetParam();
-        const OverlayRoot root(std::string("slider-minimum-") + param.label);
+        const OverlayRoot root(std::string("slider-minimum-") + param.name);
         root.useLastPreset(onlyEffect(param.effect, param.section, {{param.value, param.minimum}}));
-        const auto run = root.run(Script().frames(2).screenshot(root.file("minimum.png")));
+        const auto run = root.run(Script(param.uiScale).frames(2).screenshot(root.file("minimum.png")));
         EXPECT_EQ(run.exitCode, 0);
         return FramePicture::load(root.file("minimum.png"));
     }
@@ -379,9 +388,9 @@ protected:
 
 TEST_P(OverlaySlider, DraggingPastTheLeftEndGivesThePresetMinimumsFrameAndTheNameComparesWithTheDefault) {
     const auto& param = GetParam();
-    const OverlayRoot root(std::string("slider-") + param.label);
+    const OverlayRoot root(std::string("slider-") + param.name);
     root.useLastPreset(onlyEffect(param.effect));
-    Script script;
+    Script script(param.uiScale);
     script.frames(2).screenshot(root.file("default.png"));
     script.step(kToggleCommand).frames(1).click(layout::button(layout::colors));
     script.drag(layout::sliderTrackMiddle(param.row), layout::leftOfSlider(param.row));
@@ -407,10 +416,14 @@ TEST_P(OverlaySlider, DraggingPastTheLeftEndGivesThePresetMinimumsFrameAndTheNam
     EXPECT_DOUBLE_EQ(last[param.effect][param.section][param.value]["value"].get<double>(), param.minimum);
 }
 
+// At two pixels per boxel the overlay keeps its size in pixels; the pointer's boxels are converted.
 INSTANTIATE_TEST_SUITE_P(Colours, OverlaySlider,
-                         ::testing::Values(SliderCase{"Saturation", "Saturation", "uniforms", "uAdjustment", 5, 0.0},
-                                           SliderCase{"Lift", "Lift, Gamma & Gain", "vars", "Lift", 1, 0.0}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         ::testing::Values(SliderCase{"Saturation", "Saturation", "uniforms", "uAdjustment", 5, 0.0, 1,
+                                                      "Saturation"},
+                                           SliderCase{"Lift", "Lift, Gamma & Gain", "vars", "Lift", 1, 0.0, 1, "Lift"},
+                                           SliderCase{"Saturation", "Saturation", "uniforms", "uAdjustment", 5, 0.0, 2,
+                                                      "SaturationAtUiScale2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Field of view
@@ -433,6 +446,10 @@ TEST(OverlayFieldOfView, TheKnobAtTheRightEndWritesTenAndClosingThePanelRestores
     EXPECT_FLOAT_EQ(written("opened.json"), 75.0);
     EXPECT_FLOAT_EQ(written("dragged.json"), 10.0);
     EXPECT_FLOAT_EQ(written("closed.json"), 75.0);
+    // The knob held the keyboard for its drag only.
+    const json window = overlayWindowIn(OverlayRoot::read(root.file("dragged.json")), pluginId(run));
+    ASSERT_TRUE(window.is_object());
+    EXPECT_FALSE(window["keyboardFocus"].get<bool>());
 }
 
 // ---------------------------------------------------------------------------------------------
