@@ -352,6 +352,47 @@ INSTANTIATE_TEST_SUITE_P(
                       RoutingCase{"ShownRightOnTheBar", true, true, layout::mainBarFreeArea(), "window"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A gesture the overlay took and that ends while it is hidden: its release must still end it,
+// or the pressed widget follows the pointer once the overlay is shown again.
+struct HiddenReleaseCase {
+    const char* name;
+    const char* button;
+    Point at;
+};
+
+void PrintTo(const HiddenReleaseCase& param, std::ostream* out) {
+    *out << param.name;
+}
+
+class OverlayHiddenRelease : public ::testing::TestWithParam<HiddenReleaseCase> {};
+
+TEST_P(OverlayHiddenRelease, LeavesNothingThatFollowsThePointerOnceShownAgain) {
+    const auto& param = GetParam();
+    const OverlayRoot root(std::string("hidden-release-") + param.name);
+    root.useLastPreset(onlyEffect("Saturation"));
+    const Point away{900, 300};
+    const std::string at = std::to_string(param.at.x) + " " + std::to_string(param.at.y);
+    Script script;
+    script.frames(1).step(kToggleCommand).frames(1).click(layout::button(layout::colors));
+    script.moveTo(away).frames(1).screenshot(root.file("before.png"));
+    script.moveTo(param.at).step(std::string(param.button) + " down " + at);
+    script.step(kToggleCommand).frames(1).step(std::string(param.button) + " up " + at).frames(1);
+    script.step(kToggleCommand).frames(1).moveTo({100, 300}).frames(1).moveTo(away).frames(1);
+    script.screenshot(root.file("after.png"));
+    const auto run = root.run(script);
+    ASSERT_EQ(run.exitCode, 0);
+
+    const auto before = FramePicture::load(root.file("before.png"));
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(FramePicture::load(root.file("after.png")).rgb == before.rgb);
+    EXPECT_DOUBLE_EQ(root.lastPreset()["Saturation"]["uniforms"]["uAdjustment"]["value"].get<double>(), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, OverlayHiddenRelease,
+                         ::testing::Values(HiddenReleaseCase{"SliderKnob", "mouse", layout::sliderTrackMiddle(5)},
+                                           HiddenReleaseCase{"MainBarRightDrag", "rmouse", layout::mainBarFreeArea()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------------------------
 // Sliders bound to effect values
 
