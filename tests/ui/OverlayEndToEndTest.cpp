@@ -97,15 +97,23 @@ Point rightOfSlider(int index) {
     return centreOf(sliderRow(index), kSliderRowWidth + 100);
 }
 
-// The preset row: "Save" (or the confirm pair) in the middle, the name entry on the right.
+// The preset row: "Save", or the cross and the tick (16 pixels, 28 apart), centred in the bar
+// from 216 to 334; the name entry centred in the bar from 341.6 to 600.
+constexpr int kActionBarX = 216;
+constexpr int kActionBarWidth = 118;
+constexpr int kIconButton = 16;
+constexpr int kIconSpacing = 28;
+constexpr double kChoiceBarX = 341.6;
+
 Point saveText() {
-    return centreOf(row(0, kMainBarWidth), 216 + 59);
+    return centreOf(row(0, kMainBarWidth), kActionBarX + kActionBarWidth / 2);
 }
 Point confirmButton() {
-    return centreOf(row(0, kMainBarWidth), 216 + 29 + 16 + 28 + 8);
+    constexpr int pairStart = kActionBarX + (kActionBarWidth - 2 * kIconButton - kIconSpacing) / 2;
+    return centreOf(row(0, kMainBarWidth), pairStart + kIconButton + kIconSpacing + kIconButton / 2);
 }
 Point nameField() {
-    return centreOf(row(0, kMainBarWidth), 471);
+    return centreOf(row(0, kMainBarWidth), static_cast<int>(kChoiceBarX + (kMainBarWidth - kChoiceBarX) / 2 + 0.5));
 }
 
 // What the overlay may paint over: the rectangle with its slant and a margin for smoothed edges.
@@ -139,13 +147,14 @@ public:
     int lastLine() const { return static_cast<int>(lines.size()); }
 
     Script& frames(int count) { return step("frames " + std::to_string(count)); }
-    Script& moveTo(Point at) { return step("mouse move " + coordinates(at)); }
-    Script& click(Point at) { return moveTo(at).step("click " + coordinates(at)).frames(1); }
-    Script& rightClick(Point at) { return moveTo(at).step("rclick " + coordinates(at)).frames(1); }
+    // A pointer step such as "click" or "rmouse down" at a place.
+    Script& pointer(const std::string& verb, Point at) { return step(verb + " " + coordinates(at)); }
+    Script& moveTo(Point at) { return pointer("mouse move", at); }
+    Script& click(Point at) { return moveTo(at).pointer("click", at).frames(1); }
     // Presses, moves once to `to` with the button held and releases there.
     Script& drag(Point from, Point to) {
-        moveTo(from).step("mouse down " + coordinates(from)).step("mouse drag " + coordinates(to));
-        return step("mouse up " + coordinates(to)).frames(1);
+        moveTo(from).pointer("mouse down", from).pointer("mouse drag", to);
+        return pointer("mouse up", to).frames(1);
     }
     Script& type(const std::string& keys) {
         for (char key : keys) {
@@ -155,6 +164,8 @@ public:
     }
     Script& screenshot(const fs::path& file) { return step("screenshot " + file.string()); }
     Script& report(const fs::path& file) { return step("report " + file.string()); }
+
+    int scale() const { return uiScale; }
 
     std::string text() const {
         std::string all;
@@ -169,10 +180,8 @@ private:
         return std::to_string(at.x / uiScale) + " " + std::to_string(at.y / uiScale);
     }
 
+    int uiScale;
     std::vector<std::string> lines;
-
-public:
-    const int uiScale;
 };
 
 // A simulator root of the test's own whose last-used preset decides the look.
@@ -200,7 +209,7 @@ struct OverlayRoot {
     SimhostRun run(const Script& script) const {
         std::ofstream(folder / "scenario.txt") << script.text();
         return SimhostRun::run(folder, {"--plugin", SimhostRun::pluginBinary().string(), "--frames", "1", "--ui-scale",
-                                        std::to_string(script.uiScale), (folder / "scenario.txt").string()});
+                                        std::to_string(script.scale()), (folder / "scenario.txt").string()});
     }
 };
 
@@ -224,7 +233,7 @@ int pluginId(const SimhostRun& run) {
 
 // The report's window owned by the plug-in in the flight-overlay layer without decoration.
 json overlayWindowIn(const json& report, int owner) {
-    for (const auto& window : report["windows"]) {
+    for (const auto& window : report.value("windows", json::array())) {
         if (window["owner"] == owner && window["layer"] == 0 && window["decoration"] == 0) {
             return window;
         }
@@ -319,8 +328,7 @@ TEST_P(OverlayRouting, EachButtonEventGoesToTheOverlayOrTheSimulator) {
     if (param.shown) {
         script.step(kToggleCommand).frames(1);
     }
-    script.moveTo(param.at).step(std::string(param.rightButton ? "rclick " : "click ") + std::to_string(param.at.x) +
-                                 " " + std::to_string(param.at.y));
+    script.moveTo(param.at).pointer(param.rightButton ? "rclick" : "click", param.at);
     const int clickLine = script.lastLine();
     script.frames(1);
     const auto run = root.run(script);
@@ -371,12 +379,11 @@ TEST_P(OverlayHiddenRelease, LeavesNothingThatFollowsThePointerOnceShownAgain) {
     const OverlayRoot root(std::string("hidden-release-") + param.name);
     root.useLastPreset(onlyEffect("Saturation"));
     const Point away{900, 300};
-    const std::string at = std::to_string(param.at.x) + " " + std::to_string(param.at.y);
     Script script;
     script.frames(1).step(kToggleCommand).frames(1).click(layout::button(layout::colors));
     script.moveTo(away).frames(1).screenshot(root.file("before.png"));
-    script.moveTo(param.at).step(std::string(param.button) + " down " + at);
-    script.step(kToggleCommand).frames(1).step(std::string(param.button) + " up " + at).frames(1);
+    script.moveTo(param.at).pointer(std::string(param.button) + " down", param.at);
+    script.step(kToggleCommand).frames(1).pointer(std::string(param.button) + " up", param.at).frames(1);
     script.step(kToggleCommand).frames(1).moveTo({100, 300}).frames(1).moveTo(away).frames(1);
     script.screenshot(root.file("after.png"));
     const auto run = root.run(script);
