@@ -509,8 +509,8 @@ TEST(OverlayKeyboard, TheNameFieldTakesTheKeyboardForTypedKeysAndHidingFromTheMe
     Script script;
     script.frames(1).step(kToggleCommand).frames(1).click(layout::button(layout::presets));
     script.click(layout::saveText()).click(layout::nameField()).report(root.file("focused.json"));
+    const int typedFrom = script.lastLine() + 1;
     script.type("Dusk");
-    const int typedFrom = script.lastLine() - 3;
     const int typedTo = script.lastLine();
     script.frames(1).click(layout::confirmButton());
     script.click(layout::saveText()).click(layout::nameField()).report(root.file("refocused.json"));
