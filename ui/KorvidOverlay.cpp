@@ -127,11 +127,13 @@ UI* KorvidOverlay::shownUI(std::shared_ptr<Korvid>& owner) const {
 }
 
 // Drags reach the UI as pointer moves; presses and releases go to the button's own handler.
+// `held` records a press the UI took, whose release must reach it even after hiding.
 std::optional<kwui::HandleResult> KorvidOverlay::routeButton(int x, int y, XPLMMouseStatus status,
-                                                             ButtonHandler handler) {
+                                                             ButtonHandler handler, bool& held) {
     std::shared_ptr<Korvid> owner;
     UI* ui = shownUI(owner);
     if (ui == nullptr) {
+        letGoWhileHidden(owner, x, y, status, handler, held);
         return std::nullopt;
     }
     const glm::vec2 pixel(getScalingAdjustedWindowCoord(window, x, y));
@@ -141,11 +143,27 @@ std::optional<kwui::HandleResult> KorvidOverlay::routeButton(int x, int y, XPLMM
     if (status != xplm_MouseDown && status != xplm_MouseUp) {
         return std::nullopt;
     }
-    return (ui->*handler)(pixel.x, pixel.y, buttonState(status));
+    const kwui::HandleResult result = (ui->*handler)(pixel.x, pixel.y, buttonState(status));
+    held = status == xplm_MouseDown && result != kwui::HandleResult::Ignored;
+    return result;
+}
+
+// Hidden while a button the UI took is held: its release still goes on, so the pressed widget
+// ends its gesture instead of following the pointer once the overlay is shown again.
+void KorvidOverlay::letGoWhileHidden(const std::shared_ptr<Korvid>& owner, int x, int y, XPLMMouseStatus status,
+                                     ButtonHandler handler, bool& held) {
+    if (!held || status != xplm_MouseUp) {
+        return;
+    }
+    held = false;
+    if (owner && owner->getUI()) {
+        const glm::vec2 pixel(getScalingAdjustedWindowCoord(window, x, y));
+        (owner->getUI().get()->*handler)(pixel.x, pixel.y, buttonState(status));
+    }
 }
 
 int KorvidOverlay::onLeftClick(int x, int y, XPLMMouseStatus status) {
-    const auto result = routeButton(x, y, status, &UI::onLeftMouse);
+    const auto result = routeButton(x, y, status, &UI::onLeftMouse, leftHeld);
     if (!result) {
         return kPassThrough;
     }
@@ -159,7 +177,7 @@ int KorvidOverlay::onLeftClick(int x, int y, XPLMMouseStatus status) {
 }
 
 int KorvidOverlay::onRightClick(int x, int y, XPLMMouseStatus status) {
-    const auto result = routeButton(x, y, status, &UI::onRightMouse);
+    const auto result = routeButton(x, y, status, &UI::onRightMouse, rightHeld);
     return result ? answer(*result) : kPassThrough;
 }
 

@@ -38,7 +38,10 @@ private:
     UI* shownUI(std::shared_ptr<Korvid>& owner) const;
     using ButtonHandler = kwui::HandleResult (UI::*)(float x, float y, kwui::MouseBtnState state);
     // What the UI answered, or nothing when the event is not the UI's.
-    std::optional<kwui::HandleResult> routeButton(int x, int y, XPLMMouseStatus status, ButtonHandler handler);
+    std::optional<kwui::HandleResult> routeButton(int x, int y, XPLMMouseStatus status, ButtonHandler handler,
+                                                  bool& held);
+    void letGoWhileHidden(const std::shared_ptr<Korvid>& owner, int x, int y, XPLMMouseStatus status,
+                          ButtonHandler handler, bool& held);
     int onLeftClick(int x, int y, XPLMMouseStatus status);
     int onRightClick(int x, int y, XPLMMouseStatus status);
     void onCursor(int x, int y);
@@ -46,6 +49,9 @@ private:
 
     std::weak_ptr<Korvid> controller;
     XPLMWindowID window = nullptr;
+    // A press of that button went to the UI and its release has not yet come.
+    bool leftHeld = false;
+    bool rightHeld = false;
 };
 
 } // namespace korvid

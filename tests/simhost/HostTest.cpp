@@ -275,6 +275,23 @@ TEST_F(HostTest, KeysWithoutAFocusedWindowAreReportedUnclaimed) {
     EXPECT_EQ(nlohmann::json(std::vector<nlohmann::json>(unclaimed.begin() + from, unclaimed.end())), expected);
 }
 
+TEST_F(HostTest, TheReportStepWritesTheStateOfThatMoment) {
+    WindowLog log;
+    XPLMWindowID window = makeWindow(log, xplm_WindowLayerFloatingWindows, 0, 100, 100, 0);
+    XPLMTakeKeyboardFocus(window);
+    const auto file = host().root() / "focused-report.json";
+    ASSERT_TRUE(simhost::Scenario::parse("report " + file.string() + "\n").run(host()).empty());
+    XPLMDestroyWindow(window);
+
+    std::ifstream in(file);
+    const auto report = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_EQ(report["windows"].size(), 1u);
+    EXPECT_TRUE(report["windows"][0]["keyboardFocus"].get<bool>());
+    EXPECT_FALSE(simhost::Scenario::parse("report " + (host().root() / "no/such/folder/r.json").string() + "\n")
+                     .run(host())
+                     .empty());
+}
+
 TEST_F(HostTest, WindowCreationIsRefusedWhileTheSwitchIsOn) {
     WindowLog log;
     host().setRefuseWindows(true);
@@ -289,20 +306,6 @@ TEST_F(HostTest, WindowCreationIsRefusedWhileTheSwitchIsOn) {
     EXPECT_FALSE(simhost::Scenario::parse("refuse-windows maybe\n").run(host()).empty());
     host().setRefuseWindows(false);
     XPLMDestroyWindow(made);
-}
-
-TEST_F(HostTest, TheReportStepWritesTheReportAsItStandsAtThatStep) {
-    WindowLog log;
-    XPLMWindowID made = makeWindow(log, xplm_WindowLayerFloatingWindows, 0, 10, 10, 0);
-    const auto file = korvid::test::freshFolder("host-report-step") / "now.json";
-    EXPECT_TRUE(simhost::Scenario::parse("report " + file.string() + "\n").run(host()).empty());
-    XPLMDestroyWindow(made);
-    std::ifstream in(file);
-    const auto written = nlohmann::json::parse(in, nullptr, false);
-    ASSERT_TRUE(written.is_object());
-    EXPECT_EQ(written["windows"].size(), 1u);
-    EXPECT_FALSE(
-        simhost::Scenario::parse("report " + (file / "below-a-file.json").string() + "\n").run(host()).empty());
 }
 
 TEST_F(HostTest, ScreenBoundsAreInBoxels) {

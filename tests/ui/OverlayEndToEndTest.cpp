@@ -1,0 +1,548 @@
+// The overlay through the real plug-in, run by the simhost program: showing and hiding it, where
+// the pointer's buttons go, its sliders, the field of view and the keyboard.
+#include "fixtures/FramePicture.h"
+#include "fixtures/SimhostRun.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using korvid::test::FramePicture;
+using korvid::test::PixelRect;
+using korvid::test::Rgb;
+using korvid::test::SimhostRun;
+using nlohmann::json;
+
+namespace {
+
+constexpr int kFrameHeight = 800;
+constexpr const char* kFieldOfView = "sim/graphics/view/field_of_view_deg";
+constexpr const char* kToggleCommand = "command Korvid/overlay";
+constexpr const char* kToggleMenu = "menu Korvid > Show/hide overlay";
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+// Where the overlay's widgets lie in simhost's default 1280 x 800 frame at one pixel per boxel:
+// the main bar 32 pixels from the left and top edges, each open panel's rows stacked under it.
+namespace layout {
+
+constexpr int kLeft = 32;
+constexpr int kTop = 32;
+constexpr int kRowHeight = 42;
+constexpr int kSpacing = 8;
+// Each bar's top edge is shifted right by a fifth of its height.
+constexpr int kSlant = kRowHeight / 5 + 1;
+constexpr int kMainBarWidth = 600;
+constexpr int kSliderRowWidth = 400;
+
+// The main bar's toggles with depth of field, left to right.
+enum Button { presets, depthOfField, fieldOfView, colors, effects };
+
+PixelRect mainBar() {
+    return {kLeft, kFrameHeight - kTop - kRowHeight, kMainBarWidth, kRowHeight};
+}
+
+// The index-th row under the main bar, counting the rows of the open panels from the top.
+PixelRect row(int index, int width) {
+    return {kLeft, mainBar().y - (index + 1) * (kRowHeight + kSpacing), width, kRowHeight};
+}
+
+PixelRect sliderRow(int index) {
+    return row(index, kSliderRowWidth);
+}
+
+Point centreOf(const PixelRect& rect, int offsetX) {
+    return {rect.x + offsetX, rect.y + rect.height / 2};
+}
+
+// The toggles, 26 pixels square and 12 apart, start 150 pixels into the bar.
+Point button(Button which) {
+    return centreOf(mainBar(), 150 + 13 + which * (26 + 12));
+}
+
+Point closeCircle() {
+    return {kLeft + 586, mainBar().y + 28};
+}
+
+// Right of the toggles and left of the close circle: nothing but the bar's own fill.
+Point mainBarFreeArea() {
+    return centreOf(mainBar(), 450);
+}
+
+// A labelled slider's name starts 56 pixels in; its track runs over the row's right half.
+Point sliderName(int index) {
+    return centreOf(sliderRow(index), 64);
+}
+Point sliderTrackMiddle(int index) {
+    return centreOf(sliderRow(index), 300);
+}
+Point leftOfSlider(int index) {
+    return centreOf(sliderRow(index), 150);
+}
+Point rightOfSlider(int index) {
+    return centreOf(sliderRow(index), kSliderRowWidth + 100);
+}
+
+// The preset row: "Save", or the cross and the tick (16 pixels, 28 apart), centred in the bar
+// from 216 to 334; the name entry centred in the bar from 341.6 to 600.
+constexpr int kActionBarX = 216;
+constexpr int kActionBarWidth = 118;
+constexpr int kIconButton = 16;
+constexpr int kIconSpacing = 28;
+constexpr double kChoiceBarX = 341.6;
+
+Point saveText() {
+    return centreOf(row(0, kMainBarWidth), kActionBarX + kActionBarWidth / 2);
+}
+Point confirmButton() {
+    constexpr int pairStart = kActionBarX + (kActionBarWidth - 2 * kIconButton - kIconSpacing) / 2;
+    return centreOf(row(0, kMainBarWidth), pairStart + kIconButton + kIconSpacing + kIconButton / 2);
+}
+Point nameField() {
+    return centreOf(row(0, kMainBarWidth), static_cast<int>(kChoiceBarX + (kMainBarWidth - kChoiceBarX) / 2 + 0.5));
+}
+
+// What the overlay may paint over: the rectangle with its slant and a margin for smoothed edges.
+PixelRect painted(const PixelRect& rect) {
+    constexpr int margin = 2;
+    return {rect.x - margin, rect.y - margin, rect.width + kSlant + 2 * margin, rect.height + 2 * margin};
+}
+
+// The main bar and the first `rows` rows under it.
+std::vector<PixelRect> overlayWithRows(int rows, int width) {
+    std::vector<PixelRect> rects{painted(mainBar())};
+    for (int index = 0; index < rows; ++index) {
+        rects.push_back(painted(row(index, width)));
+    }
+    return rects;
+}
+
+} // namespace layout
+
+// A simhost scenario written step by step; a user's action is followed by a frame, as the
+// simulator draws between them. Places are given in frame pixels and written in boxels.
+class Script {
+public:
+    explicit Script(int uiScale = 1) : uiScale(uiScale) {}
+
+    Script& step(const std::string& line) {
+        lines.push_back(line);
+        return *this;
+    }
+    // The scenario line of the step written last, as simhost's report counts them.
+    int lastLine() const { return static_cast<int>(lines.size()); }
+
+    Script& frames(int count) { return step("frames " + std::to_string(count)); }
+    // A pointer step such as "click" or "rmouse down" at a place.
+    Script& pointer(const std::string& verb, Point at) { return step(verb + " " + coordinates(at)); }
+    Script& moveTo(Point at) { return pointer("mouse move", at); }
+    Script& click(Point at) { return moveTo(at).pointer("click", at).frames(1); }
+    // Presses, moves once to `to` with the button held and releases there.
+    Script& drag(Point from, Point to) {
+        moveTo(from).pointer("mouse down", from).pointer("mouse drag", to);
+        return pointer("mouse up", to).frames(1);
+    }
+    Script& type(const std::string& keys) {
+        for (char key : keys) {
+            step(std::string("key ") + key);
+        }
+        return *this;
+    }
+    Script& screenshot(const fs::path& file) { return step("screenshot " + file.string()); }
+    Script& report(const fs::path& file) { return step("report " + file.string()); }
+
+    int scale() const { return uiScale; }
+
+    std::string text() const {
+        std::string all;
+        for (const auto& line : lines) {
+            all += line + '\n';
+        }
+        return all;
+    }
+
+private:
+    std::string coordinates(Point at) const {
+        return std::to_string(at.x / uiScale) + " " + std::to_string(at.y / uiScale);
+    }
+
+    int uiScale;
+    std::vector<std::string> lines;
+};
+
+// A simulator root of the test's own whose last-used preset decides the look.
+struct OverlayRoot {
+    fs::path folder;
+
+    explicit OverlayRoot(const std::string& name) : folder(korvid::test::freshFolder("overlay-e2e-" + name)) {}
+
+    fs::path plugin() const { return folder / "Resources/plugins/Korvid"; }
+    fs::path userPresets() const { return folder / "Output/preferences/Korvid/presets"; }
+    fs::path file(const std::string& name) const { return folder / name; }
+
+    void useLastPreset(const json& preset) const {
+        fs::create_directories(plugin());
+        std::ofstream(plugin() / "last.kvd.json") << preset.dump();
+    }
+
+    json lastPreset() const { return read(plugin() / "last.kvd.json"); }
+
+    static json read(const fs::path& file) {
+        std::ifstream in(file);
+        return json::parse(in, nullptr, false);
+    }
+
+    SimhostRun run(const Script& script) const {
+        std::ofstream(folder / "scenario.txt") << script.text();
+        return SimhostRun::run(folder, {"--plugin", SimhostRun::pluginBinary().string(), "--frames", "1", "--ui-scale",
+                                        std::to_string(script.scale()), (folder / "scenario.txt").string()});
+    }
+};
+
+// A preset with one effect active, holding the given values of one section ("uniforms" or "vars").
+json onlyEffect(const std::string& effect, const std::string& section = {}, const json& values = json::object()) {
+    json preset = {{effect, {{"active", true}}}};
+    for (const auto& [name, value] : values.items()) {
+        preset[effect][section][name] = {{"type", "float32"}, {"value", value}};
+    }
+    return preset;
+}
+
+// Sepia alone: a processed frame that does not change from frame to frame.
+json steadyLook() {
+    return onlyEffect("Sepia", "uniforms", {{"uIntensity", 0.6}});
+}
+
+int pluginId(const SimhostRun& run) {
+    return run.report["plugins"][0]["id"].get<int>();
+}
+
+// The report's window owned by the plug-in in the flight-overlay layer without decoration.
+json overlayWindowIn(const json& report, int owner) {
+    for (const auto& window : report.value("windows", json::array())) {
+        if (window["owner"] == owner && window["layer"] == 0 && window["decoration"] == 0) {
+            return window;
+        }
+    }
+    return {};
+}
+
+bool near(const Rgb& colour, const Rgb& expected) {
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        if (std::abs(int(colour[channel]) - int(expected[channel])) > 2) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void saveForReadme(const fs::path& screenshot, const std::string& name) {
+    const auto folder = fs::path(KORVID_BUILD_DIR) / "screenshots";
+    fs::create_directories(folder);
+    fs::copy_file(screenshot, folder / name, fs::copy_options::overwrite_existing);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing and hiding
+
+struct ToggleCase {
+    const char* name;
+    const char* toggle;
+};
+
+void PrintTo(const ToggleCase& param, std::ostream* out) {
+    *out << param.name;
+}
+
+class OverlayToggle : public ::testing::TestWithParam<ToggleCase> {};
+
+TEST_P(OverlayToggle, ShowsTheMainBarAloneTopLeftAndHidingRestoresTheFrameBitForBit) {
+    const OverlayRoot root(GetParam().name);
+    root.useLastPreset(steadyLook());
+    Script script;
+    script.frames(2).screenshot(root.file("hidden.png"));
+    script.step(GetParam().toggle).frames(1).screenshot(root.file("shown.png"));
+    script.step(GetParam().toggle).frames(1).screenshot(root.file("restored.png"));
+    const auto run = root.run(script);
+    ASSERT_EQ(run.exitCode, 0);
+
+    const auto hidden = FramePicture::load(root.file("hidden.png"));
+    const auto shown = FramePicture::load(root.file("shown.png"));
+    const auto restored = FramePicture::load(root.file("restored.png"));
+    ASSERT_FALSE(hidden.empty());
+    ASSERT_EQ(shown.rgb.size(), hidden.rgb.size());
+    EXPECT_EQ(shown.differingOutside(hidden, layout::overlayWithRows(0, 0)), 0u);
+    EXPECT_EQ(shown.at(layout::mainBarFreeArea().x, layout::mainBarFreeArea().y), (Rgb{33, 33, 33}));
+    EXPECT_TRUE(near(shown.at(layout::closeCircle().x, layout::closeCircle().y), Rgb{255, 96, 89}));
+    // Just outside the bar's left and lower edges the view shows through.
+    const PixelRect bar = layout::mainBar();
+    EXPECT_EQ(shown.at(bar.x - 4, bar.y + 20), hidden.at(bar.x - 4, bar.y + 20));
+    EXPECT_EQ(shown.at(bar.x + 300, bar.y - 4), hidden.at(bar.x + 300, bar.y - 4));
+    EXPECT_TRUE(restored.rgb == hidden.rgb);
+    if (GetParam().toggle == std::string(kToggleCommand)) {
+        saveForReadme(root.file("shown.png"), "overlay_main_bar_scale_1.png");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, OverlayToggle,
+                         ::testing::Values(ToggleCase{"Command", kToggleCommand}, ToggleCase{"Menu", kToggleMenu}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Where the buttons go
+
+struct RoutingCase {
+    const char* name;
+    bool shown;
+    bool rightButton;
+    Point at;
+    const char* takenBy;
+};
+
+void PrintTo(const RoutingCase& param, std::ostream* out) {
+    *out << param.name;
+}
+
+class OverlayRouting : public ::testing::TestWithParam<RoutingCase> {};
+
+TEST_P(OverlayRouting, EachButtonEventGoesToTheOverlayOrTheSimulator) {
+    const auto& param = GetParam();
+    const OverlayRoot root(std::string("routing-") + param.name);
+    root.useLastPreset(steadyLook());
+    Script script;
+    script.frames(1);
+    if (param.shown) {
+        script.step(kToggleCommand).frames(1);
+    }
+    script.moveTo(param.at).pointer(param.rightButton ? "rclick" : "click", param.at);
+    const int clickLine = script.lastLine();
+    script.frames(1);
+    const auto run = root.run(script);
+    ASSERT_EQ(run.exitCode, 0);
+
+    std::vector<json> events;
+    for (const auto& event : run.report["mouseEvents"]) {
+        if (event["step"] == clickLine) {
+            events.push_back(event);
+        }
+    }
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["status"], "down");
+    EXPECT_EQ(events[1]["status"], "up");
+    for (const auto& event : events) {
+        EXPECT_EQ(event["button"], param.rightButton ? "right" : "left");
+        EXPECT_EQ(event["takenBy"], std::string(param.takenBy)) << event.dump();
+        EXPECT_EQ(event["owner"], param.takenBy == std::string("window") ? pluginId(run) : 0) << event.dump();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, OverlayRouting,
+    ::testing::Values(RoutingCase{"HiddenLeftOnEmptySpace", false, false, {900, 300}, "simulator"},
+                      RoutingCase{"HiddenLeftWhereTheBarWouldBe", false, false, layout::mainBarFreeArea(), "simulator"},
+                      RoutingCase{"HiddenRightOnEmptySpace", false, true, {900, 300}, "simulator"},
+                      RoutingCase{"ShownLeftOnEmptySpace", true, false, {900, 300}, "window"},
+                      RoutingCase{"ShownRightOnEmptySpace", true, true, {900, 300}, "simulator"},
+                      RoutingCase{"ShownRightOnTheBar", true, true, layout::mainBarFreeArea(), "window"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A gesture the overlay took and that ends while it is hidden: its release must still end it,
+// or the pressed widget follows the pointer once the overlay is shown again.
+struct HiddenReleaseCase {
+    const char* name;
+    const char* button;
+    Point at;
+};
+
+void PrintTo(const HiddenReleaseCase& param, std::ostream* out) {
+    *out << param.name;
+}
+
+class OverlayHiddenRelease : public ::testing::TestWithParam<HiddenReleaseCase> {};
+
+TEST_P(OverlayHiddenRelease, LeavesNothingThatFollowsThePointerOnceShownAgain) {
+    const auto& param = GetParam();
+    const OverlayRoot root(std::string("hidden-release-") + param.name);
+    root.useLastPreset(onlyEffect("Saturation"));
+    const Point away{900, 300};
+    Script script;
+    script.frames(1).step(kToggleCommand).frames(1).click(layout::button(layout::colors));
+    script.moveTo(away).frames(1).screenshot(root.file("before.png"));
+    script.moveTo(param.at).pointer(std::string(param.button) + " down", param.at);
+    script.step(kToggleCommand).frames(1).pointer(std::string(param.button) + " up", param.at).frames(1);
+    script.step(kToggleCommand).frames(1).moveTo({100, 300}).frames(1).moveTo(away).frames(1);
+    script.screenshot(root.file("after.png"));
+    const auto run = root.run(script);
+    ASSERT_EQ(run.exitCode, 0);
+
+    const auto before = FramePicture::load(root.file("before.png"));
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(FramePicture::load(root.file("after.png")).rgb == before.rgb);
+    EXPECT_DOUBLE_EQ(root.lastPreset()["Saturation"]["uniforms"]["uAdjustment"]["value"].get<double>(), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, OverlayHiddenRelease,
+                         ::testing::Values(HiddenReleaseCase{"SliderKnob", "mouse", layout::sliderTrackMiddle(5)},
+                                           HiddenReleaseCase{"MainBarRightDrag", "rmouse", layout::mainBarFreeArea()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Sliders bound to effect values
+
+struct SliderCase {
+    const char* label;
+    const char* effect;
+    const char* section;
+    const char* value;
+    // The row in the colours panel.
+    int row;
+    double minimum;
+    int uiScale;
+    const char* name;
+};
+
+void PrintTo(const SliderCase& param, std::ostream* out) {
+    *out << param.name;
+}
+
+class OverlaySlider : public ::testing::TestWithParam<SliderCase> {
+protected:
+    static constexpr int kColourRows = 6;
+
+    // The frame of a run whose preset puts the value at its minimum, the overlay hidden.
+    FramePicture frameAtMinimum() const {
+        const auto& param = GetParam();
+        const OverlayRoot root(std::string("slider-minimum-") + param.name);
+        root.useLastPreset(onlyEffect(param.effect, param.section, {{param.value, param.minimum}}));
+        const auto run = root.run(Script(param.uiScale).frames(2).screenshot(root.file("minimum.png")));
+        EXPECT_EQ(run.exitCode, 0);
+        return FramePicture::load(root.file("minimum.png"));
+    }
+};
+
+TEST_P(OverlaySlider, DraggingPastTheLeftEndGivesThePresetMinimumsFrameAndTheNameComparesWithTheDefault) {
+    const auto& param = GetParam();
+    const OverlayRoot root(std::string("slider-") + param.name);
+    root.useLastPreset(onlyEffect(param.effect));
+    Script script(param.uiScale);
+    script.frames(2).screenshot(root.file("default.png"));
+    script.step(kToggleCommand).frames(1).click(layout::button(layout::colors));
+    script.drag(layout::sliderTrackMiddle(param.row), layout::leftOfSlider(param.row));
+    script.frames(1).screenshot(root.file("dragged.png"));
+    script.click(layout::sliderName(param.row)).screenshot(root.file("name-once.png"));
+    script.click(layout::sliderName(param.row)).screenshot(root.file("name-twice.png"));
+    const auto run = root.run(script);
+    ASSERT_EQ(run.exitCode, 0);
+
+    const auto atDefault = FramePicture::load(root.file("default.png"));
+    const auto atMinimum = frameAtMinimum();
+    ASSERT_FALSE(atDefault.empty());
+    ASSERT_EQ(atMinimum.rgb.size(), atDefault.rgb.size());
+    const auto overlay = layout::overlayWithRows(kColourRows, layout::kSliderRowWidth);
+    // Otherwise the comparisons below could not tell the two values apart.
+    ASSERT_GT(atMinimum.differingOutside(atDefault, overlay), atDefault.rgb.size() / 3 / 4);
+
+    EXPECT_EQ(FramePicture::load(root.file("dragged.png")).differingOutside(atMinimum, overlay), 0u);
+    EXPECT_EQ(FramePicture::load(root.file("name-once.png")).differingOutside(atDefault, overlay), 0u);
+    EXPECT_EQ(FramePicture::load(root.file("name-twice.png")).differingOutside(atMinimum, overlay), 0u);
+    // What the plug-in keeps at disable is the dragged value.
+    const json last = root.lastPreset();
+    EXPECT_DOUBLE_EQ(last[param.effect][param.section][param.value]["value"].get<double>(), param.minimum);
+}
+
+// At two pixels per boxel the overlay keeps its size in pixels; the pointer's boxels are converted.
+INSTANTIATE_TEST_SUITE_P(Colours, OverlaySlider,
+                         ::testing::Values(SliderCase{"Saturation", "Saturation", "uniforms", "uAdjustment", 5, 0.0, 1,
+                                                      "Saturation"},
+                                           SliderCase{"Lift", "Lift, Gamma & Gain", "vars", "Lift", 1, 0.0, 1, "Lift"},
+                                           SliderCase{"Saturation", "Saturation", "uniforms", "uAdjustment", 5, 0.0, 2,
+                                                      "SaturationAtUiScale2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Field of view
+
+TEST(OverlayFieldOfView, TheKnobAtTheRightEndWritesTenAndClosingThePanelRestoresTheEarlierValue) {
+    const OverlayRoot root("field-of-view");
+    root.useLastPreset(steadyLook());
+    Script script;
+    script.frames(1).step(std::string("set ") + kFieldOfView + " 75");
+    script.step(kToggleCommand).frames(1).click(layout::button(layout::fieldOfView)).report(root.file("opened.json"));
+    script.drag(layout::sliderTrackMiddle(0), layout::rightOfSlider(0)).report(root.file("dragged.json"));
+    script.click(layout::button(layout::fieldOfView)).report(root.file("closed.json"));
+    const auto run = root.run(script);
+    ASSERT_EQ(run.exitCode, 0);
+
+    const auto written = [&](const std::string& report) {
+        return OverlayRoot::read(root.file(report))["datarefWrites"].value(kFieldOfView, -1.0);
+    };
+    // Opening sets the slider to the simulator's value, which writes the same value back.
+    EXPECT_FLOAT_EQ(written("opened.json"), 75.0);
+    EXPECT_FLOAT_EQ(written("dragged.json"), 10.0);
+    EXPECT_FLOAT_EQ(written("closed.json"), 75.0);
+    // The knob held the keyboard for its drag only.
+    const json window = overlayWindowIn(OverlayRoot::read(root.file("dragged.json")), pluginId(run));
+    ASSERT_TRUE(window.is_object());
+    EXPECT_FALSE(window["keyboardFocus"].get<bool>());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard
+
+TEST(OverlayKeyboard, TheNameFieldTakesTheKeyboardForTypedKeysAndHidingFromTheMenuGivesItBack) {
+    const OverlayRoot root("keyboard");
+    root.useLastPreset(steadyLook());
+    Script script;
+    script.frames(1).step(kToggleCommand).frames(1).click(layout::button(layout::presets));
+    script.click(layout::saveText()).click(layout::nameField()).report(root.file("focused.json"));
+    const int typedFrom = script.lastLine() + 1;
+    script.type("Dusk");
+    const int typedTo = script.lastLine();
+    script.frames(1).click(layout::confirmButton());
+    script.click(layout::saveText()).click(layout::nameField()).report(root.file("refocused.json"));
+    script.step(kToggleMenu).frames(1).report(root.file("hidden.json"));
+    script.type("q");
+    const int afterHiding = script.lastLine();
+    script.frames(1);
+    const auto run = root.run(script);
+    ASSERT_EQ(run.exitCode, 0);
+    const int owner = pluginId(run);
+
+    for (const char* report : {"focused.json", "refocused.json"}) {
+        const json window = overlayWindowIn(OverlayRoot::read(root.file(report)), owner);
+        ASSERT_TRUE(window.is_object()) << report;
+        EXPECT_TRUE(window["keyboardFocus"].get<bool>()) << report;
+    }
+    // The typed keys reached the field: none went unclaimed, and the confirmed name was saved.
+    for (const auto& key : run.report["unclaimedKeys"]) {
+        EXPECT_FALSE(key["step"] >= typedFrom && key["step"] <= typedTo) << key.dump();
+    }
+    EXPECT_TRUE(fs::is_regular_file(root.userPresets() / "Dusk.kvd.json"));
+
+    const json hidden = OverlayRoot::read(root.file("hidden.json"));
+    ASSERT_FALSE(hidden["windows"].empty());
+    for (const auto& window : hidden["windows"]) {
+        EXPECT_FALSE(window["keyboardFocus"].get<bool>()) << window.dump();
+    }
+    // Both the press and the release of the next key find no window.
+    const auto& unclaimed = run.report["unclaimedKeys"];
+    EXPECT_EQ(std::count_if(unclaimed.begin(), unclaimed.end(),
+                            [&](const json& key) { return key["step"] == afterHiding && key["key"] == 'q'; }),
+              2);
+}
+
+} // namespace
