@@ -1,14 +1,12 @@
 // The controller inside the real plug-in, run by the simhost program: the files it reads at enable
 // and writes at disable, the presets it applies and the picture it leaves.
+#include "fixtures/Picture.h"
+#include "fixtures/PresetDocument.h"
 #include "fixtures/SimhostRun.h"
 #include "fixtures/patch_plugin/PatchPlugin.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +19,9 @@
 #include <set>
 
 namespace fs = std::filesystem;
+using korvid::test::Picture;
+using korvid::test::presetWith;
+using korvid::test::Rgb;
 using korvid::test::SimhostRun;
 using nlohmann::json;
 
@@ -84,18 +85,6 @@ std::vector<std::string> hiddenFilesBelow(const fs::path& folder) {
         }
     }
     return hidden;
-}
-
-// A preset document with only these effects active and the given float uniforms.
-json presetWith(const std::map<std::string, std::map<std::string, json>>& uniforms) {
-    json preset = json::object();
-    for (const auto& [effect, values] : uniforms) {
-        preset[effect]["active"] = true;
-        for (const auto& [name, value] : values) {
-            preset[effect]["uniforms"][name] = {{"type", "float32"}, {"value", value}};
-        }
-    }
-    return preset;
 }
 
 TEST(Controller, FirstStartThenDisableWritesSettingsLastPresetAndQuickPresets) {
@@ -242,45 +231,6 @@ TEST(Controller, AQuickPresetSlotAppliesItsPresetAndFiringItAgainGoesBackToDefau
     ASSERT_EQ(empty.exitCode, 0);
     EXPECT_EQ(root.read(root.prefs() / "quick_presets.json").size(), 10u);
 }
-
-using Rgb = std::array<std::uint8_t, 3>;
-
-// A screenshot decoded to RGB, addressed from its bottom-left pixel as the simulator's frame is.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-
-    static Picture load(const fs::path& file) {
-        Picture picture;
-        int channels = 0;
-        std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> data(
-            stbi_load(file.string().c_str(), &picture.width, &picture.height, &channels, 3), &stbi_image_free);
-        if (data) {
-            picture.rgb.assign(data.get(), data.get() + std::size_t(picture.width) * picture.height * 3);
-        }
-        return picture;
-    }
-
-    Rgb at(int x, int yFromBottom) const {
-        const std::size_t index = (std::size_t(height - 1 - yFromBottom) * width + x) * 3;
-        return {rgb[index], rgb[index + 1], rgb[index + 2]};
-    }
-
-    // The share of pixels of which a channel differs by more than 2 from the other picture's.
-    double differingShare(const Picture& other) const {
-        std::size_t differing = 0;
-        for (std::size_t pixel = 0; pixel + 2 < rgb.size(); pixel += 3) {
-            for (std::size_t channel = 0; channel < 3; ++channel) {
-                if (std::abs(int(rgb[pixel + channel]) - int(other.rgb[pixel + channel])) > 2) {
-                    ++differing;
-                    break;
-                }
-            }
-        }
-        return double(differing) / double(rgb.size() / 3);
-    }
-};
 
 class ControllerPatch : public ::testing::TestWithParam<bool> {};
 
