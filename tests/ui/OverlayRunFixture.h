@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvid::test {
@@ -120,8 +121,11 @@ struct OverlayRoot {
     }
 
     SimhostRun run(const SimhostScenario& scenario, std::vector<std::string> arguments = {}) const {
+        return run(scenario.steps(), std::move(arguments));
+    }
+    SimhostRun run(const std::string& steps, std::vector<std::string> arguments = {}) const {
         std::filesystem::create_directories(folder / "shots");
-        write(folder / "scenario.txt", scenario.steps());
+        write(folder / "scenario.txt", steps);
         arguments.insert(arguments.begin(), {"--plugin", (pluginSource() / "lin_x64/Korvid.xpl").string()});
         arguments.push_back((folder / "scenario.txt").string());
         return SimhostRun::run(sim(), arguments);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <set>
 
@@ -61,21 +62,28 @@ bool logHas(const SimhostRun& run, const std::string& text) {
 // Stepping
 
 // Each listed preset applied through a quick-preset slot right after the first frame, pictured at
-// each of the given frame counts with the overlay hidden.
+// each of the given frame counts with the overlay hidden. The runs are independent processes, so
+// they run side by side.
 std::map<std::string, std::map<int, Picture>> referenceFrames(const std::string& name, const std::vector<int>& at) {
-    std::map<std::string, std::map<int, Picture>> frames;
+    std::vector<OverlayRoot> roots;
+    std::vector<std::future<SimhostRun>> runs;
     for (const auto& preset : kListedPresets) {
-        const OverlayRoot root = rootWithFixturePresets(name + "-reference-" + std::to_string(frames.size()));
-        root.setQuickPreset(preset);
+        roots.push_back(rootWithFixturePresets(name + "-reference-" + std::to_string(roots.size())));
+        roots.back().setQuickPreset(preset);
         SimhostScenario scenario;
         scenario.frames(1).command("Korvid/quick_preset/01");
         for (const int count : at) {
-            scenario.frames(count - scenario.frameCount()).screenshot(root.shot(std::to_string(count) + ".png"));
+            scenario.frames(count - scenario.frameCount())
+                .screenshot(roots.back().shot(std::to_string(count) + ".png"));
         }
-        const auto run = root.run(scenario);
-        EXPECT_EQ(run.exitCode, 0) << preset;
+        runs.push_back(std::async(std::launch::async,
+                                  [root = roots.back(), scenario = scenario.steps()] { return root.run(scenario); }));
+    }
+    std::map<std::string, std::map<int, Picture>> frames;
+    for (std::size_t index = 0; index < kListedPresets.size(); ++index) {
+        EXPECT_EQ(runs[index].get().exitCode, 0) << kListedPresets[index];
         for (const int count : at) {
-            frames[preset][count] = Picture::load(root.shot(std::to_string(count) + ".png"));
+            frames[kListedPresets[index]][count] = Picture::load(roots[index].shot(std::to_string(count) + ".png"));
         }
     }
     return frames;
