@@ -1,6 +1,7 @@
 // The controller inside the real plug-in, run by the simhost program: the files it reads at enable
 // and writes at disable, the presets it applies and the picture it leaves.
 #include "fixtures/Picture.h"
+#include "fixtures/PresetDocument.h"
 #include "fixtures/SimhostRun.h"
 #include "fixtures/patch_plugin/PatchPlugin.h"
 
@@ -18,6 +19,9 @@
 #include <set>
 
 namespace fs = std::filesystem;
+using korvid::test::Picture;
+using korvid::test::presetWith;
+using korvid::test::Rgb;
 using korvid::test::SimhostRun;
 using nlohmann::json;
 
@@ -81,18 +85,6 @@ std::vector<std::string> hiddenFilesBelow(const fs::path& folder) {
         }
     }
     return hidden;
-}
-
-// A preset document with only these effects active and the given float uniforms.
-json presetWith(const std::map<std::string, std::map<std::string, json>>& uniforms) {
-    json preset = json::object();
-    for (const auto& [effect, values] : uniforms) {
-        preset[effect]["active"] = true;
-        for (const auto& [name, value] : values) {
-            preset[effect]["uniforms"][name] = {{"type", "float32"}, {"value", value}};
-        }
-    }
-    return preset;
 }
 
 TEST(Controller, FirstStartThenDisableWritesSettingsLastPresetAndQuickPresets) {

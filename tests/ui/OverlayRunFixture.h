@@ -1,0 +1,170 @@
+#pragma once
+
+#include "fixtures/Picture.h"
+#include "fixtures/PresetDocument.h"
+#include "fixtures/SimhostRun.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvid::test {
+
+// A point of the simulator's frame in pixels, from its bottom left.
+struct Pixel {
+    int x = 0;
+    int y = 0;
+};
+
+// Where the overlay's controls lie in the frame when it has not been moved or scaled. The root
+// keeps 32 pixels from the left and top edges; rows are 42 pixels high and 8 apart; the main
+// bar's toggles are 26 pixels wide and 12 apart from 150 pixels into the bar; the first open panel
+// is the second row.
+struct OverlayLayout {
+    int frameHeight = 800;
+
+    int rowCentre(int row) const { return frameHeight - 32 - 21 - 50 * row; }
+    Pixel toggle(int index) const { return {32 + 150 + 13 + 38 * index, rowCentre(0)}; }
+
+    // The preset bar: title 0 to 208, "Save" or the confirm pair 216 to 334, the selector or the
+    // name entry 341.6 to 600, both with arrows 16 pixels in from their ends.
+    Pixel previousPreset() const { return {32 + 342 + 22, rowCentre(1)}; }
+    Pixel presetName() const { return {32 + 342 + 129, rowCentre(1)}; }
+    Pixel nextPreset() const { return {32 + 342 + 230, rowCentre(1)}; }
+    Pixel save() const { return {32 + 216 + 59, rowCentre(1)}; }
+    Pixel nameField() const { return presetName(); }
+    Pixel confirmSave() const { return {32 + 216 + 81, rowCentre(1)}; }
+
+    // The depth-of-field bar's target button, centred in the bar from 482 to 600.
+    Pixel focusTarget() const { return {32 + 482 + 59, rowCentre(1)}; }
+
+    // Everything the main bar and one open panel can cover, slanted edges included.
+    bool coversWithOnePanel(int x, int y) const { return x < 660 && y >= frameHeight - 140; }
+};
+
+// A scenario for the simhost program, written in frame pixels and sent in boxels of the run's UI
+// scale. Every button event comes after a move to its place, as in the simulator.
+class SimhostScenario {
+public:
+    explicit SimhostScenario(int uiScale = 1) : uiScale(uiScale) {}
+
+    SimhostScenario& frames(int count) {
+        framesDrawn += count;
+        return line("frames " + std::to_string(count));
+    }
+    SimhostScenario& command(const std::string& name) { return line("command " + name); }
+    SimhostScenario& moveTo(Pixel at) { return line("mouse move " + boxels(at)); }
+    SimhostScenario& press(Pixel at) { return moveTo(at).line("mouse down " + boxels(at)); }
+    SimhostScenario& release(Pixel at) { return moveTo(at).line("mouse up " + boxels(at)); }
+    SimhostScenario& click(Pixel at) { return moveTo(at).line("click " + boxels(at)); }
+    // Each character as its code, so spaces and '#' survive the scenario's syntax.
+    SimhostScenario& type(const std::string& text) {
+        for (const char character : text) {
+            line("key " + std::to_string(static_cast<unsigned char>(character)));
+        }
+        return *this;
+    }
+    // Ctrl+V, down and up, as the simulator sends it.
+    SimhostScenario& paste() { return line("key 22 12 86").line("key 22 20 86"); }
+    SimhostScenario& screenshot(const std::filesystem::path& file) { return line("screenshot " + file.string()); }
+    SimhostScenario& report(const std::filesystem::path& file) { return line("report " + file.string()); }
+    SimhostScenario& line(const std::string& step) {
+        text << step << '\n';
+        return *this;
+    }
+
+    std::string steps() const { return text.str(); }
+    // The frames drawn so far: the running time, which the film grain follows, is their count.
+    int frameCount() const { return framesDrawn; }
+
+private:
+    std::string boxels(Pixel at) const { return std::to_string(at.x / uiScale) + " " + std::to_string(at.y / uiScale); }
+
+    int uiScale;
+    int framesDrawn = 0;
+    std::ostringstream text;
+};
+
+// A simulator root of a test's own, with a plug-in folder of its own: the tests' build of the
+// plug-in beside the built-in presets the test gives it.
+struct OverlayRoot {
+    std::filesystem::path folder;
+
+    static OverlayRoot fresh(const std::string& name) {
+        OverlayRoot root{freshFolder("overlay-" + name)};
+        std::filesystem::create_directories(root.pluginSource() / "lin_x64");
+        std::filesystem::create_directories(root.pluginSource() / "presets");
+        std::filesystem::copy_file(SimhostRun::pluginBinary(), root.pluginSource() / "lin_x64/Korvid.xpl");
+        return root;
+    }
+
+    std::filesystem::path pluginSource() const { return folder / "plugin/Korvid"; }
+    std::filesystem::path sim() const { return folder / "sim"; }
+    std::filesystem::path customPresets() const { return sim() / "Output/preferences/Korvid/presets"; }
+    std::filesystem::path shot(const std::string& name) const { return folder / "shots" / name; }
+
+    void write(const std::filesystem::path& file, const std::string& text) const {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+    void addBuiltInPreset(const std::string& name, const nlohmann::json& preset) const {
+        write(pluginSource() / "presets" / (name + ".kvd.json"), preset.dump());
+    }
+    void setLastUsed(const nlohmann::json& preset) const { write(pluginSource() / "last.kvd.json", preset.dump()); }
+    void setQuickPreset(const std::string& name) const {
+        write(sim() / "Output/preferences/Korvid/quick_presets.json", nlohmann::json::array({{{"name", name}}}).dump());
+    }
+
+    SimhostRun run(const SimhostScenario& scenario, std::vector<std::string> arguments = {}) const {
+        return run(scenario.steps(), std::move(arguments));
+    }
+    SimhostRun run(const std::string& steps, std::vector<std::string> arguments = {}) const {
+        std::filesystem::create_directories(folder / "shots");
+        write(folder / "scenario.txt", steps);
+        arguments.insert(arguments.begin(), {"--plugin", (pluginSource() / "lin_x64/Korvid.xpl").string()});
+        arguments.push_back((folder / "scenario.txt").string());
+        return SimhostRun::run(sim(), arguments);
+    }
+
+    // The simulator's own frame: the same scene with no plug-in loaded.
+    Picture sceneWithoutPlugin(const std::vector<std::string>& arguments = {}) const {
+        write(folder / "bare.txt", "frames 2\nscreenshot " + shot("bare.png").string() + "\n");
+        std::vector<std::string> bare = arguments;
+        bare.push_back((folder / "bare.txt").string());
+        std::filesystem::create_directories(folder / "shots");
+        SimhostRun::run(folder / "bare-sim", bare);
+        return Picture::load(shot("bare.png"));
+    }
+
+    nlohmann::json read(const std::filesystem::path& file) const {
+        std::ifstream in(file);
+        return nlohmann::json::parse(in, nullptr, false);
+    }
+};
+
+// The pixels at which two frames of one size differ, leaving out what the overlay may cover.
+inline std::size_t differingOutsideOverlay(const Picture& one, const Picture& other, const OverlayLayout& layout) {
+    std::size_t differing = 0;
+    for (int y = 0; y < one.height; ++y) {
+        for (int x = 0; x < one.width; ++x) {
+            if (!layout.coversWithOnePanel(x, y) && one.at(x, y) != other.at(x, y)) {
+                ++differing;
+            }
+        }
+    }
+    return differing;
+}
+
+// Saves a picture a run took under the build folder's "screenshots", for a person to look at.
+inline void keepScreenshot(const std::filesystem::path& taken, const std::string& name) {
+    const auto folder = std::filesystem::path(KORVID_BUILD_DIR) / "screenshots";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(taken, folder / name, std::filesystem::copy_options::overwrite_existing);
+}
+
+} // namespace korvid::test

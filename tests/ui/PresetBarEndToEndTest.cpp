@@ -1,0 +1,304 @@
+// The overlay's preset bar in the real plug-in, run by the simhost program: stepping through the
+// presets, holding the name for the view without effects, and saving under a typed or pasted name.
+#include "OverlayRunFixture.h"
+#include "foundation/Utilities.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+#include <map>
+#include <set>
+
+namespace korvid::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// Last-used first, then "Default", then the built-in presets: five entries, none of them with a
+// film grain except "Default", each changing the scene in its own way.
+const std::vector<std::string> kListedPresets = {"Last", "Default", "Mono", "Warm", "Dark corners"};
+
+OverlayRoot rootWithFixturePresets(const std::string& name) {
+    OverlayRoot root = OverlayRoot::fresh(name);
+    root.setLastUsed(presetWith({{"Sepia", {{"uIntensity", 1.0}}}}));
+    root.addBuiltInPreset("Mono", presetWith({{"Saturation", {{"uAdjustment", 0.0}}}}));
+    root.addBuiltInPreset("Warm", presetWith({{"Color Temp", {{"uTemp", 1.0}}}}));
+    root.addBuiltInPreset("Dark corners", presetWith({{"Vignette", {{"uIntensity", 1.0}}}}));
+    return root;
+}
+
+const OverlayLayout kLayout;
+// Away from every control, so no hover colour differs between runs.
+constexpr Pixel kNowhere{900, 300};
+
+// Shows the overlay and opens its preset panel after the first frame, which applies the
+// last-used preset. A click finds the widgets where the last drawn frame laid them out.
+SimhostScenario withPresetPanelOpen() {
+    SimhostScenario scenario;
+    scenario.frames(1).command("Korvid/overlay").frames(1).click(kLayout.toggle(0)).frames(1);
+    return scenario;
+}
+
+std::set<std::string> presetFilesBelow(const fs::path& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().filename().string().ends_with(".kvd.json")) {
+            files.insert(fs::relative(entry.path(), folder).string());
+        }
+    }
+    return files;
+}
+
+bool logHas(const SimhostRun& run, const std::string& text) {
+    const auto lines = run.logLines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const auto& line) { return line.find(text) != std::string::npos; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stepping
+
+// Each listed preset applied through a quick-preset slot right after the first frame, pictured at
+// each of the given frame counts with the overlay hidden. The runs are independent processes, so
+// they run side by side.
+std::map<std::string, std::map<int, Picture>> referenceFrames(const std::string& name, const std::vector<int>& at) {
+    std::vector<OverlayRoot> roots;
+    std::vector<std::future<SimhostRun>> runs;
+    for (const auto& preset : kListedPresets) {
+        roots.push_back(rootWithFixturePresets(name + "-reference-" + std::to_string(roots.size())));
+        roots.back().setQuickPreset(preset);
+        SimhostScenario scenario;
+        scenario.frames(1).command("Korvid/quick_preset/01");
+        for (const int count : at) {
+            scenario.frames(count - scenario.frameCount())
+                .screenshot(roots.back().shot(std::to_string(count) + ".png"));
+        }
+        runs.push_back(std::async(std::launch::async,
+                                  [root = roots.back(), scenario = scenario.steps()] { return root.run(scenario); }));
+    }
+    std::map<std::string, std::map<int, Picture>> frames;
+    for (std::size_t index = 0; index < kListedPresets.size(); ++index) {
+        EXPECT_EQ(runs[index].get().exitCode, 0) << kListedPresets[index];
+        for (const int count : at) {
+            frames[kListedPresets[index]][count] = Picture::load(roots[index].shot(std::to_string(count) + ".png"));
+        }
+    }
+    return frames;
+}
+
+TEST(PresetBarEndToEnd, ArrowsStepThroughEveryPresetAndWrapEachFrameBeingThatPresets) {
+    const OverlayRoot root = rootWithFixturePresets("stepping");
+    const int steps = static_cast<int>(kListedPresets.size());
+    SimhostScenario scenario = withPresetPanelOpen();
+    std::vector<std::pair<int, fs::path>> taken;
+    for (int step = 0; step < 2 * steps; ++step) {
+        scenario.click(step < steps ? kLayout.nextPreset() : kLayout.previousPreset()).frames(1);
+        taken.emplace_back(scenario.frameCount(), root.shot("step-" + std::to_string(step) + ".png"));
+        scenario.screenshot(taken.back().second);
+    }
+    const auto run = root.run(scenario);
+    ASSERT_EQ(run.exitCode, 0);
+
+    std::vector<int> frameCounts;
+    for (const auto& [count, file] : taken) {
+        frameCounts.push_back(count);
+    }
+    const auto references = referenceFrames("stepping", frameCounts);
+    std::vector<std::string> shown;
+    for (const auto& [count, file] : taken) {
+        const Picture frame = Picture::load(file);
+        ASSERT_FALSE(frame.rgb.empty()) << file;
+        std::vector<std::string> equal;
+        for (const auto& [preset, pictures] : references) {
+            if (differingOutsideOverlay(frame, pictures.at(count), kLayout) == 0) {
+                equal.push_back(preset);
+            }
+        }
+        ASSERT_EQ(equal.size(), 1u) << "frame " << count << " equals " << testing::PrintToString(equal);
+        shown.push_back(equal.front());
+    }
+
+    // ">>" from the last-used preset: "Default", then each built-in once, then round to the start.
+    const std::vector<std::string> forward(shown.begin(), shown.begin() + steps);
+    EXPECT_EQ(forward.front(), "Default");
+    EXPECT_EQ(forward.back(), "Last");
+    EXPECT_THAT(forward, testing::UnorderedElementsAreArray(kListedPresets));
+    // "<<" from there walks the same ring the other way.
+    const std::vector<std::string> backward(shown.begin() + steps, shown.end());
+    std::vector<std::string> reversed(forward.rbegin() + 1, forward.rend());
+    reversed.push_back("Last");
+    EXPECT_EQ(backward, reversed);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Holding the name
+
+struct HoldCase {
+    const char* name;
+    Pixel releasedAt;
+    bool effectsBack;
+};
+void PrintTo(const HoldCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class PresetNameHold : public testing::TestWithParam<HoldCase> {};
+
+TEST_P(PresetNameHold, ShowsTheSceneWithoutEffectsWhileHeld) {
+    const HoldCase& holdCase = GetParam();
+    const OverlayRoot root = rootWithFixturePresets(std::string("hold-") + holdCase.name);
+    SimhostScenario scenario = withPresetPanelOpen();
+    scenario.screenshot(root.shot("before.png"));
+    scenario.press(kLayout.presetName()).frames(2).screenshot(root.shot("held.png"));
+    scenario.release(holdCase.releasedAt).frames(1).screenshot(root.shot("released.png"));
+    const auto run = root.run(scenario);
+    ASSERT_EQ(run.exitCode, 0);
+
+    const Picture scene = root.sceneWithoutPlugin();
+    const Picture before = Picture::load(root.shot("before.png"));
+    const Picture held = Picture::load(root.shot("held.png"));
+    const Picture released = Picture::load(root.shot("released.png"));
+    ASSERT_FALSE(scene.rgb.empty());
+    ASSERT_GT(differingOutsideOverlay(before, scene, kLayout), 0u);
+    EXPECT_EQ(differingOutsideOverlay(held, scene, kLayout), 0u);
+    EXPECT_EQ(differingOutsideOverlay(released, holdCase.effectsBack ? before : scene, kLayout), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Release, PresetNameHold,
+                         testing::Values(HoldCase{"InsideTheName", kLayout.presetName(), true},
+                                         // A release elsewhere leaves the effects off.
+                                         HoldCase{"OutsideTheName", kNowhere, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+// Shows the name entry and gives the field the keyboard.
+SimhostScenario withNameEntryFocused() {
+    SimhostScenario scenario = withPresetPanelOpen();
+    scenario.click(kLayout.save()).frames(1).click(kLayout.nameField()).frames(1);
+    return scenario;
+}
+
+// Confirms and moves the pointer off the controls before the frame is taken.
+void confirmAndTake(SimhostScenario& scenario, const fs::path& file) {
+    scenario.click(kLayout.confirmSave()).moveTo(kNowhere).frames(1).screenshot(file);
+}
+
+struct SavedNameCase {
+    const char* name;
+    std::string fileName;
+    bool pasted;
+};
+void PrintTo(const SavedNameCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class PresetSave : public testing::TestWithParam<SavedNameCase> {};
+
+TEST_P(PresetSave, WritesTheFileListsAndSelectsIt) {
+    const SavedNameCase& saveCase = GetParam();
+    const OverlayRoot root = rootWithFixturePresets(std::string("save-") + saveCase.name);
+    const std::string presetName = saveCase.fileName.substr(0, saveCase.fileName.size() - 9);
+    SimhostScenario scenario = withNameEntryFocused();
+    if (saveCase.pasted) {
+        util::SetClipboard(presetName);
+        for (int attempt = 0; attempt < 50 && util::GetClipboard() != presetName; ++attempt) {
+        }
+        ASSERT_EQ(util::GetClipboard(), presetName);
+        scenario.paste();
+    } else {
+        scenario.type(presetName);
+    }
+    scenario.frames(1).screenshot(root.shot("entry.png"));
+    confirmAndTake(scenario, root.shot("saved.png"));
+    const auto run = root.run(scenario);
+    ASSERT_EQ(run.exitCode, 0);
+    keepScreenshot(root.shot("entry.png"), std::string("preset-name-entry-") + saveCase.name + ".png");
+
+    EXPECT_EQ(presetFilesBelow(root.customPresets()), std::set<std::string>{saveCase.fileName});
+    // What was saved is the state at the click: the last-used preset's sepia.
+    const json document = root.read(root.customPresets() / fs::u8path(saveCase.fileName));
+    ASSERT_TRUE(document.is_object());
+    EXPECT_TRUE(document["Sepia"]["active"].get<bool>());
+
+    // Listed and selected: the frame equals that of a run in which the file was there from the
+    // start and its name was chosen through a quick-preset slot.
+    const OverlayRoot reference = rootWithFixturePresets(std::string("save-reference-") + saveCase.name);
+    fs::create_directories(reference.customPresets());
+    fs::copy_file(root.customPresets() / fs::u8path(saveCase.fileName),
+                  reference.customPresets() / fs::u8path(saveCase.fileName));
+    reference.setQuickPreset(presetName);
+    SimhostScenario choosing = withPresetPanelOpen();
+    choosing.command("Korvid/quick_preset/01").moveTo(kNowhere);
+    choosing.frames(scenario.frameCount() - choosing.frameCount()).screenshot(reference.shot("chosen.png"));
+    ASSERT_EQ(reference.run(choosing).exitCode, 0);
+    const Picture saved = Picture::load(root.shot("saved.png"));
+    const Picture chosen = Picture::load(reference.shot("chosen.png"));
+    ASSERT_FALSE(saved.rgb.empty());
+    EXPECT_EQ(saved.rgb, chosen.rgb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PresetSave,
+                         testing::Values(SavedNameCase{"Typed", "My look.kvd.json", false},
+                                         SavedNameCase{"PastedUtf8", "Caf\xC3\xA9.kvd.json", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedNameCase {
+    const char* label;
+    const char* typed;
+};
+void PrintTo(const RefusedNameCase& testCase, std::ostream* out) {
+    *out << testCase.label;
+}
+
+class PresetSaveRefused : public testing::TestWithParam<RefusedNameCase> {};
+
+TEST_P(PresetSaveRefused, WritesNoFileAnywhere) {
+    const RefusedNameCase& refused = GetParam();
+    const OverlayRoot root = rootWithFixturePresets(std::string("refused-") + refused.label);
+    SimhostScenario scenario = withNameEntryFocused();
+    scenario.type(refused.typed);
+    confirmAndTake(scenario, root.shot("after.png"));
+    const auto run = root.run(scenario);
+    ASSERT_EQ(run.exitCode, 0);
+
+    // Only the plug-in folder's presets, its copy in the simulator, and the last-used preset written
+    // at disable.
+    std::set<std::string> expected;
+    for (const char* folder : {"plugin/Korvid/", "sim/Resources/plugins/Korvid/"}) {
+        for (const char* file :
+             {"last.kvd.json", "presets/Dark corners.kvd.json", "presets/Mono.kvd.json", "presets/Warm.kvd.json"}) {
+            expected.insert(std::string(folder) + file);
+        }
+    }
+    EXPECT_EQ(presetFilesBelow(root.folder), expected);
+    EXPECT_TRUE(logHas(run, std::string("Preset not saved under \"") + refused.typed + "\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PresetSaveRefused,
+                         testing::Values(RefusedNameCase{"Parent", "../x"}, RefusedNameCase{"Subfolder", "a/b"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(PresetBarEndToEnd, AnEmptyNameStaysInTheNameEntry) {
+    const OverlayRoot root = rootWithFixturePresets("empty-name");
+    SimhostScenario scenario = withPresetPanelOpen();
+    scenario.click(kLayout.save()).moveTo(kNowhere).frames(1).screenshot(root.shot("entry.png"));
+    confirmAndTake(scenario, root.shot("confirmed.png"));
+    // Still the name entry: the field takes a name, and the check mark saves it.
+    scenario.click(kLayout.nameField()).frames(1).type("Zed").frames(1);
+    confirmAndTake(scenario, root.shot("saved.png"));
+    const auto run = root.run(scenario);
+    ASSERT_EQ(run.exitCode, 0);
+
+    const Picture entry = Picture::load(root.shot("entry.png"));
+    ASSERT_FALSE(entry.rgb.empty());
+    EXPECT_EQ(Picture::load(root.shot("confirmed.png")).rgb, entry.rgb);
+    EXPECT_EQ(presetFilesBelow(root.customPresets()), std::set<std::string>{"Zed.kvd.json"});
+}
+
+} // namespace
+} // namespace korvid::test
