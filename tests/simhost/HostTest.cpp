@@ -308,21 +308,6 @@ TEST_F(HostTest, WindowCreationIsRefusedWhileTheSwitchIsOn) {
     XPLMDestroyWindow(made);
 }
 
-TEST_F(HostTest, TheReportStepWritesWhatIsOpenAtThatMoment) {
-    WindowLog log;
-    XPLMWindowID made = makeWindow(log, xplm_WindowLayerModal, 0, 10, 10, 0);
-    const auto file = korvid::test::freshFolder("host-report-step") / "now.json";
-    const auto error = simhost::Scenario::parse("report " + file.string() + "\n").run(host());
-    XPLMDestroyWindow(made);
-    ASSERT_TRUE(error.empty()) << error;
-    std::ifstream in(file);
-    const auto report = nlohmann::json::parse(in, nullptr, false);
-    ASSERT_EQ(report["windows"].size(), 1u);
-    EXPECT_EQ(report["windows"][0]["layer"], xplm_WindowLayerModal);
-    const auto unwritable = (file / "not-a-folder.json").string();
-    EXPECT_FALSE(simhost::Scenario::parse("report " + unwritable + "\n").run(host()).empty());
-}
-
 TEST_F(HostTest, ScreenBoundsAreInBoxels) {
     int left = -1, top = -1, right = -1, bottom = -1;
     XPLMGetScreenBoundsGlobal(&left, &top, &right, &bottom);

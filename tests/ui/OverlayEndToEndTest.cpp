@@ -1,11 +1,8 @@
 // The overlay through the real plug-in, run by the simhost program: showing and hiding it, where
 // the pointer's buttons go, its sliders, the field of view and the keyboard.
-#include "fixtures/FramePicture.h"
+#include "fixtures/Picture.h"
 #include "fixtures/SimhostRun.h"
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,8 +15,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using korvid::test::FramePicture;
-using korvid::test::PixelRect;
+using korvid::test::Picture;
+using korvid::test::PixelBox;
 using korvid::test::Rgb;
 using korvid::test::SimhostRun;
 using nlohmann::json;
@@ -51,6 +48,16 @@ constexpr int kSliderRowWidth = 400;
 
 // The main bar's toggles with depth of field, left to right.
 enum Button { presets, depthOfField, fieldOfView, colors, effects };
+
+// A rectangle of frame pixels, from its bottom-left corner, y up.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    PixelBox box() const { return {x, y, x + width, y + height}; }
+};
 
 PixelRect mainBar() {
     return {kLeft, kFrameHeight - kTop - kRowHeight, kMainBarWidth, kRowHeight};
@@ -123,10 +130,10 @@ PixelRect painted(const PixelRect& rect) {
 }
 
 // The main bar and the first `rows` rows under it.
-std::vector<PixelRect> overlayWithRows(int rows, int width) {
-    std::vector<PixelRect> rects{painted(mainBar())};
+std::vector<PixelBox> overlayWithRows(int rows, int width) {
+    std::vector<PixelBox> rects{painted(mainBar()).box()};
     for (int index = 0; index < rows; ++index) {
-        rects.push_back(painted(row(index, width)));
+        rects.push_back(painted(row(index, width)).box());
     }
     return rects;
 }
@@ -280,16 +287,16 @@ TEST_P(OverlayToggle, ShowsTheMainBarAloneTopLeftAndHidingRestoresTheFrameBitFor
     const auto run = root.run(script);
     ASSERT_EQ(run.exitCode, 0);
 
-    const auto hidden = FramePicture::load(root.file("hidden.png"));
-    const auto shown = FramePicture::load(root.file("shown.png"));
-    const auto restored = FramePicture::load(root.file("restored.png"));
+    const auto hidden = Picture::load(root.file("hidden.png"));
+    const auto shown = Picture::load(root.file("shown.png"));
+    const auto restored = Picture::load(root.file("restored.png"));
     ASSERT_FALSE(hidden.empty());
     ASSERT_EQ(shown.rgb.size(), hidden.rgb.size());
     EXPECT_EQ(shown.differingOutside(hidden, layout::overlayWithRows(0, 0)), 0u);
     EXPECT_EQ(shown.at(layout::mainBarFreeArea().x, layout::mainBarFreeArea().y), (Rgb{33, 33, 33}));
     EXPECT_TRUE(near(shown.at(layout::closeCircle().x, layout::closeCircle().y), Rgb{255, 96, 89}));
     // Just outside the bar's left and lower edges the view shows through.
-    const PixelRect bar = layout::mainBar();
+    const layout::PixelRect bar = layout::mainBar();
     EXPECT_EQ(shown.at(bar.x - 4, bar.y + 20), hidden.at(bar.x - 4, bar.y + 20));
     EXPECT_EQ(shown.at(bar.x + 300, bar.y - 4), hidden.at(bar.x + 300, bar.y - 4));
     EXPECT_TRUE(restored.rgb == hidden.rgb);
@@ -389,9 +396,9 @@ TEST_P(OverlayHiddenRelease, LeavesNothingThatFollowsThePointerOnceShownAgain) {
     const auto run = root.run(script);
     ASSERT_EQ(run.exitCode, 0);
 
-    const auto before = FramePicture::load(root.file("before.png"));
+    const auto before = Picture::load(root.file("before.png"));
     ASSERT_FALSE(before.empty());
-    EXPECT_TRUE(FramePicture::load(root.file("after.png")).rgb == before.rgb);
+    EXPECT_TRUE(Picture::load(root.file("after.png")).rgb == before.rgb);
     EXPECT_DOUBLE_EQ(root.lastPreset()["Saturation"]["uniforms"]["uAdjustment"]["value"].get<double>(), 1.0);
 }
 
@@ -424,13 +431,13 @@ protected:
     static constexpr int kColourRows = 6;
 
     // The frame of a run whose preset puts the value at its minimum, the overlay hidden.
-    FramePicture frameAtMinimum() const {
+    Picture frameAtMinimum() const {
         const auto& param = GetParam();
         const OverlayRoot root(std::string("slider-minimum-") + param.name);
         root.useLastPreset(onlyEffect(param.effect, param.section, {{param.value, param.minimum}}));
         const auto run = root.run(Script(param.uiScale).frames(2).screenshot(root.file("minimum.png")));
         EXPECT_EQ(run.exitCode, 0);
-        return FramePicture::load(root.file("minimum.png"));
+        return Picture::load(root.file("minimum.png"));
     }
 };
 
@@ -448,7 +455,7 @@ TEST_P(OverlaySlider, DraggingPastTheLeftEndGivesThePresetMinimumsFrameAndTheNam
     const auto run = root.run(script);
     ASSERT_EQ(run.exitCode, 0);
 
-    const auto atDefault = FramePicture::load(root.file("default.png"));
+    const auto atDefault = Picture::load(root.file("default.png"));
     const auto atMinimum = frameAtMinimum();
     ASSERT_FALSE(atDefault.empty());
     ASSERT_EQ(atMinimum.rgb.size(), atDefault.rgb.size());
@@ -456,9 +463,9 @@ TEST_P(OverlaySlider, DraggingPastTheLeftEndGivesThePresetMinimumsFrameAndTheNam
     // Otherwise the comparisons below could not tell the two values apart.
     ASSERT_GT(atMinimum.differingOutside(atDefault, overlay), atDefault.rgb.size() / 3 / 4);
 
-    EXPECT_EQ(FramePicture::load(root.file("dragged.png")).differingOutside(atMinimum, overlay), 0u);
-    EXPECT_EQ(FramePicture::load(root.file("name-once.png")).differingOutside(atDefault, overlay), 0u);
-    EXPECT_EQ(FramePicture::load(root.file("name-twice.png")).differingOutside(atMinimum, overlay), 0u);
+    EXPECT_EQ(Picture::load(root.file("dragged.png")).differingOutside(atMinimum, overlay), 0u);
+    EXPECT_EQ(Picture::load(root.file("name-once.png")).differingOutside(atDefault, overlay), 0u);
+    EXPECT_EQ(Picture::load(root.file("name-twice.png")).differingOutside(atMinimum, overlay), 0u);
     // What the plug-in keeps at disable is the dragged value.
     const json last = root.lastPreset();
     EXPECT_DOUBLE_EQ(last[param.effect][param.section][param.value]["value"].get<double>(), param.minimum);
