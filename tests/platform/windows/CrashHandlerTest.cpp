@@ -22,6 +22,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,11 @@ void WriteMarkerThenFault() {
     Fault();
 }
 
+void WriteMarkerThenThrow() {
+    WriteMarker();
+    throw std::runtime_error("the callback failed");
+}
+
 void RegisterOurs() {
     crash_handler::register_crash_handler(g_files.dumps, WriteMarker);
 }
@@ -169,6 +175,12 @@ void CallbackFaults() {
     Fault();
 }
 
+void CallbackThrows() {
+    SetUnhandledExceptionFilter(RecordingFilter);
+    crash_handler::register_crash_handler(g_files.dumps, WriteMarkerThenThrow);
+    Fault();
+}
+
 void FilterOverOursThenUnregister() {
     SetUnhandledExceptionFilter(RecordingFilter);
     RegisterOurs();
@@ -225,6 +237,7 @@ const CrashCase kCrashCases[] = {
     {"DumpNameTaken", DumpNameTaken, 1, 1, 0, 0, Check::placeholdersKept},
     {"DumpsFolderUnderARegularFile", DumpsFolderUnderARegularFile, 0, 1, 0, 0},
     {"CallbackFaults", CallbackFaults, 1, 1, 0, 0},
+    {"CallbackThrows", CallbackThrows, 1, 1, 0, 0},
     {"FilterOverOursThenUnregister", FilterOverOursThenUnregister, 0, 0, 1, 0},
     {"RegisteredTwiceNotOurs", RegisteredTwiceNotOurs, 0, 0, 1, 0},
     {"UnregisterNeverRegistered", UnregisterNeverRegistered, 0, 0, 1, 0},

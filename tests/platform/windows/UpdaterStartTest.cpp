@@ -1,9 +1,11 @@
 #include "platform/windows/UpdaterStart.h"
 
 #include "foundation/Utilities.h"
+#include "plugin/XpEnvironment.h"
 
 #include "ChildProcess.h"
 #include "TempFolder.h"
+#include "XplmStub.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +17,25 @@
 
 namespace {
 
-// Where the plug-in's environment puts the updater, under a plug-in folder named with a blank,
-// accents and CJK letters.
+// The updater where the plug-in's environment finds it, in a plug-in folder named with a blank,
+// accents and CJK letters that the simulator reports in UTF-8.
 class UpdaterStartTest : public testing::Test {
 protected:
     TempFolder plugin;
-    std::filesystem::path program = plugin.path / "updater" / "windows" / "korvid_updater.exe";
-    std::filesystem::path folder = program.parent_path();
+    std::filesystem::path program;
+    std::filesystem::path folder;
 
-    void SetUp() override { std::filesystem::create_directories(folder); }
+    void SetUp() override {
+        xplm_stub::setPluginFilePath(util::Utf8FromPath(plugin.path / "win_x64" / "Korvid.xpl"));
+        program = korvid::XpEnvironment().getUpdaterPath();
+        folder = program.parent_path();
+        std::filesystem::create_directories(folder);
+    }
 };
+
+TEST_F(UpdaterStartTest, EnvironmentFindsTheUpdaterInThePluginFolder) {
+    EXPECT_EQ(program.wstring(), plugin.path.wstring() + L"\\updater\\windows\\korvid_updater.exe");
+}
 
 // Waits at most a minute for the file, so a stand-in that never runs cannot hang the test.
 bool WaitForFile(const std::filesystem::path& file) {
