@@ -1,53 +1,29 @@
 #include "foundation/Utilities.h"
 
-#include "foundation/HttpClient.h"
-#include "foundation/Logger.h"
-#include "foundation/X11ClipboardReader.h"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <stdexcept>
 
 namespace util {
 
 namespace {
 
-constexpr const char* kApiCheckPath = "/api/dev/apicheck";
-constexpr std::chrono::milliseconds kProbeTimeout{3000};
-
-// A clipboard owner that has not answered by then is taken to have nothing for us.
-constexpr std::chrono::milliseconds kClipboardTimeLimit{1000};
-constexpr std::size_t kClipboardMaxBytes = 4'000'000;
-
 char foldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Writes all of the text; false when the reader went away.
-bool sendAll(int socket, const std::string& text) {
-    std::size_t sent = 0;
-    while (sent < text.size()) {
-        // MSG_NOSIGNAL: an xclip that exits early must not raise SIGPIPE in the simulator.
-        ssize_t n = send(socket, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-        if (n < 0) {
-            return false;
-        }
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
+bool toLocalTime(std::time_t when, std::tm& local) {
+#ifdef _WIN32
+    return localtime_s(&local, &when) == 0;
+#else
+    return localtime_r(&when, &local) != nullptr;
+#endif
 }
 
 } // namespace
 
 std::size_t WriteLocalTimeStamp(std::time_t when, std::span<char> out) {
     std::tm local{};
-    if (localtime_r(&when, &local) == nullptr) {
+    if (!toLocalTime(when, local)) {
         return 0;
     }
     return std::strftime(out.data(), out.size(), "%Y.%m.%d-%H.%M.%S", &local);
@@ -62,6 +38,15 @@ std::string GetLocalTimeStamp() {
     return std::string(stamp, length);
 }
 
+std::filesystem::path PathFromUtf8(std::string_view text) {
+    return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+std::string Utf8FromPath(const std::filesystem::path& path) {
+    std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 bool iequals(const std::string& a, const std::string& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](char x, char y) { return foldAscii(x) == foldAscii(y); });
@@ -73,45 +58,6 @@ std::string GetRootFileStem(const std::filesystem::path& path) {
         stem = stem.stem();
     }
     return stem.string();
-}
-
-std::string GetClipboard() {
-    return X11ClipboardReader(kClipboardTimeLimit, kClipboardMaxBytes).readText();
-}
-
-void SetClipboard(const std::string& text) {
-    // A socket rather than a pipe, so the write can refuse SIGPIPE.
-    int channel[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
-        return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, channel[1], STDIN_FILENO);
-    // xclip stays behind to serve the selection; it must not hold our output open.
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char program[] = "xclip";
-    char selectionFlag[] = "-selection";
-    char selection[] = "clipboard";
-    char* arguments[] = {program, selectionFlag, selection, nullptr};
-    pid_t pid = -1;
-    int spawned = posix_spawnp(&pid, program, &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(channel[1]);
-    if (spawned == 0) {
-        sendAll(channel[0], text);
-    }
-    close(channel[0]);
-    if (spawned == 0) {
-        waitpid(pid, nullptr, 0);
-    }
-}
-
-bool InternetCheck(const std::string& host, const std::filesystem::path& caFile) {
-    HttpClient::Response response = HttpClient(caFile).get(host + kApiCheckPath, kProbeTimeout);
-    logger::log(logger::Level::debug, "util", "icheck {}", response.status);
-    return response.status == 200;
 }
 
 } // namespace util

@@ -1,5 +1,7 @@
 #include "plugin/XpEnvironment.h"
 
+#include "foundation/Utilities.h"
+
 #include "XPLM.h"
 
 namespace fs = std::filesystem;
@@ -10,11 +12,17 @@ namespace {
 
 constexpr std::size_t kPathBufferSize = 1024;
 
+#ifdef _WIN32
+constexpr const char* kUpdaterProgram = "updater/windows/korvid_updater.exe";
+#else
+constexpr const char* kUpdaterProgram = "updater/linux/korvid_updater";
+#endif
+
 fs::path pluginBinaryFolder() {
     char path[kPathBufferSize] = {};
     XPLMGetPluginInfo(XPLMGetMyID(), nullptr, path, nullptr, nullptr);
     XPLMExtractFileAndPath(path);
-    return fs::path(path);
+    return util::PathFromUtf8(path);
 }
 
 } // namespace
@@ -34,7 +42,7 @@ const fs::path& XpEnvironment::getXPlaneRootPath() {
     return cached(rootPath, [] {
         char path[kPathBufferSize] = {};
         XPLMGetSystemPath(path);
-        return fs::path(path);
+        return util::PathFromUtf8(path);
     });
 }
 
@@ -63,7 +71,7 @@ const fs::path& XpEnvironment::getAircraftPresetsPath() {
 }
 
 const fs::path& XpEnvironment::getUpdaterPath() {
-    return cached(updaterPath, [this] { return getPluginPath() / "updater/linux/korvid_updater"; });
+    return cached(updaterPath, [this] { return (getPluginPath() / kUpdaterProgram).make_preferred(); });
 }
 
 const fs::path& XpEnvironment::getOverlaysPath() {

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs a cross-built Windows program under wine; CTest's emulator for the Windows tree.
+#   scripts/wine-run.sh PREFIX PROGRAM.exe [ARGUMENT...]
+# PREFIX is the wine prefix of one build folder, made on first use. The program is killed after
+# KORVID_WINE_TIME_LIMIT seconds (default 280), so nothing it starts can hang a test run.
+set -euo pipefail
+
+if [ $# -lt 2 ]; then
+  echo "usage: $0 PREFIX PROGRAM.exe [ARGUMENT...]" >&2
+  exit 2
+fi
+prefix="$(realpath -m "$1")"
+shift
+
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
+# No .NET or HTML-engine installers: they would ask for downloads while the prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# The software GL simhost asks for, set before wine starts so wine's GL driver gets it.
+export MESA_GL_VERSION_OVERRIDE=4.6COMPAT MESA_GLSL_VERSION_OVERRIDE=460
+export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+time_limit="${KORVID_WINE_TIME_LIMIT:-280}"
+
+# Wine's default debugger for unhandled exceptions waits for a user; with one that does not exist
+# a crashing program simply ends.
+aedebug='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
+no_debugger='C:\windows\korvid-no-debugger.exe'
+
+make_prefix() {
+  local made="$prefix/.korvid-prefix-ready"
+  [ -e "$made" ] && return
+  mkdir -p "$(dirname "$prefix")"
+  exec 9>"$prefix.lock"
+  flock 9
+  if [ ! -e "$made" ]; then
+    rm -rf "$prefix"
+    timeout -k 10 300 wine wineboot --init >/dev/null 2>&1
+    timeout -k 10 60 wine reg add "$aedebug" /v Debugger /t REG_SZ /d "$no_debugger" /f >/dev/null 2>&1
+    timeout -k 10 60 wine reg add "$aedebug" /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1
+    timeout -k 10 60 wineserver -w
+    touch "$made"
+  fi
+  flock -u 9
+  exec 9>&-
+}
+
+make_prefix
+exec timeout -k 10 "$time_limit" wine "$@"
