@@ -452,6 +452,16 @@ bool Host::chooseMenu(const std::string& path) {
     return true;
 }
 
+bool Host::closeWindow(const std::string& title) {
+    for (const auto& window : windows.drawingOrder()) {
+        if (window->visible && window->title == title) {
+            window->visible = false;
+            return true;
+        }
+    }
+    return false;
+}
+
 void Host::runCommandPhase(CommandTable::Command* command, XPLMCommandPhase phase) {
     auto invoke = [this](const CommandTable::Handler& handler, CommandTable::Command& target, XPLMCommandPhase current) {
         return asPlugin(handler.owner, [&] { return handler.callback(&target, current, handler.refcon); });

@@ -290,6 +290,20 @@ TEST_F(HostTest, WindowCreationIsRefusedWhileTheSwitchIsOn) {
     XPLMDestroyWindow(made);
 }
 
+TEST_F(HostTest, TheCloseBoxHidesTheWindowWithThatTitleAndKeepsIt) {
+    WindowLog log;
+    XPLMWindowID made = makeWindow(log, xplm_WindowLayerFloatingWindows, 0, 10, 10, 0);
+    XPLMSetWindowTitle(made, "Two words");
+    EXPECT_TRUE(simhost::Scenario::parse("close Two words\n").run(host()).empty());
+    EXPECT_FALSE(XPLMGetWindowIsVisible(made));
+    // Hidden, it has no close box to press; shown again, it has.
+    EXPECT_FALSE(simhost::Scenario::parse("close Two words\n").run(host()).empty());
+    XPLMSetWindowIsVisible(made, 1);
+    EXPECT_TRUE(simhost::Scenario::parse("close Two words\n").run(host()).empty());
+    EXPECT_FALSE(simhost::Scenario::parse("close Two\n").run(host()).empty());
+    XPLMDestroyWindow(made);
+}
+
 TEST_F(HostTest, ScreenBoundsAreInBoxels) {
     int left = -1, top = -1, right = -1, bottom = -1;
     XPLMGetScreenBoundsGlobal(&left, &top, &right, &bottom);
