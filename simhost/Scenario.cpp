@@ -141,6 +141,11 @@ const std::map<std::string, StepKind>& stepKinds() {
         {"screenshot", {1, 1, [](Host& host, const auto& args, const auto&) {
              return host.screenshot(args[0]) ? std::string() : "cannot write screenshot " + args[0];
          }}},
+        {"report", {1, 1, [](Host& host, const auto& args, const auto&) {
+             std::ofstream out(args[0]);
+             out << host.report().dump(2) << '\n';
+             return out ? std::string() : "cannot write report " + args[0];
+         }}},
         {"refuse-windows", {1, 1, [](Host& host, const auto& args, const auto&) {
              host.setRefuseWindows(onOff(args[0]));
              return std::string();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -301,6 +302,14 @@ TEST_F(HostTest, TheCloseBoxHidesTheWindowWithThatTitleAndKeepsIt) {
     XPLMSetWindowIsVisible(made, 1);
     EXPECT_TRUE(simhost::Scenario::parse("close Two words\n").run(host()).empty());
     EXPECT_FALSE(simhost::Scenario::parse("close Two\n").run(host()).empty());
+    // The report of that moment lists it, hidden.
+    const auto report = host().root() / "close-report.json";
+    EXPECT_TRUE(simhost::Scenario::parse("report " + report.string() + "\n").run(host()).empty());
+    std::ifstream written(report);
+    const auto windows = nlohmann::json::parse(written, nullptr, false)["windows"];
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0]["title"], "Two words");
+    EXPECT_EQ(windows[0]["visible"], false);
     XPLMDestroyWindow(made);
 }
 
