@@ -295,13 +295,15 @@ void Host::drawWindows() {
     glLoadMatrixf(projection.data());
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    for (const auto& window : windows.drawingOrder()) {
+    windows.drawingOrder(windowsToDraw);
+    for (const auto& window : windowsToDraw) {
         if (!window->visible || window->destroyed || window->params.drawWindowFunc == nullptr) {
             continue;
         }
         bindSimFramebuffer();
         asPlugin(window->owner, [&] { window->params.drawWindowFunc(window.get(), window->params.refcon); });
     }
+    windowsToDraw.clear();
 }
 
 void Host::runFrame() {

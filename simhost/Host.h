@@ -177,6 +177,8 @@ private:
     std::vector<std::unique_ptr<PluginRecord>> plugins;
     std::vector<std::shared_ptr<DrawCallback>> drawCallbacks;
     std::vector<std::string> debugLog;
+    // Kept from frame to frame: drawing the windows allocates nothing.
+    std::vector<WindowManager::WindowPtr> windowsToDraw;
     nlohmann::json mouseEvents = nlohmann::json::array();
     nlohmann::json unclaimedKeys = nlohmann::json::array();
     int scenarioLine = 0;
