@@ -295,13 +295,15 @@ void Host::drawWindows() {
     glLoadMatrixf(projection.data());
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    for (const auto& window : windows.drawingOrder()) {
+    windows.drawingOrder(windowsToDraw);
+    for (const auto& window : windowsToDraw) {
         if (!window->visible || window->destroyed || window->params.drawWindowFunc == nullptr) {
             continue;
         }
         bindSimFramebuffer();
         asPlugin(window->owner, [&] { window->params.drawWindowFunc(window.get(), window->params.refcon); });
     }
+    windowsToDraw.clear();
 }
 
 void Host::runFrame() {
@@ -450,6 +452,16 @@ bool Host::chooseMenu(const std::string& path) {
         asPlugin(choice.menu->owner, [&] { choice.menu->handler(choice.menu->menuRef, choice.itemRef); });
     }
     return true;
+}
+
+bool Host::closeWindow(const std::string& title) {
+    for (const auto& window : windows.drawingOrder()) {
+        if (window->visible && window->title == title) {
+            window->visible = false;
+            return true;
+        }
+    }
+    return false;
 }
 
 void Host::runCommandPhase(CommandTable::Command* command, XPLMCommandPhase phase) {

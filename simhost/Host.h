@@ -85,6 +85,8 @@ public:
     // The scenario line whose step runs, for the report's input records; 0 outside a scenario.
     void setScenarioLine(int line) { scenarioLine = line; }
     bool chooseMenu(const std::string& path);
+    // The simulator's close box: hides the visible window with this title; false when none.
+    bool closeWindow(const std::string& title);
     bool runCommand(const std::string& name);
     void runCommandPhase(CommandTable::Command* command, XPLMCommandPhase phase);
     void setAircraft(const std::string& file);
@@ -175,6 +177,8 @@ private:
     std::vector<std::unique_ptr<PluginRecord>> plugins;
     std::vector<std::shared_ptr<DrawCallback>> drawCallbacks;
     std::vector<std::string> debugLog;
+    // Kept from frame to frame: drawing the windows allocates nothing.
+    std::vector<WindowManager::WindowPtr> windowsToDraw;
     nlohmann::json mouseEvents = nlohmann::json::array();
     nlohmann::json unclaimedKeys = nlohmann::json::array();
     int scenarioLine = 0;

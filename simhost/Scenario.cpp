@@ -82,6 +82,9 @@ const std::map<std::string, StepKind>& stepKinds() {
         {"menu", {1, 99, [](Host& host, const auto&, const std::string& rest) {
              return host.chooseMenu(rest) ? std::string() : "no menu item " + rest;
          }}},
+        {"close", {1, 99, [](Host& host, const auto&, const std::string& rest) {
+             return host.closeWindow(rest) ? std::string() : "no visible window " + rest;
+         }}},
         {"command", {1, 1, [](Host& host, const auto& args, const auto&) {
              return host.runCommand(args[0]) ? std::string() : "no command " + args[0];
          }}},

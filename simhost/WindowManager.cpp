@@ -51,6 +51,16 @@ std::vector<WindowManager::WindowPtr> WindowManager::drawingOrder() const {
     return ordered;
 }
 
+void WindowManager::drawingOrder(std::vector<WindowPtr>& into) const {
+    into.assign(windows.begin(), windows.end());
+    // An insertion sort keeps creation order within a layer and needs no buffer.
+    for (std::size_t i = 1; i < into.size(); ++i) {
+        for (std::size_t j = i; j > 0 && into[j - 1]->params.layer > into[j]->params.layer; --j) {
+            std::swap(into[j - 1], into[j]);
+        }
+    }
+}
+
 WindowManager::WindowPtr WindowManager::windowAt(int x, int y) const {
     auto under = windowsAt(x, y);
     return under.empty() ? nullptr : under.front();

@@ -33,6 +33,8 @@ public:
 
     // Live windows in drawing order: by layer, then creation order.
     std::vector<WindowPtr> drawingOrder() const;
+    // The same into a list the caller keeps, so a frame's drawing allocates nothing once it has grown.
+    void drawingOrder(std::vector<WindowPtr>& into) const;
     // The topmost visible window under a point, or null.
     WindowPtr windowAt(int x, int y) const;
     // The visible windows under a point, topmost first.

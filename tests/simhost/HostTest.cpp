@@ -308,6 +308,28 @@ TEST_F(HostTest, WindowCreationIsRefusedWhileTheSwitchIsOn) {
     XPLMDestroyWindow(made);
 }
 
+TEST_F(HostTest, TheCloseBoxHidesTheWindowWithThatTitleAndKeepsIt) {
+    WindowLog log;
+    XPLMWindowID made = makeWindow(log, xplm_WindowLayerFloatingWindows, 0, 10, 10, 0);
+    XPLMSetWindowTitle(made, "Two words");
+    EXPECT_TRUE(simhost::Scenario::parse("close Two words\n").run(host()).empty());
+    EXPECT_FALSE(XPLMGetWindowIsVisible(made));
+    // Hidden, it has no close box to press; shown again, it has.
+    EXPECT_FALSE(simhost::Scenario::parse("close Two words\n").run(host()).empty());
+    XPLMSetWindowIsVisible(made, 1);
+    EXPECT_TRUE(simhost::Scenario::parse("close Two words\n").run(host()).empty());
+    EXPECT_FALSE(simhost::Scenario::parse("close Two\n").run(host()).empty());
+    // The report of that moment lists it, hidden.
+    const auto report = host().root() / "close-report.json";
+    EXPECT_TRUE(simhost::Scenario::parse("report " + report.string() + "\n").run(host()).empty());
+    std::ifstream written(report);
+    const auto windows = nlohmann::json::parse(written, nullptr, false)["windows"];
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0]["title"], "Two words");
+    EXPECT_EQ(windows[0]["visible"], false);
+    XPLMDestroyWindow(made);
+}
+
 TEST_F(HostTest, ScreenBoundsAreInBoxels) {
     int left = -1, top = -1, right = -1, bottom = -1;
     XPLMGetScreenBoundsGlobal(&left, &top, &right, &bottom);
