@@ -18,27 +18,6 @@ simhost::Host& host() {
     return bench::fullHdHost();
 }
 
-// One host frame, the GPU finished before and after.
-double timedFrame() {
-    glFinish();
-    const auto start = std::chrono::steady_clock::now();
-    host().runFrame();
-    glFinish();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double medianFrameSeconds() {
-    std::array<double, 31> samples{};
-    for (int warmUp = 0; warmUp < 3; ++warmUp) {
-        timedFrame();
-    }
-    for (double& sample : samples) {
-        sample = timedFrame();
-    }
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
-}
-
 // What the plug-in's frames are measured against, taken before it is loaded.
 struct Reference {
     double simhostFrame;
@@ -48,7 +27,7 @@ struct Reference {
 const Reference& reference() {
     static const Reference measured = [] {
         host();
-        const double frame = medianFrameSeconds();
+        const double frame = bench::medianHostFrameSeconds();
         return Reference{frame, bench::medianPassThroughSeconds()};
     }();
     return measured;
@@ -70,12 +49,12 @@ void loadPlugin() {
 void defaultPresetFrame(benchmark::State& state) {
     loadPlugin();
     for (int warmUp = 0; warmUp < 3; ++warmUp) {
-        timedFrame();
+        bench::timedHostFrame();
     }
     double total = 0;
     bench::countAllocationsPerIteration(state, [&] {
         for (auto _ : state) {
-            const double seconds = timedFrame();
+            const double seconds = bench::timedHostFrame();
             total += seconds;
             state.SetIterationTime(seconds);
         }

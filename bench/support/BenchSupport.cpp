@@ -97,6 +97,26 @@ void runHostFrames(benchmark::State& state) {
     });
 }
 
+double timedHostFrame() {
+    glFinish();
+    const auto start = std::chrono::steady_clock::now();
+    fullHdHost().runFrame();
+    glFinish();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double medianHostFrameSeconds() {
+    std::array<double, 31> samples{};
+    for (int warmUp = 0; warmUp < 3; ++warmUp) {
+        timedHostFrame();
+    }
+    for (double& sample : samples) {
+        sample = timedHostFrame();
+    }
+    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+    return samples[samples.size() / 2];
+}
+
 double medianPassThroughSeconds() {
     PassThroughDraw draw;
     TimedWindowWork timed([&draw](const gfx::RenderParams& params) { draw(params); });

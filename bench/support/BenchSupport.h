@@ -24,6 +24,12 @@ template <typename Body> void countAllocationsPerIteration(benchmark::State& sta
         static_cast<double>(allocationCount() - before) / static_cast<double>(state.iterations()));
 }
 
+// One frame of the 1920x1080 host, the GPU finished before and after, in seconds.
+double timedHostFrame();
+
+// The median of 31 such frames, after three to warm up.
+double medianHostFrameSeconds();
+
 // Draws the host's frames in the benchmark loop, after three to warm up. simhost itself allocates
 // nothing per frame, so the count is the plug-in side's.
 void runHostFrames(benchmark::State& state);

@@ -30,27 +30,6 @@ simhost::Host& host() {
     return bench::fullHdHost();
 }
 
-// One host frame, the GPU finished before and after.
-double timedFrame() {
-    glFinish();
-    const auto start = std::chrono::steady_clock::now();
-    host().runFrame();
-    glFinish();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double medianFrameSeconds() {
-    std::array<double, 31> samples{};
-    for (int warmUp = 0; warmUp < 3; ++warmUp) {
-        timedFrame();
-    }
-    for (double& sample : samples) {
-        sample = timedFrame();
-    }
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
-}
-
 // The widget's centre in the simulator's coordinates: one boxel a pixel, y up, as the overlay's.
 std::array<int, 2> centreOf(const kwui::Widget& widget) {
     return {static_cast<int>(widget.drawRect.x + widget.drawRect.z / 2),
@@ -73,7 +52,7 @@ struct LiveOverlay {
     double hiddenOverlayFrame = 0;
 
     LiveOverlay() {
-        simhostFrame = medianFrameSeconds();
+        simhostFrame = bench::medianHostFrameSeconds();
         const auto plugin = host().root() / "Resources/plugins/Korvid";
         std::filesystem::create_directories(plugin / "presets");
         std::filesystem::copy(std::filesystem::path(KORVID_SOURCE_DIR) / "resources/presets", plugin / "presets",
@@ -89,7 +68,7 @@ struct LiveOverlay {
             XpSystemService::getInstance().onPluginEnabled("Korvid");
             controller = std::make_shared<korvid::Korvid>(std::make_shared<korvid::XpEnvironment>());
         });
-        hiddenOverlayFrame = medianFrameSeconds();
+        hiddenOverlayFrame = bench::medianHostFrameSeconds();
         if (!host().runCommand("Korvid/overlay")) {
             std::cerr << "no overlay command\n";
             std::exit(1);
@@ -117,12 +96,12 @@ LiveOverlay& overlay() {
 void allPanelsIdleFrame(benchmark::State& state) {
     const LiveOverlay& live = overlay();
     for (int warmUp = 0; warmUp < 3; ++warmUp) {
-        timedFrame();
+        bench::timedHostFrame();
     }
     double total = 0;
     bench::countAllocationsPerIteration(state, [&] {
         for (auto _ : state) {
-            const double seconds = timedFrame();
+            const double seconds = bench::timedHostFrame();
             total += seconds;
             state.SetIterationTime(seconds);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fixtures/LogSoFar.h"
 #include "fixtures/SimhostFixture.h"
 #include "foundation/Logger.h"
 #include "kwui/ImWindow.h"
@@ -75,15 +76,7 @@ class ImWindowTest : public SimhostFixture {
         logger::teardown();
     }
 
-    std::string logText() {
-        std::string file = logger::instance().currentLogFile();
-        logger::teardown();
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
-        logger::init(logs);
-        return text.str();
-    }
+    std::string logText() { return logSoFar(logs); }
 
     // An ImGui position of the window in boxels (here also pixels).
     std::array<int, 2> boxelOf(ImVec2 position) const {

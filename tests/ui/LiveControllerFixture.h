@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fixtures/LogSoFar.h"
 #include "fixtures/SimhostFixture.h"
 #include "foundation/Logger.h"
 #include "plugin/GlLoader.h"
@@ -55,15 +56,7 @@ protected:
         logger::teardown();
     }
 
-    std::string logText() {
-        const std::string file = logger::instance().currentLogFile();
-        logger::teardown();
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
-        logger::init(logs);
-        return text.str();
-    }
+    std::string logText() { return logSoFar(logs); }
 
     std::filesystem::path logs;
     std::shared_ptr<Korvid> controller;
