@@ -1,4 +1,5 @@
 #include "foundation/Logger.h"
+#include "TemporaryFolder.h"
 #include "fixtures/SimhostRun.h"
 #include "foundation/CallbackGuard.h"
 
@@ -126,9 +127,14 @@ TEST_F(LoggerTest, AReadOnlyFolderLeavesTheLoggerRunningWithoutAFileOrFailsItsSt
         int oldFiles;
         bool startFails;
     } cases[] = {{"fewer than ten files", 3, false}, {"ten files", 10, true}, {"twelve files", 12, true}};
+    // The other user must reach the folder: a build folder may lie inside a private one.
+    const korvid::test::TemporaryFolder reachable;
+    fs::permissions(reachable.path(),
+                    fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path readOnly = folder / c.what;
+        const fs::path readOnly = reachable.path() / c.what;
         fs::create_directories(readOnly);
         for (int i = 0; i < c.oldFiles; ++i) {
             std::ofstream(readOnly / ("old-" + std::to_string(i) + ".txt")) << i;
