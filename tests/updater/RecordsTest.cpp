@@ -133,6 +133,8 @@ TEST(UpdateLoggerTest, WritesLinesToConsoleAndFile) {
     }
     std::ifstream in(path);
     std::string fileText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Windows removes no file that is still open.
+    in.close();
     EXPECT_EQ(fileText, "\u203C\uFE0F SEVERE 2021-03-04 09:05:07.000 [caller info not available] in the file\n");
     std::rewind(console);
     std::string consoleText;
