@@ -6,6 +6,8 @@
 #   CURL::libcurl, libzip::zip, glfw   built from Debian's source packages by scripts/third_party.sh
 #                   into KORVID_THIRD_PARTY_PREFIX, once per build folder; CURL::libcurl brings
 #                   third_party/CaBundle.h along
+#   imgui           Debian's libimgui.a, with the GLFW and OpenGL 3 back ends
+# The Windows tree's are in cmake/ThirdPartyWindows.cmake.
 
 set(KORVID_THIRD_PARTY_PREFIX ${CMAKE_BINARY_DIR}/third_party CACHE PATH
   "Where scripts/third_party.sh installs the static libraries built from Debian's sources")
@@ -51,3 +53,12 @@ korvid_third_party_library(CURL::libcurl libcurl.a DEFINITIONS CURL_STATICLIB
   LINK OpenSSL::SSL OpenSSL::Crypto ${ZLIB_STATIC_LIBRARY} Threads::Threads korvid_ca_bundle)
 korvid_third_party_library(libzip::zip libzip.a LINK ${ZLIB_STATIC_LIBRARY})
 korvid_third_party_library(glfw libglfw3.a LINK X11::X11 Threads::Threads ${CMAKE_DL_LIBS} m rt)
+
+# Debian builds libimgui.a against the system's stb, whose archive comes along (its shared object
+# is not on most systems).
+find_library(IMGUI_STATIC_LIBRARY NAMES libimgui.a REQUIRED)
+find_library(STB_STATIC_LIBRARY NAMES libstb.a REQUIRED)
+add_library(imgui STATIC IMPORTED GLOBAL)
+set_target_properties(imgui PROPERTIES IMPORTED_LOCATION ${IMGUI_STATIC_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES /usr/include/imgui
+  INTERFACE_LINK_LIBRARIES "glfw;OpenGL::GL;${STB_STATIC_LIBRARY};${CMAKE_DL_LIBS}")

@@ -16,6 +16,9 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 enable_testing()
 
+# The libraries, cross-built from Debian's source packages into this build folder.
+include(cmake/ThirdPartyWindows.cmake)
+
 # korvid_windows_test(NAME SOURCES file... LINK lib... [PROPERTIES prop value...]): the Windows twin
 # of tests/CMakeLists.txt's korvid_test; the cases are listed under wine when CTest runs.
 function(korvid_windows_test name)
@@ -32,3 +35,6 @@ include(GoogleTest)
 add_subdirectory(sdk)
 add_subdirectory(platform/windows)
 add_subdirectory(tests/platform/windows)
+add_subdirectory(updater)
+add_subdirectory(tests/updater)
+add_subdirectory(tests/deliverables)

@@ -2,7 +2,12 @@
 # Builds the libraries that Debian ships only as shared objects (libzip, GLFW), and libcurl, as
 # static position-independent archives from Debian's own source packages, into one prefix:
 #
-#   scripts/third_party.sh <prefix>
+#   scripts/third_party.sh <prefix> [<CMake toolchain file>]
+#
+# With a toolchain file (the Windows one in cmake/toolchains) it cross-builds the Windows set
+# instead: FreeType, libcurl over Schannel, GLEW, GLFW, libzip and Dear ImGui, with zlib from
+# Debian's mingw-w64 package, and stages the header-only libraries into the prefix, so the cross
+# compiler never sees the host's include folder.
 #
 # The prefix is built once: when its "versions.txt" was written by this same recipe, nothing is
 # done. Sources come from `apt-get source`, which checks them against the archive's signed index
@@ -10,8 +15,13 @@
 set -euo pipefail
 
 prefix="$(mkdir -p "$1" && cd "$1" && pwd)"
+toolchain="${2:+$(realpath "$2")}"
 jobs="$(($(nproc) < 4 ? $(nproc) : 4))"
 recipe="$(sha256sum "${BASH_SOURCE[0]}" | cut -c1-16)"
+if [ -n "$toolchain" ]; then
+  recipes="$(dirname "${BASH_SOURCE[0]}")/third_party"
+  recipe="$(cat "${BASH_SOURCE[0]}" "$toolchain" "$recipes"/*/* | sha256sum | cut -c1-16)"
+fi
 stamp="$prefix/versions.txt"
 
 if [ -f "$stamp" ] && grep -qx "recipe $recipe" "$stamp"; then
@@ -29,40 +39,100 @@ mkdir -p "$work"
 versions=()
 started=$SECONDS
 
-# build <source package> <cmake option>...: fetch, configure, build and install one library.
-build() {
-  local package="$1"; shift
-  local fetched="$work/$package"
+# fetch <source package>: unpacks it into its own work folder, `fetched`, and sets `tree` to
+# the unpacked source.
+fetch() {
+  fetched="$work/$1"
   mkdir -p "$fetched"
-  (cd "$fetched" && apt-get source -qq "$package" >/dev/null)
+  (cd "$fetched" && apt-get source -qq "$1" >/dev/null)
   local dsc; dsc="$(basename "$(ls "$fetched"/*.dsc)" .dsc)"
-  local tree; tree="$(find "$fetched" -mindepth 1 -maxdepth 1 -type d)"
-  echo "third_party.sh: building ${dsc/_/ }"
-  cmake -S "$tree" -B "$fetched/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  tree="$(find "$fetched" -mindepth 1 -maxdepth 1 -type d)"
+  versions+=("${dsc/_/ }")
+  echo "third_party.sh: ${dsc/_/ }"
+}
+
+# build <source package> <cmake option>...: fetch, configure, build and install one library.
+# `cmake_dir=DIR` before it configures DIR (relative to the unpacked package, or absolute with the
+# package's folder passed as SOURCE_PACKAGE_DIR) instead of the package's top folder.
+build() {
+  local fetched tree
+  fetch "$1"; shift
+  local cmake_source="$tree"
+  case "${cmake_dir:-}" in
+    "") ;;
+    /*) cmake_source="$cmake_dir" ;;
+    *) cmake_source="$tree/$cmake_dir" ;;
+  esac
+  cmake -S "$cmake_source" -B "$fetched/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} -DSOURCE_PACKAGE_DIR="$tree" \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF \
     -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DBUILD_TESTING=OFF "$@" >"$fetched/configure.log"
   cmake --build "$fetched/build" -j "$jobs" >"$fetched/build.log"
   cmake --install "$fetched/build" >/dev/null
-  versions+=("${dsc/_/ }")
 }
 
-# HTTP and HTTPS only, over Debian's static OpenSSL and zlib; no certificate place of the build
-# machine is compiled in (the programs look for this system's bundle at run time).
-build curl -DBUILD_CURL_EXE=OFF -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON \
-  -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON -DCURL_USE_OPENSSL=ON -DOPENSSL_USE_STATIC_LIBS=ON \
-  -DCURL_ZLIB=ON -DZLIB_USE_STATIC_LIBS=ON -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF \
-  -DUSE_LIBIDN2=OFF -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBSSH=OFF \
-  -DCURL_USE_GSSAPI=OFF -DUSE_LIBRTMP=OFF -DENABLE_UNIX_SOCKETS=OFF \
-  -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DCURL_CA_FALLBACK=OFF
+# HTTP and HTTPS only, with zlib (gzip and deflate bodies) and nothing else to pull in; no
+# certificate place of the build machine is compiled in.
+curl_options=(-DBUILD_CURL_EXE=OFF -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON
+  -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON
+  -DCURL_ZLIB=ON -DZLIB_USE_STATIC_LIBS=ON -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF
+  -DUSE_LIBIDN2=OFF -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBSSH=OFF
+  -DCURL_USE_GSSAPI=OFF -DUSE_LIBRTMP=OFF -DENABLE_UNIX_SOCKETS=OFF
+  -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DCURL_CA_FALLBACK=OFF)
 
-# Deflate only: no bzip2, xz, zstd or encryption back end to pull in. Its random names come from
-# /dev/urandom: arc4random is newer (glibc 2.36) than the oldest systems the folder runs on.
-build libzip -DHAVE_ARC4RANDOM=0 -DZLIB_USE_STATIC_LIBS=ON -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF \
-  -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF \
-  -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+# Deflate only: no bzip2, xz, zstd or encryption back end to pull in.
+libzip_options=(-DZLIB_USE_STATIC_LIBS=ON -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF
+  -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF
+  -DENABLE_WINDOWS_CRYPTO=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF)
 
-# X11 only; GLFW opens its X extensions and libGL itself at run time.
-build glfw3 -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF -DGLFW_USE_WAYLAND=OFF
+glfw_options=(-DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF)
+
+# stage <folder or file under /usr/include>...: header-only libraries, copied from their Debian
+# packages into the prefix's own include folder.
+stage() {
+  local header package
+  mkdir -p "$prefix/include"
+  for header in "$@"; do
+    cp -rL "/usr/include/$header" "$prefix/include/"
+    package="$(dpkg -S "/usr/include/$header" | head -1 | cut -d: -f1)"
+    versions+=("$package $(dpkg-query -W -f='${Version}' "$package") (headers)")
+  done
+}
+
+if [ -z "$toolchain" ]; then
+  # TLS over Debian's static OpenSSL; the programs look for this system's bundle at run time.
+  build curl "${curl_options[@]}" -DCURL_USE_OPENSSL=ON -DOPENSSL_USE_STATIC_LIBS=ON
+
+  # Its random names come from /dev/urandom: arc4random is newer (glibc 2.36) than the oldest
+  # systems the folder runs on.
+  build libzip -DHAVE_ARC4RANDOM=0 "${libzip_options[@]}"
+
+  # X11 only; GLFW opens its X extensions and libGL itself at run time.
+  build glfw3 "${glfw_options[@]}" -DGLFW_USE_WAYLAND=OFF
+else
+  stage nlohmann glm utf8cpp stb fmt
+
+  # The test servers' library, whole: Debian's header declares what its shared object holds.
+  fetch cpp-httplib
+  cp "$tree/httplib.h" "$prefix/include/"
+
+  # The compiled-in TrueType faces only: no compressed fonts, PNG glyphs or shaping.
+  build freetype -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+
+  # TLS through Schannel, which trusts the system's certificate store; the Unicode file API,
+  # so a certificate file's UTF-8 name opens whatever its letters.
+  build curl "${curl_options[@]}" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DENABLE_UNICODE=ON
+
+  build libzip "${libzip_options[@]}"
+  build glfw3 "${glfw_options[@]}"
+
+  # Only the static library, without its programs.
+  cmake_dir=build/cmake build glew -DBUILD_UTILS=OFF
+
+  # Debian's imgui source has a Makefile only; scripts/third_party/imgui builds it the same way.
+  cmake_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/third_party/imgui" build imgui
+fi
 
 rm -rf "$work"
 {

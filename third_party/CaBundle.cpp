@@ -28,6 +28,9 @@ bool isDirectory(const std::filesystem::path& path) {
 } // namespace
 
 std::vector<std::filesystem::path> wellKnownFiles() {
+#ifdef _WIN32
+    return {};
+#endif
     return {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt", "/etc/ssl/ca-bundle.pem"};
 }
 
@@ -43,7 +46,12 @@ std::optional<Location> find(const std::vector<std::filesystem::path>& places) {
             return Location{place, false, "well-known place"};
         }
     }
+#ifdef _WIN32
+    // Schannel checks against the system's store itself.
+    return Location{{}, false, "the system's certificate store"};
+#else
     return std::nullopt;
+#endif
 }
 
 bool needsCertificates(std::string_view url) {

@@ -12,6 +12,7 @@
 namespace ca_bundle {
 
 struct Location {
+    // Empty on Windows for the system's own store, which Schannel consults itself.
     std::filesystem::path path;
     // A folder of hashed certificates (SSL_CERT_DIR) rather than one bundle file.
     bool isDirectory = false;

@@ -1,6 +1,6 @@
 // A plug-in with each fault the deliverables check looks for: a library that is not on every
-// system (zlib's shared object), a symbol version newer than the oldest systems' C library
-// (arc4random, glibc 2.36) and an export beyond the five entry points.
+// system (zlib's shared object or DLL), a symbol version newer than the oldest systems' C library
+// (arc4random, glibc 2.36; Linux only) and an export beyond the five entry points.
 #include <stdlib.h>
 #include <zlib.h>
 
@@ -9,5 +9,9 @@ int XPluginStart(char* name, char* signature, char* description) {
 }
 
 unsigned korvidLeakedSymbol(void) {
+#ifdef _WIN32
+    return (unsigned)rand();
+#else
     return arc4random();
+#endif
 }

@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Fails, naming each fault, when a binary of the plug-in folder would not load on every current
-# desktop Linux (glibc 2.34 and GCC 12's libstdc++, as on Ubuntu 22.04, or newer):
-#   check_deliverables.sh --plugin <Korvid.xpl> --updater <korvid_updater>
-# A binary may need only the libraries every such system has (plus FreeType for the plug-in),
-# no symbol version newer than those systems provide, and the plug-in exports only its five
-# entry points.
+# desktop Linux (glibc 2.34 and GCC 12's libstdc++, as on Ubuntu 22.04, or newer) or, for the
+# Windows binaries (PE files), on every 64-bit Windows:
+#   check_deliverables.sh --plugin <Korvid.xpl> --updater <korvid_updater[.exe]>
+# A binary may need only the libraries every such system has (plus FreeType for the Linux
+# plug-in, the simulator's XPLM library for the Windows one), no symbol version newer than those
+# systems provide, and the plug-in exports only its five entry points; the Windows updater
+# exports nothing and is a windowed program.
 set -euo pipefail
 
 base_libraries="libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 ld-linux-x86-64.so.2 libstdc++.so.6
   libgcc_s.so.1 libGL.so.1 libGLX.so.0 libOpenGL.so.0 libX11.so.6"
 version_limits="GLIBC_2.34 GLIBCXX_3.4.30 CXXABI_1.3.13"
 entry_points="XPluginStart XPluginStop XPluginEnable XPluginDisable XPluginReceiveMessage"
+# The DLLs of every Windows installation (the C runtime is the system's msvcrt.dll); the C++
+# runtime, libgcc and winpthread are linked in.
+windows_libraries="kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll ole32.dll oleaut32.dll
+  ws2_32.dll crypt32.dll secur32.dll bcrypt.dll normaliz.dll opengl32.dll msvcrt.dll imm32.dll
+  winmm.dll shlwapi.dll dwmapi.dll iphlpapi.dll"
+windows_objdump=x86_64-w64-mingw32-objdump
 
 faults=0
 fault() {
@@ -48,6 +56,39 @@ check_exports() {
   done
 }
 
+is_pe() {
+  [ "$(head -c 2 "$1")" = MZ ]
+}
+
+# Windows matches DLL names without regard to case.
+check_pe_libraries() {
+  local binary="$1" allowed="${2,,}" library
+  for library in $("$windows_objdump" -p "$binary" | sed -n 's/^[[:space:]]*DLL Name: \(.*\)$/\1/p'); do
+    if ! grep -qw -- "${library,,}" <<<"$allowed"; then
+      fault "$(basename "$binary"): imports $library, which is not allowed"
+    fi
+  done
+}
+
+# The names of the export table, between its "[Ordinal/Name Pointer] Table" line and the next
+# blank line.
+check_pe_exports() {
+  local binary="$1" allowed="$2" symbol
+  for symbol in $("$windows_objdump" -p "$binary" |
+    sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] \(.*\)$/\1/p'); do
+    if ! grep -qw -- "$symbol" <<<"$allowed"; then
+      fault "$(basename "$binary"): exports $symbol, which is not allowed"
+    fi
+  done
+}
+
+check_pe_windowed() {
+  # Read whole first: grep -q would end objdump early, which pipefail counts as a failure.
+  if ! grep -q '^Subsystem.*(Windows GUI)' <<<"$("$windows_objdump" -p "$1")"; then
+    fault "$(basename "$1"): not a windowed program"
+  fi
+}
+
 plugin=""
 updater=""
 while [ $# -gt 0 ]; do
@@ -64,9 +105,24 @@ check() {
     fault "$1: missing"
     return
   fi
+  if is_pe "$1"; then
+    check_pe "$1" "$3"
+    return
+  fi
   check_libraries "$1" "$2"
   check_symbol_versions "$1"
   if [ "$3" = plugin ]; then check_exports "$1"; fi
+}
+
+check_pe() {
+  if [ "$2" = plugin ]; then
+    check_pe_libraries "$1" "$windows_libraries XPLM_64.dll"
+    check_pe_exports "$1" "$entry_points"
+  else
+    check_pe_libraries "$1" "$windows_libraries"
+    check_pe_exports "$1" ""
+    check_pe_windowed "$1"
+  fi
 }
 
 if [ -n "$plugin" ]; then check "$plugin" "$base_libraries libfreetype.so.6" plugin; fi
@@ -76,4 +132,4 @@ if [ "$faults" -ne 0 ]; then
   echo "check_deliverables.sh: $faults fault(s)" >&2
   exit 1
 fi
-echo "check_deliverables.sh: ${plugin:+$(basename "$plugin") }${updater:+$(basename "$updater") }load on every current desktop Linux"
+echo "check_deliverables.sh: ${plugin:+$(basename "$plugin") }${updater:+$(basename "$updater") }load on every current desktop system"

@@ -75,8 +75,9 @@ protected:
                                 {"md5",
                                  {{"package", packageDigest ? nlohmann::json(*packageDigest) : nlohmann::json(nullptr)},
                                   {"windows", nullptr},
-                                  {"linux", binaryDigest},
+                                  {"linux", nullptr},
                                   {"macos", nullptr}}}};
+        entry["md5"][systemName] = binaryDigest;
         if (link) {
             entry["link"] = *link;
         }

@@ -36,6 +36,7 @@ LoopbackServer::LoopbackServer() : server(std::make_unique<httplib::Server>()), 
     start();
 }
 
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
 LoopbackServer::LoopbackServer(const TestCertificates& certificates)
     : server(
           std::make_unique<httplib::SSLServer>(certificates.certificateFile().c_str(), certificates.keyFile().c_str())),
@@ -45,6 +46,7 @@ LoopbackServer::LoopbackServer(const TestCertificates& certificates)
     }
     start();
 }
+#endif
 
 void LoopbackServer::reply(const std::string& path, Reply reply) {
     std::lock_guard lock(mutex);

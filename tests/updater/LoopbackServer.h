@@ -56,8 +56,10 @@ class LoopbackServer {
 public:
     // Plain HTTP.
     LoopbackServer();
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
     // HTTPS with the given certificates.
     explicit LoopbackServer(const TestCertificates& certificates);
+#endif
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;

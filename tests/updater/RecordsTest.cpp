@@ -133,6 +133,8 @@ TEST(UpdateLoggerTest, WritesLinesToConsoleAndFile) {
     }
     std::ifstream in(path);
     std::string fileText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Windows removes no file that is still open.
+    in.close();
     EXPECT_EQ(fileText, "\u203C\uFE0F SEVERE 2021-03-04 09:05:07.000 [caller info not available] in the file\n");
     std::rewind(console);
     std::string consoleText;
@@ -180,10 +182,16 @@ TEST(PackagePlanTest, EntryNames) {
         const char* name;
         bool allowed;
     };
-    for (const Case& c : {Case{"Korvid/lin_x64/Korvid.xpl", true}, Case{"Korvid/", true}, Case{"./Korvid/a", true},
-                          Case{"Korvid/x/../y", true}, Case{"a/..", true}, Case{"..", false}, Case{"../x", false},
-                          Case{"a/../../x", false}, Case{"/abs", false}, Case{"a\\b", false}, Case{"C:x", false},
-                          Case{"a/b:c", false}, Case{"", false}}) {
+    for (const Case& c :
+         {Case{"Korvid/lin_x64/Korvid.xpl", true}, Case{"Korvid/", true}, Case{"./Korvid/a", true},
+          Case{"Korvid/x/../y", true}, Case{"a/..", true}, Case{"..", false}, Case{"../x", false},
+          Case{"a/../../x", false}, Case{"/abs", false}, Case{"a\\b", false}, Case{"C:x", false}, Case{"a/b:c", false},
+          Case{"", false},
+          // UTF-8 of every length passes; a stray, cut, overlong or surrogate form does not.
+          Case{"Korvid/\xc3\xa9t\xc3\xa9 \xe6\x9d\xb1 \xf0\x9f\x98\x80.json", true}, Case{"Korvid/\x80", false},
+          Case{"Korvid/\xc3", false}, Case{"Korvid/\xe6\x9d", false}, Case{"Korvid/\xc0\xaf", false},
+          Case{"Korvid/\xe0\x80\xaf", false}, Case{"Korvid/\xed\xa0\x80", false},
+          Case{"Korvid/\xf4\x90\x80\x80", false}, Case{"Korvid/\xff", false}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(!PackagePlan::nameProblem(c.name).has_value(), c.allowed);
     }

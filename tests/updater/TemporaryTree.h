@@ -1,6 +1,7 @@
 #pragma once
 
 #include "updater/util/md5.h"
+#include "updater/util/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -10,17 +11,26 @@
 #include <set>
 #include <sstream>
 #include <string>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace updater::test {
 
-// A fresh folder under the system's temporary folder, removed with the object.
+// A fresh folder under the system's temporary folder, removed with the object. On Windows its
+// name has a blank, an accent and a CJK letter, so every path the updater makes is tried in UTF-16.
 class TemporaryFolder {
 public:
+#ifdef _WIN32
+    static constexpr const char* nameTail = " \xc3\xa9 \xe6\x9d\xb1";
+#else
+    static constexpr const char* nameTail = "";
+#endif
+
     TemporaryFolder() {
         std::random_device seed;
         folder = std::filesystem::temp_directory_path() /
-                 ("korvid-updater-test-" + std::to_string(seed()) + std::to_string(seed()));
+                 pathFromUtf8("korvid-updater-test-" + std::to_string(seed()) + std::to_string(seed()) + nameTail);
         std::filesystem::create_directories(folder);
     }
     ~TemporaryFolder() {
@@ -30,7 +40,9 @@ public:
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
-    const std::filesystem::path& path() const { return folder; }
+    const std::filesystem::path& path() const {
+        return folder;
+    }
 
 private:
     std::filesystem::path folder;
@@ -81,8 +93,18 @@ inline std::string describeTree(const std::filesystem::path& folder,
     return text;
 }
 
+// The folders of this system's updater and plug-in binary in the plug-in folder, and the key of
+// its binary's digest in a package record.
+#ifdef _WIN32
+inline constexpr const char* systemName = "windows";
+inline constexpr const char* binaryFolder = "win_x64";
+#else
+inline constexpr const char* systemName = "linux";
+inline constexpr const char* binaryFolder = "lin_x64";
+#endif
+
 // A simulator's plug-ins folder holding the plug-in folder "Korvid" with its updater, laid out as
-// the plug-in ships: plugins/Korvid/updater/linux is where the program starts.
+// the plug-in ships: plugins/Korvid/updater/linux (or windows) is where the program starts.
 class PluginTree {
 public:
     PluginTree() { std::filesystem::create_directories(workingDirectory()); }
@@ -91,8 +113,8 @@ public:
     std::filesystem::path pluginFolder() const { return pluginsFolder() / "Korvid"; }
     std::filesystem::path rootPath() const { return workingDirectory() / ".."; }
     std::filesystem::path updaterFolder() const { return pluginFolder() / "updater"; }
-    std::filesystem::path workingDirectory() const { return updaterFolder() / "linux"; }
-    std::filesystem::path binary() const { return pluginFolder() / "lin_x64" / "Korvid.xpl"; }
+    std::filesystem::path workingDirectory() const { return updaterFolder() / systemName; }
+    std::filesystem::path binary() const { return pluginFolder() / binaryFolder / "Korvid.xpl"; }
 
     void writeVersion(const std::string& version, int buildNumber) const {
         writeFile(pluginFolder() / "version.json",
@@ -103,6 +125,7 @@ public:
         writeFile(workingDirectory() / "updater.json", "{\"versionsInfoLink\": \"" + versionsLink + "\"}");
     }
 
+#ifndef _WIN32
     // Makes the whole tree the user's, for a child process that runs as that user.
     void handTo(uid_t user) const {
         (void)!::lchown(folder.path().c_str(), user, user);
@@ -110,6 +133,7 @@ public:
             (void)!::lchown(entry.path().c_str(), user, user);
         }
     }
+#endif
 
 private:
     TemporaryFolder folder;

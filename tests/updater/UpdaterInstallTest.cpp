@@ -109,9 +109,12 @@ TEST_F(UpdaterInstallTest, DamagedPackageUnpacksNothing) {
     EXPECT_THAT(logText(), Not(HasSubstr("Extracting update...")));
 }
 
+// Names that are not UTF-8 are refused too: on Windows no path can be made of them.
 TEST_F(UpdaterInstallTest, EscapingEntryNamesWriteNothing) {
     for (const char* name : {"../evil.txt", "Korvid/../../evil.txt", "/tmp/korvid-evil.txt", "Korvid\\evil.txt",
-                             "C:evil.txt", "Korvid/./../../plugins-evil/x.txt", "a/b/../../../evil.txt"}) {
+                             "C:evil.txt", "C:/Windows/evil.txt", "\\\\?\\C:\\evil.txt", "\\\\host\\share\\evil.txt",
+                             "Korvid/./../../plugins-evil/x.txt", "a/b/../../../evil.txt", "Korvid/\xff.txt",
+                             "Korvid/caf\xc3.txt", "Korvid/\xed\xa0\x80.txt", "Korvid/\xc0\xaf.txt"}) {
         SCOPED_TRACE(name);
         const std::string archive = ZipBuilder().file("Korvid/first.txt", "first").file(name, "evil").bytes();
         publishUpdate(archive);

@@ -2,6 +2,8 @@
 
 #include "TemporaryTree.h"
 
+#include "updater/util/utf8_path.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <zip.h>
@@ -22,17 +24,19 @@ std::string ZipBuilder::bytes() const {
     TemporaryFolder scratch;
     const auto path = scratch.path() / "package.zip";
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive = zip_open(utf8Text(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) {
         throw std::runtime_error("cannot create a test archive");
     }
     for (const Entry& entry : entries) {
+        // A name that is not UTF-8 goes in as its bytes, marked as no encoding.
+        const zip_flags_t encoding = isValidUtf8(entry.name) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW;
         zip_int64_t added = -1;
         if (entry.isFolder) {
-            added = zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_UTF_8);
+            added = zip_dir_add(archive, entry.name.c_str(), encoding);
         } else {
             zip_source_t* source = zip_source_buffer(archive, entry.bytes.data(), entry.bytes.size(), 0);
-            added = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            added = zip_file_add(archive, entry.name.c_str(), source, encoding | ZIP_FL_OVERWRITE);
             if (added < 0) {
                 zip_source_free(source);
             } else {

@@ -2,12 +2,10 @@
 
 #include "updater/model/update_failure.h"
 #include "updater/util/file_replacer.h"
+#include "updater/util/native_files.h"
 #include "updater/util/new_file.h"
 
 #include <fmt/format.h>
-
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace updater {
 namespace {
@@ -27,7 +25,7 @@ PackageInstaller::PackageInstaller(std::filesystem::path pluginsFolder, std::fil
 void PackageInstaller::install(const ZipArchive& archive) {
     const PackagePlan plan(archive, pluginsFolder, pluginFolder / "version.json", logger);
     StagingFolder staging(pluginFolder);
-    plan.requireDevice(staging.device(), staging.path());
+    plan.requireVolume(staging.volume(), staging.path());
     stage(archive, plan, staging);
     putInPlace(plan, staging);
 }
@@ -117,12 +115,13 @@ void PackageInstaller::makeFolders(const std::filesystem::path& relative) {
     std::filesystem::path current = pluginsFolder;
     for (const auto& component : relative) {
         current /= component;
-        if (::mkdir(current.c_str(), 0777) == 0) {
+        const auto made = native_files::makeFolder(current, false);
+        if (!made) {
             continue;
         }
-        struct stat status {};
+        std::error_code error;
         // Checked before: anything but a real folder here appeared since.
-        if (errno != EEXIST || ::lstat(current.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        if (made != std::errc::file_exists || native_files::kindAt(current, error) != native_files::Kind::folder) {
             const std::string text = fmt::format("Cannot create the folder {}.", printable(current.string()));
             failLogged(logger, text, text);
         }

@@ -1,16 +1,13 @@
 #include "updater/model/package_plan.h"
 
 #include "updater/model/update_failure.h"
+#include "updater/util/native_files.h"
+#include "updater/util/utf8_path.h"
 
 #include <fmt/format.h>
 #include <zip.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace updater {
 namespace {
@@ -20,7 +17,7 @@ bool isUpdaterEntry(const std::string& name) {
 }
 
 std::filesystem::path relativeTarget(const std::string& name) {
-    std::filesystem::path relative = std::filesystem::path(name).lexically_normal();
+    std::filesystem::path relative = pathFromUtf8(name).lexically_normal();
     // A folder's name ends in "/"; without its empty last component, the walk would miss it.
     if (!relative.has_filename()) {
         relative = relative.parent_path();
@@ -28,21 +25,15 @@ std::filesystem::path relativeTarget(const std::string& name) {
     return relative == "." ? std::filesystem::path() : relative;
 }
 
-bool writable(const std::filesystem::path& folder) {
-    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-}
-
-// A sticky folder lets only a file's owner, the folder's owner and root rename over a file.
-bool replaceableIn(const struct stat& file, const struct stat& folder) {
-    const uid_t user = ::geteuid();
-    return (folder.st_mode & S_ISVTX) == 0 || user == 0 || user == file.st_uid || user == folder.st_uid;
-}
-
 } // namespace
 
 std::optional<std::string> PackagePlan::nameProblem(std::string_view name) {
     if (name.empty()) {
         return "it has no name";
+    }
+    // Checked before anything else: no path can be made of it on Windows.
+    if (!isValidUtf8(name)) {
+        return "its name is not valid UTF-8";
     }
     if (name.front() == '/') {
         return "it is an absolute path";
@@ -152,9 +143,10 @@ void PackagePlan::checkTarget(PlannedEntry& planned) {
     const bool isFolder = planned.entry->isDirectory;
     std::filesystem::path current = pluginsFolder;
     std::filesystem::path shown;
-    struct stat folderStatus {};
-    if (::stat(pluginsFolder.c_str(), &folderStatus) != 0) {
-        fail(fmt::format("Cannot install {}: the plug-ins folder cannot be read ({}).", name, std::strerror(errno)));
+    std::error_code error;
+    if (!std::filesystem::is_directory(pluginsFolder, error)) {
+        fail(fmt::format("Cannot install {}: the plug-ins folder cannot be read ({}).", name,
+                         error ? error.message() : "not a folder"));
     }
     planned.writtenFolder = pluginsFolder;
     std::size_t left = std::distance(planned.relative.begin(), planned.relative.end());
@@ -162,34 +154,34 @@ void PackagePlan::checkTarget(PlannedEntry& planned) {
         current /= component;
         shown /= component;
         const bool last = --left == 0;
-        struct stat status {};
-        if (::lstat(current.c_str(), &status) != 0) {
-            if (errno != ENOENT) {
-                fail(fmt::format("Cannot install {}: {} cannot be read ({}).", name, printable(shown.string()),
-                                 std::strerror(errno)));
-            }
+        using native_files::Kind;
+        const Kind kind = native_files::kindAt(current, error);
+        if (error) {
+            fail(fmt::format("Cannot install {}: {} cannot be read ({}).", name, printable(shown.string()),
+                             error.message()));
+        }
+        if (kind == Kind::missing) {
             break;
         }
-        if (S_ISLNK(status.st_mode)) {
+        if (kind == Kind::link) {
             fail(fmt::format("Cannot install {}: {} is a link, which the updater never writes through.", name,
                              printable(shown.string())));
         }
-        if (!last && !S_ISDIR(status.st_mode)) {
+        if (!last && kind != Kind::folder) {
             fail(fmt::format("Cannot install {}: {} is not a folder.", name, printable(shown.string())));
         }
         if (!last) {
-            folderStatus = status;
             planned.writtenFolder = current;
             continue;
         }
         planned.targetExists = true;
-        if (isFolder && !S_ISDIR(status.st_mode)) {
+        if (isFolder && kind != Kind::folder) {
             fail(fmt::format("Cannot create the folder {}: something else is in its place.", name));
         }
-        if (!isFolder && !S_ISREG(status.st_mode)) {
+        if (!isFolder && kind != Kind::file) {
             fail(fmt::format("Cannot replace {}: it is not a regular file.", name));
         }
-        if (!isFolder && (!writable(planned.writtenFolder) || !replaceableIn(status, folderStatus))) {
+        if (!isFolder && !native_files::mayReplaceIn(current, planned.writtenFolder)) {
             fail(fmt::format("Error deleting {} for update. The file might be in use, please make sure that X-Plane "
                              "is not running.",
                              name));
@@ -199,19 +191,19 @@ void PackagePlan::checkTarget(PlannedEntry& planned) {
         fail(fmt::format("Cannot replace {}: it is not a regular file.", name));
     }
     // A new file or folder is a new name in the written folder.
-    if (!planned.targetExists && !writable(planned.writtenFolder)) {
+    if (!planned.targetExists && !native_files::mayCreateIn(planned.writtenFolder)) {
         fail(fmt::format("Cannot install {}: the folder {} is not writable.", name,
                          printable(planned.writtenFolder.lexically_relative(pluginsFolder).string())));
     }
 }
 
-void PackagePlan::requireDevice(dev_t device, const std::filesystem::path& stagingFolder) const {
+void PackagePlan::requireVolume(std::uint64_t volume, const std::filesystem::path& stagingFolder) const {
     for (const PlannedEntry& entry : planned) {
         if (entry.skipped) {
             continue;
         }
-        struct stat status {};
-        if (::stat(entry.writtenFolder.c_str(), &status) != 0 || status.st_dev != device) {
+        std::error_code error;
+        if (native_files::volumeOf(entry.writtenFolder, error) != volume || error) {
             const std::string text = fmt::format(
                 "Cannot install {}: the folder {} is not on the file system of {}, so its files cannot be renamed "
                 "into place.",

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace updater {
@@ -44,9 +43,9 @@ public:
     const std::vector<PlannedEntry>& entries() const { return planned; }
     std::size_t archiveSize() const { return planned.size(); }
 
-    // Renames work only within one file system: every written folder must be on the staging
-    // folder's. Throws UpdateFailure, already logged.
-    void requireDevice(dev_t device, const std::filesystem::path& stagingFolder) const;
+    // Renames work only within one volume: every written folder must be on the staging folder's.
+    // Throws UpdateFailure, already logged.
+    void requireVolume(std::uint64_t volume, const std::filesystem::path& stagingFolder) const;
 
     // Why an entry's name may not be unpacked, or nothing when it may.
     static std::optional<std::string> nameProblem(std::string_view name);

@@ -2,6 +2,7 @@
 
 #include "updater/util/link_policy.h"
 #include "updater/util/update_logger.h"
+#include "updater/util/utf8_path.h"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -121,6 +122,9 @@ std::string CurlHttpClient::trustDescription() const {
     if (!trust) {
         return "HTTPS is off: " + ca_bundle::missingMessage(settings.caBundlePlaces);
     }
+    if (trust->path.empty()) {
+        return "Trusting " + trust->source;
+    }
     return fmt::format("Trusting the certificates in {} ({})", printable(trust->path.string()), trust->source);
 }
 
@@ -166,8 +170,9 @@ void CurlHttpClient::start(std::unique_ptr<Transfer> transfer) {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (trust) {
-        curl_easy_setopt(easy, trust->isDirectory ? CURLOPT_CAPATH : CURLOPT_CAINFO, trust->path.c_str());
+    // An empty place is the system's own store (Schannel's); curl takes the name as UTF-8 text.
+    if (trust && !trust->path.empty()) {
+        curl_easy_setopt(easy, trust->isDirectory ? CURLOPT_CAPATH : CURLOPT_CAINFO, utf8Text(trust->path).c_str());
     }
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
     if (!transfer->isDownload) {

@@ -1,13 +1,13 @@
 #include "updater/util/file_replacer.h"
 
+#include "updater/util/native_files.h"
 #include "updater/util/new_file.h"
+#include "updater/util/utf8_path.h"
 
 #include <fmt/format.h>
 
-#include <cerrno>
 #include <optional>
 #include <random>
-#include <unistd.h>
 
 namespace updater {
 namespace {
@@ -21,12 +21,13 @@ public:
         std::mt19937_64 random(seed());
         constexpr int attempts = 16;
         for (int i = 0; i < attempts && !file; ++i) {
-            const auto path = target.parent_path() /
-                              fmt::format(".{}.{:016x}{}", target.filename().string(), random(), temporarySuffix);
+            const auto path =
+                target.parent_path() /
+                pathFromUtf8(fmt::format(".{}.{:016x}{}", utf8Text(target.filename()), random(), temporarySuffix));
             try {
                 file.emplace(path);
             } catch (const std::system_error& failure) {
-                if (failure.code().value() != EEXIST || i + 1 == attempts) {
+                if (failure.code() != std::errc::file_exists || i + 1 == attempts) {
                     throw;
                 }
             }
@@ -35,7 +36,8 @@ public:
 
     ~TemporaryFile() {
         if (!renamed) {
-            ::unlink(file->path().c_str());
+            std::error_code ignored;
+            std::filesystem::remove(file->path(), ignored);
         }
     }
 
@@ -45,8 +47,8 @@ public:
     }
 
     void renameTo(const std::filesystem::path& target) {
-        if (::rename(file->path().c_str(), target.c_str()) != 0) {
-            throw ReplaceError(errno, std::generic_category(), fmt::format("Cannot replace {}", target.string()));
+        if (const auto error = native_files::replacingMove(file->path(), target)) {
+            throw ReplaceError(error, fmt::format("Cannot replace {}", target.string()));
         }
         renamed = true;
     }

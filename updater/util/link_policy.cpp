@@ -2,7 +2,12 @@
 
 #include "updater/util/update_logger.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
+#endif
 #include <curl/curl.h>
 #include <fmt/format.h>
 
@@ -40,8 +45,7 @@ std::optional<ParsedLink> parse(std::string_view link) {
     if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
         return std::nullopt;
     }
-    return ParsedLink{lowercase(urlPart(url.get(), CURLUPART_SCHEME)),
-                      lowercase(urlPart(url.get(), CURLUPART_HOST))};
+    return ParsedLink{lowercase(urlPart(url.get(), CURLUPART_SCHEME)), lowercase(urlPart(url.get(), CURLUPART_HOST))};
 }
 
 } // namespace

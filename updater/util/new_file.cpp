@@ -2,52 +2,42 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace updater {
 
-std::system_error lastError(std::string_view what, const std::filesystem::path& path) {
-    return std::system_error(errno, std::generic_category(), fmt::format("{} {}", what, path.string()));
+std::system_error fileError(const std::error_code& error, std::string_view what, const std::filesystem::path& path) {
+    return std::system_error(error, fmt::format("{} {}", what, path.string()));
 }
 
 NewFile::NewFile(std::filesystem::path path) : filePath(std::move(path)) {
-    // 0666 leaves the permissions to the umask, as for any new file.
-    descriptor = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        throw lastError("Cannot create", filePath);
+    std::error_code error;
+    handle = native_files::createExclusive(filePath, error);
+    if (error) {
+        throw fileError(error, "Cannot create", filePath);
     }
+    isOpen = true;
 }
 
-NewFile::NewFile(NewFile&& other) noexcept : filePath(std::move(other.filePath)), descriptor(other.descriptor) {
-    other.descriptor = -1;
+NewFile::NewFile(NewFile&& other) noexcept
+    : filePath(std::move(other.filePath)), handle(other.handle), isOpen(other.isOpen) {
+    other.isOpen = false;
 }
 
 NewFile::~NewFile() {
-    if (descriptor >= 0) {
-        ::close(descriptor);
+    if (isOpen) {
+        native_files::close(handle);
     }
 }
 
 void NewFile::write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw lastError("Cannot write", filePath);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (const auto error = native_files::writeAll(handle, bytes)) {
+        throw fileError(error, "Cannot write", filePath);
     }
 }
 
 void NewFile::close() {
-    const int result = ::close(descriptor);
-    descriptor = -1;
-    if (result != 0) {
-        throw lastError("Cannot write", filePath);
+    isOpen = false;
+    if (const auto error = native_files::close(handle)) {
+        throw fileError(error, "Cannot write", filePath);
     }
 }
 

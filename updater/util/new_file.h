@@ -1,5 +1,7 @@
 #pragma once
 
+#include "updater/util/native_files.h"
+
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -10,7 +12,7 @@ namespace updater {
 // system's default permissions.
 class NewFile {
 public:
-    // Throws std::system_error; with errno EEXIST when something already has that name.
+    // Throws std::system_error; std::errc::file_exists when something already has that name.
     explicit NewFile(std::filesystem::path path);
     ~NewFile();
     NewFile(NewFile&& other) noexcept;
@@ -26,10 +28,11 @@ public:
 
 private:
     std::filesystem::path filePath;
-    int descriptor = -1;
+    native_files::Handle handle = 0;
+    bool isOpen = false;
 };
 
-// Thrown with errno and a text that names the path.
-std::system_error lastError(std::string_view what, const std::filesystem::path& path);
+// The error with a text that names the path.
+std::system_error fileError(const std::error_code& error, std::string_view what, const std::filesystem::path& path);
 
 } // namespace updater

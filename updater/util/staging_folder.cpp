@@ -1,15 +1,12 @@
 #include "updater/util/staging_folder.h"
 
 #include "updater/util/file_replacer.h"
+#include "updater/util/native_files.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace updater {
 namespace {
@@ -24,28 +21,30 @@ StagingFolder::StagingFolder(const std::filesystem::path& parent) {
     constexpr int attempts = 16;
     for (int i = 0; i < attempts; ++i) {
         folder = parent / fmt::format("{}{:016x}", stagingPrefix, random());
-        if (::mkdir(folder.c_str(), 0700) == 0) {
+        const auto error = native_files::makeFolder(folder, true);
+        if (!error) {
             break;
         }
-        if (errno != EEXIST || i + 1 == attempts) {
-            throw lastError("Cannot make the staging folder", folder);
+        if (error != std::errc::file_exists || i + 1 == attempts) {
+            throw fileError(error, "Cannot make the staging folder", folder);
         }
     }
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0) {
-        const auto failure = lastError("Cannot use the staging folder", folder);
-        ::rmdir(folder.c_str());
+    std::error_code error;
+    folderVolume = native_files::volumeOf(folder, error);
+    if (error) {
+        const auto failure = fileError(error, "Cannot use the staging folder", folder);
+        std::filesystem::remove(folder, error);
         throw failure;
     }
-    folderDevice = status.st_dev;
 }
 
 StagingFolder::~StagingFolder() {
+    std::error_code ignored;
     for (const std::string& name : files) {
-        ::unlink((folder / name).c_str());
+        std::filesystem::remove(folder / name, ignored);
     }
     // An error leaves the folder for the next update's clean-up.
-    ::rmdir(folder.c_str());
+    std::filesystem::remove(folder, ignored);
 }
 
 NewFile StagingFolder::createFile(const std::string& name) {
@@ -55,21 +54,15 @@ NewFile StagingFolder::createFile(const std::string& name) {
 }
 
 void StagingFolder::moveTo(const std::string& name, const std::filesystem::path& target) {
-    if (::rename((folder / name).c_str(), target.c_str()) != 0) {
-        throw ReplaceError(errno, std::generic_category(), fmt::format("Cannot replace {}", target.string()));
+    if (const auto error = native_files::replacingMove(folder / name, target)) {
+        throw ReplaceError(error, fmt::format("Cannot replace {}", target.string()));
     }
     files.erase(std::find(files.begin(), files.end(), name));
 }
 
 void StagingFolder::sync() const {
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) {
-        throw lastError("Cannot open", folder);
-    }
-    const int result = ::syncfs(descriptor);
-    ::close(descriptor);
-    if (result != 0) {
-        throw lastError("Cannot write to disk the files in", folder);
+    if (const auto error = native_files::syncVolumeOf(folder)) {
+        throw fileError(error, "Cannot write to disk the files in", folder);
     }
 }
 

@@ -2,10 +2,10 @@
 
 #include "updater/util/new_file.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace updater {
@@ -22,7 +22,7 @@ public:
     StagingFolder& operator=(const StagingFolder&) = delete;
 
     const std::filesystem::path& path() const { return folder; }
-    dev_t device() const { return folderDevice; }
+    std::uint64_t volume() const { return folderVolume; }
 
     // A new file of that name in the folder, for the caller to fill and close.
     NewFile createFile(const std::string& name);
@@ -37,7 +37,7 @@ public:
 
 private:
     std::filesystem::path folder;
-    dev_t folderDevice = 0;
+    std::uint64_t folderVolume = 0;
     std::vector<std::string> files;
 };
 

@@ -67,7 +67,9 @@ ZipArchive::ZipArchive(std::string_view bytes) {
         constexpr zip_uint64_t needed =
             ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
         const auto index = static_cast<zip_uint64_t>(i);
-        if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & needed) != needed) {
+        // The stored bytes of the name, so the name check sees them; a guess would turn any name
+        // that is not UTF-8 into one read as code page 437.
+        if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & needed) != needed) {
             zip_discard(archive);
             throw unreadable(fmt::format("entry {} has no complete header", i));
         }

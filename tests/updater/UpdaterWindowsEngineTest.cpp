@@ -1,0 +1,134 @@
+// The engine of the Windows build, under wine: the "windows" digest, UTF-16 paths, the replacing
+// move and names that only Windows would read as paths.
+#include "EngineFixture.h"
+
+#include "updater/util/utf8_path.h"
+
+#include <gmock/gmock.h>
+
+#include <windows.h>
+
+namespace updater::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+class UpdaterWindowsEngineTest : public EngineFixture {
+protected:
+    std::string logText() const { return readFile(logFile()); }
+};
+
+TEST_F(UpdaterWindowsEngineTest, TheWindowsDigestDecidesTheState) {
+    struct Case {
+        const char* name;
+        nlohmann::json installed;
+        UpdateState expected;
+    };
+    auto linuxOnly = package(5, "1.0.5", "");
+    linuxOnly["md5"]["windows"] = nullptr;
+    linuxOnly["md5"]["linux"] = md5Hex(installedBinary);
+    const std::vector<Case> cases = {
+        {"windows digest matches", package(5, "1.0.5", md5Hex(installedBinary)), UpdateState::upToDate},
+        {"windows digest differs", package(5, "1.0.5", md5Hex("another binary")), UpdateState::localInconsistency},
+        {"only the linux digest matches", linuxOnly, UpdateState::localInconsistency},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        publish({c.installed});
+        const auto outcome = load();
+        EXPECT_TRUE(outcome.result.data) << outcome.result.message.value_or("");
+        EXPECT_EQ(engine().state(), c.expected);
+    }
+}
+
+TEST_F(UpdaterWindowsEngineTest, InstallsIntoTheWindowsFoldersUnderAnyName) {
+    writeFile(tree.workingDirectory() / "korvid_updater.exe", "running updater");
+    const std::string presetName = "Korvid/presets/\xc3\x89t\xc3\xa9 \xe6\x9d\xb1\xe4\xba\xac.kvd.json";
+    const std::string archive = ZipBuilder()
+                                    .file("Korvid/win_x64/Korvid.xpl", "new binary")
+                                    .file("Korvid/updater/windows/korvid_updater.exe", "new updater")
+                                    .file(presetName, "{}")
+                                    .file("Korvid/version.json", R"({"version": "1.0.6", "buildNumber": 6})")
+                                    .bytes();
+    publishUpdate(archive);
+    ASSERT_TRUE(load().result.data);
+    ASSERT_EQ(engine().state(), UpdateState::updateAvailable);
+
+    const auto result = update();
+    ASSERT_TRUE(result.data) << result.message.value_or("");
+    EXPECT_EQ(readFile(tree.binary()), "new binary") << "moved over the existing file";
+    EXPECT_EQ(readFile(tree.pluginsFolder() / pathFromUtf8(presetName)), "{}");
+    EXPECT_EQ(readFile(tree.workingDirectory() / "korvid_updater.exe"), "running updater");
+    EXPECT_FALSE(std::filesystem::exists(tree.workingDirectory() / "update.zip"));
+    EXPECT_THAT(logText(), HasSubstr("Processing " + presetName));
+    EXPECT_THAT(logText(), HasSubstr("Update successful."));
+}
+
+TEST_F(UpdaterWindowsEngineTest, DigestMismatchUnpacksNothing) {
+    const std::string archive = ZipBuilder().file("Korvid/win_x64/Korvid.xpl", "new binary").bytes();
+    publishUpdate(archive, md5Hex("something else"));
+    ASSERT_TRUE(load().result.data);
+    const auto result = update();
+    EXPECT_FALSE(result.data);
+    EXPECT_THAT(result.message.value_or(""), HasSubstr("damaged"));
+    EXPECT_EQ(readFile(tree.binary()), installedBinary);
+    EXPECT_THAT(logText(), HasSubstr(md5Hex("something else")));
+}
+
+// Each of these is a path of its own on Windows; none may lead out of the plug-ins folder, and
+// the check refuses them before the first entry is written.
+TEST_F(UpdaterWindowsEngineTest, NamesWindowsWouldReadAsOtherPlacesWriteNothing) {
+    const auto outside = tree.pluginsFolder().parent_path() / "evil.txt";
+    const std::vector<std::string> names = {"Korvid\\..\\..\\evil.txt",
+                                            "..\\evil.txt",
+                                            "C:\\evil.txt",
+                                            "C:/evil.txt",
+                                            "C:evil.txt",
+                                            "\\\\?\\C:\\evil.txt",
+                                            "\\\\127.0.0.1\\share\\evil.txt",
+                                            "/evil.txt",
+                                            utf8Text(outside),
+                                            "Korvid/\xff\xfe.txt",
+                                            "Korvid/caf\xc3.txt",
+                                            "Korvid/\xed\xa0\x80.txt"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string archive = ZipBuilder().file("Korvid/first.txt", "first").file(name, "evil").bytes();
+        publishUpdate(archive);
+        ASSERT_TRUE(load().result.data);
+        const auto result = update();
+        EXPECT_FALSE(result.data);
+        EXPECT_THAT(result.message.value_or(""), HasSubstr("invalid"));
+        EXPECT_FALSE(std::filesystem::exists(tree.pluginFolder() / "first.txt"));
+        EXPECT_FALSE(std::filesystem::exists(outside));
+        EXPECT_FALSE(std::filesystem::exists("C:\\evil.txt"));
+    }
+}
+
+// Windows refuses to move over a file another program holds open; the user closes it and retries.
+TEST_F(UpdaterWindowsEngineTest, HeldOpenBinaryGivesTheDeleteErrorThenRetrySucceeds) {
+    const std::string archive =
+        ZipBuilder().file("Korvid/first.txt", "first").file("Korvid/win_x64/Korvid.xpl", "new binary").bytes();
+    publishUpdate(archive);
+    ASSERT_TRUE(load().result.data);
+
+    HANDLE held = ::CreateFileW(tree.binary().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const auto failed = update();
+    ::CloseHandle(held);
+    EXPECT_FALSE(failed.data);
+    EXPECT_EQ(failed.message.value_or(""), "Error deleting Korvid/win_x64/Korvid.xpl for update. The file might be "
+                                           "in use, please make sure that X-Plane is not running.");
+    EXPECT_EQ(readFile(tree.binary()), installedBinary);
+    EXPECT_THAT(logText(), HasSubstr("SEVERE"));
+
+    ASSERT_TRUE(load().result.data);
+    const auto retried = update();
+    EXPECT_TRUE(retried.data) << retried.message.value_or("");
+    EXPECT_EQ(readFile(tree.binary()), "new binary");
+    EXPECT_EQ(readFile(tree.pluginFolder() / "first.txt"), "first");
+}
+
+} // namespace
+} // namespace updater::test

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+// The file operations whose POSIX and Windows forms differ, each over std::filesystem paths (so
+// Windows gets their UTF-16 form). native_files_posix.cpp and native_files_windows.cpp.
+namespace updater::native_files {
+
+using Handle = std::intptr_t;
+
+// Creates a file that did not exist, never through a link, with the file system's default
+// permissions. Sets the error, std::errc::file_exists when the name is taken.
+Handle createExclusive(const std::filesystem::path& path, std::error_code& error);
+std::error_code writeAll(Handle file, std::string_view bytes);
+// Closes the file; the error when its last bytes did not reach the file system.
+std::error_code close(Handle file);
+
+// Gives the file the target's name, replacing a file of that name in one step (a plain rename
+// on Windows fails over an existing file). Both stay as they were when it fails.
+std::error_code replacingMove(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Makes one folder; std::errc::file_exists when the name is taken. A private folder only the
+// user may open.
+std::error_code makeFolder(const std::filesystem::path& folder, bool isPrivate);
+
+enum class Kind { missing, file, folder, link, other };
+// What is at the path, not following a link there. Missing is no error.
+Kind kindAt(const std::filesystem::path& path, std::error_code& error);
+// Which volume the path is on, following links: renames work only within one.
+std::uint64_t volumeOf(const std::filesystem::path& path, std::error_code& error);
+
+// Whether this user may add names to the folder, and replace the file in it.
+bool mayCreateIn(const std::filesystem::path& folder);
+bool mayReplaceIn(const std::filesystem::path& file, const std::filesystem::path& folder);
+
+// Writes what the file system holds back to disk, so renames never reach it before the bytes do.
+std::error_code syncVolumeOf(const std::filesystem::path& folder);
+
+} // namespace updater::native_files
