@@ -47,7 +47,7 @@ fetch() {
   (cd "$fetched" && apt-get source -qq "$1" >/dev/null)
   local dsc; dsc="$(basename "$(ls "$fetched"/*.dsc)" .dsc)"
   tree="$(find "$fetched" -mindepth 1 -maxdepth 1 -type d)"
-  versions+=("${dsc/_/ }")
+  echo "${dsc/_/ }" >"$fetched/version"
   echo "third_party.sh: ${dsc/_/ }"
 }
 
@@ -67,8 +67,24 @@ build() {
     ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} -DSOURCE_PACKAGE_DIR="$tree" \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF \
     -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DBUILD_TESTING=OFF "$@" >"$fetched/configure.log"
-  cmake --build "$fetched/build" -j "$jobs" >"$fetched/build.log"
+  if ! cmake --build "$fetched/build" -j "$jobs" >"$fetched/build.log"; then
+    tail -n 40 "$fetched/build.log" >&2
+    return 1
+  fi
   cmake --install "$fetched/build" >/dev/null
+}
+
+# The libraries do not depend on each other, and most of each build is a one-threaded
+# configuration, so they are built side by side: `started_builds` holds their processes.
+started_builds=()
+in_background() {
+  "$@" &
+  started_builds+=($!)
+}
+await_builds() {
+  local pid failed=0
+  for pid in "${started_builds[@]}"; do wait "$pid" || failed=1; done
+  return "$failed"
 }
 
 # HTTP and HTTPS only, with zlib (gzip and deflate bodies) and nothing else to pull in; no
@@ -99,16 +115,23 @@ stage() {
   done
 }
 
+# ImGui's GLFW back end includes GLFW's installed header.
+glfw_then_imgui() {
+  build glfw3 "${glfw_options[@]}"
+  # Debian's imgui source has a Makefile only; scripts/third_party/imgui builds it the same way.
+  cmake_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/third_party/imgui" build imgui
+}
+
 if [ -z "$toolchain" ]; then
   # TLS over Debian's static OpenSSL; the programs look for this system's bundle at run time.
-  build curl "${curl_options[@]}" -DCURL_USE_OPENSSL=ON -DOPENSSL_USE_STATIC_LIBS=ON
+  in_background build curl "${curl_options[@]}" -DCURL_USE_OPENSSL=ON -DOPENSSL_USE_STATIC_LIBS=ON
 
   # Its random names come from /dev/urandom: arc4random is newer (glibc 2.36) than the oldest
   # systems the folder runs on.
-  build libzip -DHAVE_ARC4RANDOM=0 "${libzip_options[@]}"
+  in_background build libzip -DHAVE_ARC4RANDOM=0 "${libzip_options[@]}"
 
   # X11 only; GLFW opens its X extensions and libGL itself at run time.
-  build glfw3 "${glfw_options[@]}" -DGLFW_USE_WAYLAND=OFF
+  in_background build glfw3 "${glfw_options[@]}" -DGLFW_USE_WAYLAND=OFF
 else
   stage nlohmann glm utf8cpp stb fmt
 
@@ -117,22 +140,22 @@ else
   cp "$tree/httplib.h" "$prefix/include/"
 
   # The compiled-in TrueType faces only: no compressed fonts, PNG glyphs or shaping.
-  build freetype -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  in_background build freetype -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 
   # TLS through Schannel, which trusts the system's certificate store; the Unicode file API,
   # so a certificate file's UTF-8 name opens whatever its letters.
-  build curl "${curl_options[@]}" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DENABLE_UNICODE=ON
+  in_background build curl "${curl_options[@]}" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DENABLE_UNICODE=ON
 
-  build libzip "${libzip_options[@]}"
-  build glfw3 "${glfw_options[@]}"
+  in_background build libzip "${libzip_options[@]}"
 
   # Only the static library, without its programs.
-  cmake_dir=build/cmake build glew -DBUILD_UTILS=OFF
+  cmake_dir=build/cmake in_background build glew -DBUILD_UTILS=OFF
 
-  # Debian's imgui source has a Makefile only; scripts/third_party/imgui builds it the same way.
-  cmake_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/third_party/imgui" build imgui
+  in_background glfw_then_imgui
 fi
+await_builds
+for version in "$work"/*/version; do versions+=("$(cat "$version")"); done
 
 rm -rf "$work"
 {
