@@ -18,8 +18,7 @@ using nlohmann::json;
 constexpr int kWidth = 640;
 constexpr int kHeight = 400;
 const std::string kSize = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-const OverlayLayout kLayout{kHeight};
-constexpr int kDepthOfFieldToggle = 1;
+constexpr OverlayLayout kLayout{kHeight};
 // Frames for the automatic focus to settle on a new point.
 constexpr int kFocusFrames = 30;
 
@@ -48,7 +47,7 @@ OverlayRoot rootWithoutEffects(const std::string& name) {
 // The overlay shown with its depth-of-field panel open, and the target button clicked.
 SimhostScenario pickStarted(int uiScale) {
     SimhostScenario scenario(uiScale);
-    scenario.frames(1).command("Korvid/overlay").frames(1).click(kLayout.toggle(kDepthOfFieldToggle)).frames(1);
+    scenario.frames(1).command("Korvid/overlay").frames(1).click(kLayout.toggle(OverlayLayout::depthOfField)).frames(1);
     scenario.click(kLayout.focusTarget()).frames(1);
     return scenario;
 }

@@ -1,8 +1,8 @@
 // The overlay through the real plug-in, run by the simhost program: showing and hiding it, where
 // the pointer's buttons go, its sliders, the field of view and the keyboard.
+#include "OverlayLayout.h"
 #include "fixtures/Picture.h"
 #include "fixtures/SimhostRun.h"
-
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,130 +15,22 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using korvid::test::OverlayLayout;
 using korvid::test::Picture;
-using korvid::test::PixelBox;
+using korvid::test::Pixel;
+using korvid::test::PixelRect;
 using korvid::test::Rgb;
 using korvid::test::SimhostRun;
 using nlohmann::json;
 
 namespace {
 
-constexpr int kFrameHeight = 800;
 constexpr const char* kFieldOfView = "sim/graphics/view/field_of_view_deg";
 constexpr const char* kToggleCommand = "command Korvid/overlay";
 constexpr const char* kToggleMenu = "menu Korvid > Show/hide overlay";
 
-struct Point {
-    int x = 0;
-    int y = 0;
-};
-
-// Where the overlay's widgets lie in simhost's default 1280 x 800 frame at one pixel per boxel:
-// the main bar 32 pixels from the left and top edges, each open panel's rows stacked under it.
-namespace layout {
-
-constexpr int kLeft = 32;
-constexpr int kTop = 32;
-constexpr int kRowHeight = 42;
-constexpr int kSpacing = 8;
-// Each bar's top edge is shifted right by a fifth of its height.
-constexpr int kSlant = kRowHeight / 5 + 1;
-constexpr int kMainBarWidth = 600;
-constexpr int kSliderRowWidth = 400;
-
-// The main bar's toggles with depth of field, left to right.
-enum Button { presets, depthOfField, fieldOfView, colors, effects };
-
-// A rectangle of frame pixels, from its bottom-left corner, y up.
-struct PixelRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-
-    PixelBox box() const { return {x, y, x + width, y + height}; }
-};
-
-PixelRect mainBar() {
-    return {kLeft, kFrameHeight - kTop - kRowHeight, kMainBarWidth, kRowHeight};
-}
-
-// The index-th row under the main bar, counting the rows of the open panels from the top.
-PixelRect row(int index, int width) {
-    return {kLeft, mainBar().y - (index + 1) * (kRowHeight + kSpacing), width, kRowHeight};
-}
-
-PixelRect sliderRow(int index) {
-    return row(index, kSliderRowWidth);
-}
-
-Point centreOf(const PixelRect& rect, int offsetX) {
-    return {rect.x + offsetX, rect.y + rect.height / 2};
-}
-
-// The toggles, 26 pixels square and 12 apart, start 150 pixels into the bar.
-Point button(Button which) {
-    return centreOf(mainBar(), 150 + 13 + which * (26 + 12));
-}
-
-Point closeCircle() {
-    return {kLeft + 586, mainBar().y + 28};
-}
-
-// Right of the toggles and left of the close circle: nothing but the bar's own fill.
-Point mainBarFreeArea() {
-    return centreOf(mainBar(), 450);
-}
-
-// A labelled slider's name starts 56 pixels in; its track runs over the row's right half.
-Point sliderName(int index) {
-    return centreOf(sliderRow(index), 64);
-}
-Point sliderTrackMiddle(int index) {
-    return centreOf(sliderRow(index), 300);
-}
-Point leftOfSlider(int index) {
-    return centreOf(sliderRow(index), 150);
-}
-Point rightOfSlider(int index) {
-    return centreOf(sliderRow(index), kSliderRowWidth + 100);
-}
-
-// The preset row: "Save", or the cross and the tick (16 pixels, 28 apart), centred in the bar
-// from 216 to 334; the name entry centred in the bar from 341.6 to 600.
-constexpr int kActionBarX = 216;
-constexpr int kActionBarWidth = 118;
-constexpr int kIconButton = 16;
-constexpr int kIconSpacing = 28;
-constexpr double kChoiceBarX = 341.6;
-
-Point saveText() {
-    return centreOf(row(0, kMainBarWidth), kActionBarX + kActionBarWidth / 2);
-}
-Point confirmButton() {
-    constexpr int pairStart = kActionBarX + (kActionBarWidth - 2 * kIconButton - kIconSpacing) / 2;
-    return centreOf(row(0, kMainBarWidth), pairStart + kIconButton + kIconSpacing + kIconButton / 2);
-}
-Point nameField() {
-    return centreOf(row(0, kMainBarWidth), static_cast<int>(kChoiceBarX + (kMainBarWidth - kChoiceBarX) / 2 + 0.5));
-}
-
-// What the overlay may paint over: the rectangle with its slant and a margin for smoothed edges.
-PixelRect painted(const PixelRect& rect) {
-    constexpr int margin = 2;
-    return {rect.x - margin, rect.y - margin, rect.width + kSlant + 2 * margin, rect.height + 2 * margin};
-}
-
-// The main bar and the first `rows` rows under it.
-std::vector<PixelBox> overlayWithRows(int rows, int width) {
-    std::vector<PixelBox> rects{painted(mainBar()).box()};
-    for (int index = 0; index < rows; ++index) {
-        rects.push_back(painted(row(index, width)).box());
-    }
-    return rects;
-}
-
-} // namespace layout
+// simhost's default frame, 1280 x 800.
+constexpr OverlayLayout kLayout;
 
 // A simhost scenario written step by step; a user's action is followed by a frame, as the
 // simulator draws between them. Places are given in frame pixels and written in boxels.
@@ -155,11 +47,11 @@ public:
 
     Script& frames(int count) { return step("frames " + std::to_string(count)); }
     // A pointer step such as "click" or "rmouse down" at a place.
-    Script& pointer(const std::string& verb, Point at) { return step(verb + " " + coordinates(at)); }
-    Script& moveTo(Point at) { return pointer("mouse move", at); }
-    Script& click(Point at) { return moveTo(at).pointer("click", at).frames(1); }
+    Script& pointer(const std::string& verb, Pixel at) { return step(verb + " " + coordinates(at)); }
+    Script& moveTo(Pixel at) { return pointer("mouse move", at); }
+    Script& click(Pixel at) { return moveTo(at).pointer("click", at).frames(1); }
     // Presses, moves once to `to` with the button held and releases there.
-    Script& drag(Point from, Point to) {
+    Script& drag(Pixel from, Pixel to) {
         moveTo(from).pointer("mouse down", from).pointer("mouse drag", to);
         return pointer("mouse up", to).frames(1);
     }
@@ -183,7 +75,7 @@ public:
     }
 
 private:
-    std::string coordinates(Point at) const {
+    std::string coordinates(Pixel at) const {
         return std::to_string(at.x / uiScale) + " " + std::to_string(at.y / uiScale);
     }
 
@@ -292,11 +184,11 @@ TEST_P(OverlayToggle, ShowsTheMainBarAloneTopLeftAndHidingRestoresTheFrameBitFor
     const auto restored = Picture::load(root.file("restored.png"));
     ASSERT_FALSE(hidden.empty());
     ASSERT_EQ(shown.rgb.size(), hidden.rgb.size());
-    EXPECT_EQ(shown.differingOutside(hidden, layout::overlayWithRows(0, 0)), 0u);
-    EXPECT_EQ(shown.at(layout::mainBarFreeArea().x, layout::mainBarFreeArea().y), (Rgb{33, 33, 33}));
-    EXPECT_TRUE(near(shown.at(layout::closeCircle().x, layout::closeCircle().y), Rgb{255, 96, 89}));
+    EXPECT_EQ(shown.differingOutside(hidden, kLayout.overlayWithRows(0)), 0u);
+    EXPECT_EQ(shown.at(kLayout.mainBarFreeArea().x, kLayout.mainBarFreeArea().y), (Rgb{33, 33, 33}));
+    EXPECT_TRUE(near(shown.at(kLayout.closeCircle().x, kLayout.closeCircle().y), Rgb{255, 96, 89}));
     // Just outside the bar's left and lower edges the view shows through.
-    const layout::PixelRect bar = layout::mainBar();
+    const PixelRect bar = kLayout.mainBar();
     EXPECT_EQ(shown.at(bar.x - 4, bar.y + 20), hidden.at(bar.x - 4, bar.y + 20));
     EXPECT_EQ(shown.at(bar.x + 300, bar.y - 4), hidden.at(bar.x + 300, bar.y - 4));
     EXPECT_TRUE(restored.rgb == hidden.rgb);
@@ -316,7 +208,7 @@ struct RoutingCase {
     const char* name;
     bool shown;
     bool rightButton;
-    Point at;
+    Pixel at;
     const char* takenBy;
 };
 
@@ -360,11 +252,11 @@ TEST_P(OverlayRouting, EachButtonEventGoesToTheOverlayOrTheSimulator) {
 INSTANTIATE_TEST_SUITE_P(
     Clicks, OverlayRouting,
     ::testing::Values(RoutingCase{"HiddenLeftOnEmptySpace", false, false, {900, 300}, "simulator"},
-                      RoutingCase{"HiddenLeftWhereTheBarWouldBe", false, false, layout::mainBarFreeArea(), "simulator"},
+                      RoutingCase{"HiddenLeftWhereTheBarWouldBe", false, false, kLayout.mainBarFreeArea(), "simulator"},
                       RoutingCase{"HiddenRightOnEmptySpace", false, true, {900, 300}, "simulator"},
                       RoutingCase{"ShownLeftOnEmptySpace", true, false, {900, 300}, "window"},
                       RoutingCase{"ShownRightOnEmptySpace", true, true, {900, 300}, "simulator"},
-                      RoutingCase{"ShownRightOnTheBar", true, true, layout::mainBarFreeArea(), "window"}),
+                      RoutingCase{"ShownRightOnTheBar", true, true, kLayout.mainBarFreeArea(), "window"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A gesture the overlay took and that ends while it is hidden: its release must still end it,
@@ -372,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct HiddenReleaseCase {
     const char* name;
     const char* button;
-    Point at;
+    Pixel at;
 };
 
 void PrintTo(const HiddenReleaseCase& param, std::ostream* out) {
@@ -385,9 +277,9 @@ TEST_P(OverlayHiddenRelease, LeavesNothingThatFollowsThePointerOnceShownAgain) {
     const auto& param = GetParam();
     const OverlayRoot root(std::string("hidden-release-") + param.name);
     root.useLastPreset(onlyEffect("Saturation"));
-    const Point away{900, 300};
+    const Pixel away{900, 300};
     Script script;
-    script.frames(1).step(kToggleCommand).frames(1).click(layout::button(layout::colors));
+    script.frames(1).step(kToggleCommand).frames(1).click(kLayout.toggle(OverlayLayout::colors));
     script.moveTo(away).frames(1).screenshot(root.file("before.png"));
     script.moveTo(param.at).pointer(std::string(param.button) + " down", param.at);
     script.step(kToggleCommand).frames(1).pointer(std::string(param.button) + " up", param.at).frames(1);
@@ -403,8 +295,8 @@ TEST_P(OverlayHiddenRelease, LeavesNothingThatFollowsThePointerOnceShownAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gestures, OverlayHiddenRelease,
-                         ::testing::Values(HiddenReleaseCase{"SliderKnob", "mouse", layout::sliderTrackMiddle(5)},
-                                           HiddenReleaseCase{"MainBarRightDrag", "rmouse", layout::mainBarFreeArea()}),
+                         ::testing::Values(HiddenReleaseCase{"SliderKnob", "mouse", kLayout.sliderTrackMiddle(5)},
+                                           HiddenReleaseCase{"MainBarRightDrag", "rmouse", kLayout.mainBarFreeArea()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -447,11 +339,11 @@ TEST_P(OverlaySlider, DraggingPastTheLeftEndGivesThePresetMinimumsFrameAndTheNam
     root.useLastPreset(onlyEffect(param.effect));
     Script script(param.uiScale);
     script.frames(2).screenshot(root.file("default.png"));
-    script.step(kToggleCommand).frames(1).click(layout::button(layout::colors));
-    script.drag(layout::sliderTrackMiddle(param.row), layout::leftOfSlider(param.row));
+    script.step(kToggleCommand).frames(1).click(kLayout.toggle(OverlayLayout::colors));
+    script.drag(kLayout.sliderTrackMiddle(param.row), kLayout.leftOfSlider(param.row));
     script.frames(1).screenshot(root.file("dragged.png"));
-    script.click(layout::sliderName(param.row)).screenshot(root.file("name-once.png"));
-    script.click(layout::sliderName(param.row)).screenshot(root.file("name-twice.png"));
+    script.click(kLayout.sliderName(param.row)).screenshot(root.file("name-once.png"));
+    script.click(kLayout.sliderName(param.row)).screenshot(root.file("name-twice.png"));
     const auto run = root.run(script);
     ASSERT_EQ(run.exitCode, 0);
 
@@ -459,7 +351,7 @@ TEST_P(OverlaySlider, DraggingPastTheLeftEndGivesThePresetMinimumsFrameAndTheNam
     const auto atMinimum = frameAtMinimum();
     ASSERT_FALSE(atDefault.empty());
     ASSERT_EQ(atMinimum.rgb.size(), atDefault.rgb.size());
-    const auto overlay = layout::overlayWithRows(kColourRows, layout::kSliderRowWidth);
+    const auto overlay = kLayout.overlayWithRows(kColourRows, OverlayLayout::kSliderRowWidth);
     // Otherwise the comparisons below could not tell the two values apart.
     ASSERT_GT(atMinimum.differingOutside(atDefault, overlay), atDefault.rgb.size() / 3 / 4);
 
@@ -488,9 +380,12 @@ TEST(OverlayFieldOfView, TheKnobAtTheRightEndWritesTenAndClosingThePanelRestores
     root.useLastPreset(steadyLook());
     Script script;
     script.frames(1).step(std::string("set ") + kFieldOfView + " 75");
-    script.step(kToggleCommand).frames(1).click(layout::button(layout::fieldOfView)).report(root.file("opened.json"));
-    script.drag(layout::sliderTrackMiddle(0), layout::rightOfSlider(0)).report(root.file("dragged.json"));
-    script.click(layout::button(layout::fieldOfView)).report(root.file("closed.json"));
+    script.step(kToggleCommand)
+        .frames(1)
+        .click(kLayout.toggle(OverlayLayout::fieldOfView))
+        .report(root.file("opened.json"));
+    script.drag(kLayout.sliderTrackMiddle(0), kLayout.rightOfSlider(0)).report(root.file("dragged.json"));
+    script.click(kLayout.toggle(OverlayLayout::fieldOfView)).report(root.file("closed.json"));
     const auto run = root.run(script);
     ASSERT_EQ(run.exitCode, 0);
 
@@ -514,13 +409,13 @@ TEST(OverlayKeyboard, TheNameFieldTakesTheKeyboardForTypedKeysAndHidingFromTheMe
     const OverlayRoot root("keyboard");
     root.useLastPreset(steadyLook());
     Script script;
-    script.frames(1).step(kToggleCommand).frames(1).click(layout::button(layout::presets));
-    script.click(layout::saveText()).click(layout::nameField()).report(root.file("focused.json"));
+    script.frames(1).step(kToggleCommand).frames(1).click(kLayout.toggle(OverlayLayout::presets));
+    script.click(kLayout.save()).click(kLayout.nameField()).report(root.file("focused.json"));
     const int typedFrom = script.lastLine() + 1;
     script.type("Dusk");
     const int typedTo = script.lastLine();
-    script.frames(1).click(layout::confirmButton());
-    script.click(layout::saveText()).click(layout::nameField()).report(root.file("refocused.json"));
+    script.frames(1).click(kLayout.confirmSave());
+    script.click(kLayout.save()).click(kLayout.nameField()).report(root.file("refocused.json"));
     script.step(kToggleMenu).frames(1).report(root.file("hidden.json"));
     script.type("q");
     const int afterHiding = script.lastLine();

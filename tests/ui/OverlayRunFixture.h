@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OverlayLayout.h"
 #include "fixtures/Picture.h"
 #include "fixtures/PresetDocument.h"
 #include "fixtures/SimhostRun.h"
@@ -14,38 +15,6 @@
 #include <vector>
 
 namespace korvid::test {
-
-// A point of the simulator's frame in pixels, from its bottom left.
-struct Pixel {
-    int x = 0;
-    int y = 0;
-};
-
-// Where the overlay's controls lie in the frame when it has not been moved or scaled. The root
-// keeps 32 pixels from the left and top edges; rows are 42 pixels high and 8 apart; the main
-// bar's toggles are 26 pixels wide and 12 apart from 150 pixels into the bar; the first open panel
-// is the second row.
-struct OverlayLayout {
-    int frameHeight = 800;
-
-    int rowCentre(int row) const { return frameHeight - 32 - 21 - 50 * row; }
-    Pixel toggle(int index) const { return {32 + 150 + 13 + 38 * index, rowCentre(0)}; }
-
-    // The preset bar: title 0 to 208, "Save" or the confirm pair 216 to 334, the selector or the
-    // name entry 341.6 to 600, both with arrows 16 pixels in from their ends.
-    Pixel previousPreset() const { return {32 + 342 + 22, rowCentre(1)}; }
-    Pixel presetName() const { return {32 + 342 + 129, rowCentre(1)}; }
-    Pixel nextPreset() const { return {32 + 342 + 230, rowCentre(1)}; }
-    Pixel save() const { return {32 + 216 + 59, rowCentre(1)}; }
-    Pixel nameField() const { return presetName(); }
-    Pixel confirmSave() const { return {32 + 216 + 81, rowCentre(1)}; }
-
-    // The depth-of-field bar's target button, centred in the bar from 482 to 600.
-    Pixel focusTarget() const { return {32 + 482 + 59, rowCentre(1)}; }
-
-    // Everything the main bar and one open panel can cover, slanted edges included.
-    bool coversWithOnePanel(int x, int y) const { return x < 660 && y >= frameHeight - 140; }
-};
 
 // A scenario for the simhost program, written in frame pixels and sent in boxels of the run's UI
 // scale. Every button event comes after a move to its place, as in the simulator.
@@ -146,19 +115,6 @@ struct OverlayRoot {
         return nlohmann::json::parse(in, nullptr, false);
     }
 };
-
-// The pixels at which two frames of one size differ, leaving out what the overlay may cover.
-inline std::size_t differingOutsideOverlay(const Picture& one, const Picture& other, const OverlayLayout& layout) {
-    std::size_t differing = 0;
-    for (int y = 0; y < one.height; ++y) {
-        for (int x = 0; x < one.width; ++x) {
-            if (!layout.coversWithOnePanel(x, y) && one.at(x, y) != other.at(x, y)) {
-                ++differing;
-            }
-        }
-    }
-    return differing;
-}
 
 // Saves a picture a run took under the build folder's "screenshots", for a person to look at.
 inline void keepScreenshot(const std::filesystem::path& taken, const std::string& name) {

@@ -30,7 +30,9 @@ OverlayRoot rootWithFixturePresets(const std::string& name) {
     return root;
 }
 
-const OverlayLayout kLayout;
+constexpr OverlayLayout kLayout;
+// The main bar and the preset panel's one row.
+const std::vector<PixelBox> kOverlay = kLayout.overlayWithRows(1);
 // Away from every control, so no hover colour differs between runs.
 constexpr Pixel kNowhere{900, 300};
 
@@ -38,7 +40,7 @@ constexpr Pixel kNowhere{900, 300};
 // last-used preset. A click finds the widgets where the last drawn frame laid them out.
 SimhostScenario withPresetPanelOpen() {
     SimhostScenario scenario;
-    scenario.frames(1).command("Korvid/overlay").frames(1).click(kLayout.toggle(0)).frames(1);
+    scenario.frames(1).command("Korvid/overlay").frames(1).click(kLayout.toggle(OverlayLayout::presets)).frames(1);
     return scenario;
 }
 
@@ -113,7 +115,7 @@ TEST(PresetBarEndToEnd, ArrowsStepThroughEveryPresetAndWrapEachFrameBeingThatPre
         ASSERT_FALSE(frame.rgb.empty()) << file;
         std::vector<std::string> equal;
         for (const auto& [preset, pictures] : references) {
-            if (differingOutsideOverlay(frame, pictures.at(count), kLayout) == 0) {
+            if (frame.differingOutside(pictures.at(count), kOverlay) == 0) {
                 equal.push_back(preset);
             }
         }
@@ -162,9 +164,9 @@ TEST_P(PresetNameHold, ShowsTheSceneWithoutEffectsWhileHeld) {
     const Picture held = Picture::load(root.shot("held.png"));
     const Picture released = Picture::load(root.shot("released.png"));
     ASSERT_FALSE(scene.rgb.empty());
-    ASSERT_GT(differingOutsideOverlay(before, scene, kLayout), 0u);
-    EXPECT_EQ(differingOutsideOverlay(held, scene, kLayout), 0u);
-    EXPECT_EQ(differingOutsideOverlay(released, holdCase.effectsBack ? before : scene, kLayout), 0u);
+    ASSERT_GT(before.differingOutside(scene, kOverlay), 0u);
+    EXPECT_EQ(held.differingOutside(scene, kOverlay), 0u);
+    EXPECT_EQ(released.differingOutside(holdCase.effectsBack ? before : scene, kOverlay), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Release, PresetNameHold,
