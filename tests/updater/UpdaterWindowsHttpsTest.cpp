@@ -7,12 +7,51 @@
 
 #include <gmock/gmock.h>
 
+#include <wincrypt.h>
+#include <windows.h>
+
 #include <optional>
+#include <stdexcept>
 
 namespace updater::test {
 namespace {
 
 using ::testing::HasSubstr;
+
+// The authority trusted the way a Windows user trusts one: in the user's root store, for as long
+// as the object lives.
+class UserRootCertificate {
+public:
+    explicit UserRootCertificate(const std::string& pem) {
+        DWORD size = 0;
+        if (!::CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr,
+                                    &size, nullptr, nullptr)) {
+            throw std::runtime_error("the authority's certificate is not PEM");
+        }
+        std::vector<BYTE> der(size);
+        ::CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(), &size,
+                               nullptr, nullptr);
+        store = ::CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+        if (store == nullptr || !::CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), size,
+                                                                    CERT_STORE_ADD_REPLACE_EXISTING, &added)) {
+            throw std::runtime_error("cannot add to the user's root store: error " + std::to_string(::GetLastError()));
+        }
+    }
+    ~UserRootCertificate() {
+        if (added != nullptr) {
+            ::CertDeleteCertificateFromStore(added);
+        }
+        if (store != nullptr) {
+            ::CertCloseStore(store, 0);
+        }
+    }
+    UserRootCertificate(const UserRootCertificate&) = delete;
+    UserRootCertificate& operator=(const UserRootCertificate&) = delete;
+
+private:
+    HCERTSTORE store = nullptr;
+    PCCERT_CONTEXT added = nullptr;
+};
 
 class UpdaterWindowsHttpsTest : public EngineFixture {
 protected:
@@ -65,8 +104,7 @@ protected:
 };
 
 // SSL_CERT_FILE names the throwaway authority, so the client hands it to curl as CAINFO and curl
-// checks the chain with the system's chain engine against that authority alone. Without a file,
-// checking is Schannel's own, which wine does not do: there only the default road is tried.
+// checks the chain with the system's chain engine against that authority alone.
 TEST_F(UpdaterWindowsHttpsTest, InstallsFromTheThrowawayAuthorityAndRefusesAnother) {
     const korvid::test::ScopedVariable certificateFile("SSL_CERT_FILE", utf8Text(authorityFile()));
     const std::string archive = ZipBuilder().file("Korvid/win_x64/Korvid.xpl", "new binary").bytes();
@@ -97,10 +135,12 @@ TEST_F(UpdaterWindowsHttpsTest, InstallsFromTheThrowawayAuthorityAndRefusesAnoth
     EXPECT_EQ(readFile(tree.binary()), "new binary");
 }
 
-// What a user's machine does: no file, the system's store through Schannel.
+// What a user's machine does: no file, the authority in the user's root store, Schannel's own
+// check. Wine's Schannel checks nothing itself, so under wine only the file case shows a refusal.
 TEST_F(UpdaterWindowsHttpsTest, InstallsThroughTheSystemsStoreByDefault) {
     const korvid::test::ScopedVariable certificateFile("SSL_CERT_FILE", std::nullopt);
     const korvid::test::ScopedVariable certificateFolder("SSL_CERT_DIR", std::nullopt);
+    const UserRootCertificate trusted(readFile(authorityFile()));
     const std::string archive = ZipBuilder().file("Korvid/win_x64/Korvid.xpl", "new binary").bytes();
     startAfresh("trusted");
     publishOverHttps("trusted", archive);
