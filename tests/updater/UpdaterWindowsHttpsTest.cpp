@@ -104,9 +104,12 @@ protected:
 };
 
 // SSL_CERT_FILE names the throwaway authority, so the client hands it to curl as CAINFO and curl
-// checks the chain with the system's chain engine against that authority alone.
+// checks the chain with the system's chain engine against that authority alone. The file's name
+// has a blank, an accent and a CJK letter, as a user's folder may.
 TEST_F(UpdaterWindowsHttpsTest, InstallsFromTheThrowawayAuthorityAndRefusesAnother) {
-    const korvid::test::ScopedVariable certificateFile("SSL_CERT_FILE", utf8Text(authorityFile()));
+    const auto authority = tree.rootPath() / pathFromUtf8("authority \xc3\xa9 \xe6\x9d\xb1.pem");
+    writeFile(authority, readFile(authorityFile()));
+    const korvid::test::ScopedVariable certificateFile("SSL_CERT_FILE", utf8Text(authority));
     const std::string archive = ZipBuilder().file("Korvid/win_x64/Korvid.xpl", "new binary").bytes();
     const std::string refusal = "failed: SSL peer certificate or SSH remote key was not OK";
 
