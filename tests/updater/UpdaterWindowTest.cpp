@@ -1,7 +1,9 @@
 #include "EngineFixture.h"
 
 #include "updater/ui/my_app.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include "simhost/XvfbServer.h"
 #endif
 
@@ -23,7 +25,11 @@ namespace {
 class UpdaterWindowTest : public EngineFixture {
 protected:
     UpdaterWindowTest() {
-#ifndef _WIN32
+#ifdef _WIN32
+        // GLFW frees the joystick library when it ends; wine's keeps a thread of its own running,
+        // which then faults in the freed code. Held here, the library stays until the process ends.
+        ::LoadLibraryW(L"xinput1_4.dll");
+#else
         simhost::XvfbServer::ensureDisplay();
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
 #endif
