@@ -44,4 +44,13 @@ make_prefix() {
 }
 
 make_prefix
-exec timeout -k 10 "$time_limit" wine "$@"
+# The program that starts a wine session hands its output to the session's own processes
+# (wineserver, services, the desktop), which live until the last program of the prefix ends; on
+# CTest's pipes CTest would wait for them. So the output goes through files, shown at the end.
+output="$(mktemp -d)"
+trap 'rm -rf "$output"' EXIT
+status=0
+timeout -k 10 "$time_limit" wine "$@" >"$output/stdout" 2>"$output/stderr" || status=$?
+cat "$output/stdout"
+cat "$output/stderr" >&2
+exit "$status"

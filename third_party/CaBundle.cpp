@@ -7,9 +7,15 @@
 namespace ca_bundle {
 namespace {
 
-std::optional<std::filesystem::path> variable(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') {
+// The names are ASCII.
+std::optional<std::filesystem::path> variable(std::string_view name) {
+#ifdef _WIN32
+    // The narrow environment is in the ANSI code page, which cannot hold every folder's name.
+    const wchar_t* value = _wgetenv(std::wstring(name.begin(), name.end()).c_str());
+#else
+    const char* value = std::getenv(std::string(name).c_str());
+#endif
+    if (value == nullptr || *value == 0) {
         return std::nullopt;
     }
     return std::filesystem::path(value);

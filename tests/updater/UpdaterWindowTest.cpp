@@ -1,7 +1,11 @@
 #include "EngineFixture.h"
 
-#include "simhost/XvfbServer.h"
 #include "updater/ui/my_app.h"
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "simhost/XvfbServer.h"
+#endif
 
 #include <gmock/gmock.h>
 
@@ -9,18 +13,26 @@
 #include <stb_image_write.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <set>
 
 namespace updater::test {
 namespace {
 
 // The real window under X (a private Xvfb when no display is set), one run per view, with a
-// screenshot saved under the build folder for a person to look at.
+// screenshot saved under the build folder for a person to look at. Under wine the wrapper names
+// the display and the software GL.
 class UpdaterWindowTest : public EngineFixture {
 protected:
     UpdaterWindowTest() {
+#ifdef _WIN32
+        // GLFW frees the joystick library when it ends; wine's keeps a thread of its own running,
+        // which then faults in the freed code. Held here, the library stays until the process ends.
+        ::LoadLibraryW(L"xinput1_4.dll");
+#else
         simhost::XvfbServer::ensureDisplay();
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+#endif
     }
 
     MyApp& app() {
@@ -30,8 +42,7 @@ protected:
         return *window;
     }
 
-    template <class Predicate>
-    void framesUntil(Predicate reached) {
+    template <class Predicate> void framesUntil(Predicate reached) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!reached() && std::chrono::steady_clock::now() < deadline) {
             app().frame();
@@ -60,7 +71,13 @@ protected:
         const auto folder = std::filesystem::path(KORVID_BUILD_DIR) / "screenshots";
         std::filesystem::create_directories(folder);
         const auto path = folder / ("updater-" + name + ".png");
-        ASSERT_NE(stbi_write_png(path.c_str(), width, height, 3, pixels.data(), width * 3), 0);
+        // Through a stream: stb's own file opening takes a narrow name, which Windows reads as ANSI.
+        std::ofstream file(path, std::ios::binary);
+        const auto write = [](void* out, void* data, int size) {
+            static_cast<std::ofstream*>(out)->write(static_cast<const char*>(data), size);
+        };
+        ASSERT_NE(stbi_write_png_to_func(write, &file, width, height, 3, pixels.data(), width * 3), 0);
+        ASSERT_TRUE(file.flush()) << path;
     }
 
     void publishUpdateWithChangeLogs() {
@@ -77,8 +94,8 @@ protected:
 };
 
 TEST_F(UpdaterWindowTest, Fetching) {
-    server.reply("/Korvid/versions.json", Reply{200, "application/json", R"({"versions":[]})", true,
-                                                std::chrono::milliseconds(1500)});
+    server.reply("/Korvid/versions.json",
+                 Reply{200, "application/json", R"({"versions":[]})", true, std::chrono::milliseconds(1500)});
     for (int i = 0; i < 10; ++i) {
         app().frame();
     }
