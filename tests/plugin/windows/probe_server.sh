@@ -23,12 +23,14 @@ case "$action" in
     port="$3"
     stop
     mkdir -p "$folder/www/api/dev"
-    echo ok >"$folder/www/api/dev/apicheck"
+    # The whole answer, with its length: Schannel would wait for the end of an unsized body.
+    printf 'HTTP/1.0 200 ok\r\nContent-Type: text/plain\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok' \
+      >"$folder/www/api/dev/apicheck"
     openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=localhost \
-      -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout "$folder/key.pem" -out "$folder/ca.pem" \
+      -addext subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:127.0.0.1 -keyout "$folder/key.pem" -out "$folder/ca.pem" \
       >/dev/null 2>&1
     # Detached from CTest's pipes, which it would otherwise wait on.
-    (cd "$folder/www" && exec setsid timeout 600 openssl s_server -quiet -WWW -accept "127.0.0.1:$port" \
+    (cd "$folder/www" && exec setsid timeout 600 openssl s_server -quiet -HTTP -accept "127.0.0.1:$port" \
       -cert "$folder/ca.pem" -key "$folder/key.pem" </dev/null >"$folder/probe-server.log" 2>&1) &
     echo $! >"$pid_file"
     for _ in $(seq 100); do
