@@ -1,5 +1,7 @@
 #include "simhost/CommandLine.h"
 
+#include "simhost/PathText.h"
+
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -33,8 +35,8 @@ using ValueOption = std::function<void(CommandLine&, const std::string&)>;
 
 const std::map<std::string, ValueOption>& valueOptions() {
     static const std::map<std::string, ValueOption> options = {
-        {"--plugin", [](CommandLine& line, const std::string& v) { line.plugins.emplace_back(v); }},
-        {"--root", [](CommandLine& line, const std::string& v) { line.host.root = v; }},
+        {"--plugin", [](CommandLine& line, const std::string& v) { line.plugins.push_back(pathFromUtf8(v)); }},
+        {"--root", [](CommandLine& line, const std::string& v) { line.host.root = pathFromUtf8(v); }},
         {"--size", [](CommandLine& line, const std::string& v) { parseSize(v, line.host); }},
         {"--xp-version", [](CommandLine& line, const std::string& v) { line.host.xpVersion = toInt(v); }},
         {"--language", [](CommandLine& line, const std::string& v) { line.host.language = toInt(v); }},
@@ -45,8 +47,8 @@ const std::map<std::string, ValueOption>& valueOptions() {
              if (line.host.uiScale <= 0.0f) throw std::invalid_argument("--ui-scale must be positive");
          }},
         {"--frames", [](CommandLine& line, const std::string& v) { line.frames = toInt(v); }},
-        {"--screenshot", [](CommandLine& line, const std::string& v) { line.screenshot = v; }},
-        {"--report", [](CommandLine& line, const std::string& v) { line.report = v; }},
+        {"--screenshot", [](CommandLine& line, const std::string& v) { line.screenshot = pathFromUtf8(v); }},
+        {"--report", [](CommandLine& line, const std::string& v) { line.report = pathFromUtf8(v); }},
     };
     return options;
 }
@@ -80,7 +82,7 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
         } else if (argument.starts_with("--") || !line.scenario.empty()) {
             throw std::invalid_argument("unexpected argument " + argument);
         } else {
-            line.scenario = argument;
+            line.scenario = pathFromUtf8(argument);
         }
     }
     return line;

@@ -2,19 +2,15 @@
 
 #include <memory>
 
-struct _XDisplay;
-
 namespace simhost {
-
-class XvfbServer;
 
 struct GlVersion {
     int major = 4;
     int minor = 6;
 };
 
-// A real OpenGL compatibility context (Mesa llvmpipe under X), 4.6 unless an older one is asked
-// for, current on the calling thread. One per process, as in the simulator.
+// A real OpenGL compatibility context (Mesa llvmpipe: GLX under X, WGL under wine), 4.6 unless an
+// older one is asked for, current on the calling thread. One per process, as in the simulator.
 class GlContext {
 public:
     static std::unique_ptr<GlContext> create(const GlVersion& version = {});
@@ -22,15 +18,11 @@ public:
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;
 
-    _XDisplay* display() const { return xDisplay; }
-
 private:
-    GlContext() = default;
+    struct System; // the window system's objects behind the context
+    explicit GlContext(std::unique_ptr<System> system);
 
-    std::shared_ptr<XvfbServer> server; // outlives the connection to it
-    _XDisplay* xDisplay = nullptr;
-    void* context = nullptr;
-    unsigned long pbuffer = 0;
+    std::unique_ptr<System> system;
 };
 
 } // namespace simhost

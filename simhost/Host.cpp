@@ -1,6 +1,7 @@
 #include "simhost/Host.h"
 
 #include "simhost/GlContext.h"
+#include "simhost/PathText.h"
 #include "simhost/PluginLibrary.h"
 #include "simhost/PngWriter.h"
 #include "simhost/Scene.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <utility>
 
@@ -27,12 +29,17 @@ constexpr std::size_t kIdentityBufferSize = 256;
 
 constexpr std::array<float, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
+// A folder of its own: create_directory answers true only to the one that made it.
 fs::path makeTemporaryRoot() {
-    std::string pattern = (fs::temp_directory_path() / "simhost-root-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary simulator root");
+    constexpr int kAttempts = 100;
+    std::random_device random;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        fs::path candidate = fs::temp_directory_path() / ("simhost-root-" + std::to_string(random()));
+        if (fs::create_directory(candidate)) {
+            return candidate;
+        }
     }
-    return pattern;
+    throw std::runtime_error("cannot make a temporary simulator root");
 }
 
 } // namespace
@@ -59,7 +66,7 @@ void Host::configure(const HostOptions& options) {
     settings = options;
     if (rootPath.empty()) {
         temporaryRoot = options.root.empty();
-        rootPath = temporaryRoot ? makeTemporaryRoot() : fs::absolute(options.root);
+        rootPath = (temporaryRoot ? makeTemporaryRoot() : fs::absolute(options.root)).make_preferred();
     }
     SimRoot::prepare(rootPath);
     if (options.withGl && !gl) {
@@ -510,7 +517,7 @@ nlohmann::json Host::describeDrawCallbacks() const {
         list.push_back({{"phase", entry.phase},
                         {"before", entry.before != 0},
                         {"owner", entry.owner},
-                        {"ownerFile", owner != nullptr ? owner->binary.filename().string() : std::string()}});
+                        {"ownerFile", owner != nullptr ? utf8FromPath(owner->binary.filename()) : std::string()}});
     }
     return list;
 }
@@ -519,14 +526,14 @@ nlohmann::json Host::report() const {
     nlohmann::json pluginList = nlohmann::json::array();
     for (const auto& record : plugins) {
         pluginList.push_back({{"id", record->id},
-                              {"file", record->binary.string()},
+                              {"file", utf8FromPath(record->binary)},
                               {"name", record->name},
                               {"signature", record->signature},
                               {"description", record->description},
                               {"startResult", record->startResult},
                               {"enableResult", record->enableResult}});
     }
-    return {{"root", rootPath.string()},
+    return {{"root", utf8FromPath(rootPath)},
             {"frames", frameCount},
             {"plugins", pluginList},
             {"menus", menus.describe()},

@@ -5,7 +5,8 @@
 
 namespace simhost {
 
-// One plug-in binary opened with dlopen, as the simulator opens it, and its five entry points.
+// One plug-in binary opened as the simulator opens it (dlopen, or LoadLibraryW by its UTF-16 path)
+// and its five entry points.
 class PluginLibrary {
 public:
     using StartFunction = int (*)(char*, char*, char*);
@@ -25,6 +26,14 @@ public:
     MessageFunction receiveMessage = nullptr;
 
 private:
+    // The system's part: throws std::runtime_error with the system's reason when the file does not load.
+    static void* open(const std::filesystem::path& file);
+    // Null when the library has no such symbol.
+    static void* symbol(void* handle, const char* name);
+    static void close(void* handle);
+
+    template <typename Function> Function resolve(const char* name) const;
+
     void* handle = nullptr;
 };
 

@@ -1,6 +1,10 @@
 #include "simhost/PngWriter.h"
 
+#include "simhost/PathText.h"
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+// File names are UTF-8 on Windows too.
+#define STBIW_WINDOWS_UTF8
 #include <stb_image_write.h>
 
 namespace simhost {
@@ -11,7 +15,7 @@ bool WriteBottomUpPng(const std::filesystem::path& file, int width, int height,
         std::filesystem::create_directories(file.parent_path());
     }
     stbi_flip_vertically_on_write(1);
-    return stbi_write_png(file.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+    return stbi_write_png(utf8FromPath(file).c_str(), width, height, 4, rgba.data(), width * 4) != 0;
 }
 
 } // namespace simhost

@@ -1,6 +1,8 @@
 #include "simhost/Scenario.h"
 
 #include "simhost/Host.h"
+#include "simhost/PathText.h"
+#include "simhost/SystemSteps.h"
 
 #include <fstream>
 #include <functional>
@@ -138,13 +140,14 @@ const std::map<std::string, StepKind>& stepKinds() {
         {"set", {2, 2, [](Host& host, const auto& args, const auto&) {
              return host.datarefs.setFromText(args[0], args[1]) ? std::string() : "cannot set dataref " + args[0];
          }}},
-        {"screenshot", {1, 1, [](Host& host, const auto& args, const auto&) {
-             return host.screenshot(args[0]) ? std::string() : "cannot write screenshot " + args[0];
+        // The file is the rest of the line, so its path may hold blanks.
+        {"screenshot", {1, 99, [](Host& host, const auto&, const std::string& rest) {
+             return host.screenshot(pathFromUtf8(rest)) ? std::string() : "cannot write screenshot " + rest;
          }}},
-        {"report", {1, 1, [](Host& host, const auto& args, const auto&) {
-             std::ofstream out(args[0]);
+        {"report", {1, 99, [](Host& host, const auto&, const std::string& rest) {
+             std::ofstream out(pathFromUtf8(rest));
              out << host.report().dump(2) << '\n';
-             return out ? std::string() : "cannot write report " + args[0];
+             return out ? std::string() : "cannot write report " + rest;
          }}},
         {"refuse-windows", {1, 1, [](Host& host, const auto& args, const auto&) {
              host.setRefuseWindows(onOff(args[0]));
@@ -153,6 +156,15 @@ const std::map<std::string, StepKind>& stepKinds() {
         {"disable", {0, 0, [](Host& host, const auto&, const auto&) {
              host.disablePlugins();
              return std::string();
+         }}},
+        {"fault", {1, 1, [](Host& host, const auto& args, const auto&) {
+             if (args[0] != "plugin" && args[0] != "host") {
+                 throw std::invalid_argument("takes plugin or host");
+             }
+             return RaiseAccessViolation(host, args[0] == "plugin");
+         }}},
+        {"clipboard", {1, 99, [](Host&, const auto&, const std::string& rest) {
+             return PutOnClipboard(rest);
          }}},
         {"enable", {0, 0, [](Host& host, const auto&, const auto&) {
              return host.enablePlugins() ? std::string() : std::string("a plug-in failed to enable");
@@ -166,7 +178,7 @@ const std::map<std::string, StepKind>& stepKinds() {
 Scenario Scenario::load(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) {
-        throw std::runtime_error("cannot read scenario " + file.string());
+        throw std::runtime_error("cannot read scenario " + utf8FromPath(file));
     }
     std::stringstream text;
     text << in.rdbuf();

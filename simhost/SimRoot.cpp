@@ -1,5 +1,7 @@
 #include "simhost/SimRoot.h"
 
+#include "simhost/PathText.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -9,7 +11,8 @@ namespace simhost {
 
 namespace {
 
-const fs::path kRobotoFont = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
+// Debian's fonts-roboto-unhinted, on the build machine (wine's Z: drive for the Windows build).
+const fs::path kRobotoFont = SIMHOST_UI_FONT;
 
 bool isInside(const fs::path& child, const fs::path& parent) {
     auto relative = fs::weakly_canonical(child).lexically_relative(fs::weakly_canonical(parent));
@@ -30,7 +33,7 @@ void SimRoot::prepare(const fs::path& root) {
 
 fs::path SimRoot::installPlugin(const fs::path& root, const fs::path& binary) {
     if (!fs::is_regular_file(binary)) {
-        throw std::runtime_error("no plug-in binary at " + binary.string());
+        throw std::runtime_error("no plug-in binary at " + utf8FromPath(binary));
     }
     fs::path pluginsFolder = root / "Resources" / "plugins";
     if (isInside(binary, pluginsFolder)) {
@@ -43,7 +46,8 @@ fs::path SimRoot::installPlugin(const fs::path& root, const fs::path& binary) {
 }
 
 fs::path SimRoot::aircraftPath(const fs::path& root, const std::string& aircraftFile) {
-    return root / "Aircraft" / "Laminar Research" / fs::path(aircraftFile).stem() / aircraftFile;
+    const fs::path file = pathFromUtf8(aircraftFile);
+    return root / "Aircraft" / "Laminar Research" / file.stem() / file;
 }
 
 } // namespace simhost

@@ -1,12 +1,14 @@
 // The simulator's plug-in interface, exported from simhost's process as the simulator exports it.
 #include "XPLM.h"
 #include "simhost/Host.h"
+#include "simhost/PathText.h"
 #include "simhost/SimRoot.h"
 
 #include <GL/glew.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 using simhost::Host;
@@ -16,6 +18,8 @@ namespace {
 // The simulator's text out-parameters are fixed-size buffers supplied by the caller.
 constexpr std::size_t kNameBuffer = 256;
 constexpr std::size_t kPathBuffer = 512;
+// Paths reach the plug-in in the system's own form, as with native paths enabled.
+constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
 
 void copyOut(char* buffer, const std::string& text, std::size_t capacity) {
     if (buffer == nullptr) {
@@ -86,21 +90,21 @@ void XPLMGetPluginInfo(XPLMPluginID inPlugin, char* outName, char* outFilePath, 
         return;
     }
     copyOut(outName, record->name, kNameBuffer);
-    copyOut(outFilePath, record->binary.string(), kPathBuffer);
+    copyOut(outFilePath, simhost::nativePathText(record->binary), kPathBuffer);
     copyOut(outSignature, record->signature, kNameBuffer);
     copyOut(outDescription, record->description, kNameBuffer);
 }
 
 void XPLMGetSystemPath(char* outSystemPath) {
-    std::string root = host().root().string();
-    if (root.empty() || root.back() != '/') {
-        root += '/';
+    std::string root = simhost::nativePathText(host().root());
+    if (root.empty() || root.back() != kSeparator) {
+        root += kSeparator;
     }
     copyOut(outSystemPath, root, kPathBuffer);
 }
 
 char* XPLMExtractFileAndPath(char* inFullPath) {
-    char* separator = std::strrchr(inFullPath, '/');
+    char* separator = std::strrchr(inFullPath, kSeparator);
     if (separator == nullptr) {
         return inFullPath;
     }
@@ -111,7 +115,7 @@ char* XPLMExtractFileAndPath(char* inFullPath) {
 void XPLMGetNthAircraftModel(int inIndex, char* outFileName, char* outPath) {
     std::string file = inIndex == XPLM_USER_AIRCRAFT ? host().options().aircraft : "";
     copyOut(outFileName, file, kNameBuffer);
-    copyOut(outPath, file.empty() ? "" : simhost::SimRoot::aircraftPath(host().root(), file).string(), kPathBuffer);
+    copyOut(outPath, file.empty() ? "" : simhost::nativePathText(simhost::SimRoot::aircraftPath(host().root(), file)), kPathBuffer);
 }
 
 void XPLMDebugString(const char* inString) { host().addDebugString(inString); }

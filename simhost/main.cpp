@@ -2,6 +2,8 @@
 // reports what it saw.
 #include "simhost/CommandLine.h"
 #include "simhost/Host.h"
+#include "simhost/PathText.h"
+#include "simhost/ProgramArguments.h"
 #include "simhost/Scenario.h"
 
 #include <fstream>
@@ -35,12 +37,12 @@ int run(const simhost::CommandLine& line) {
     if (!line.scenario.empty()) {
         std::string error = simhost::Scenario::load(line.scenario).run(host);
         if (!error.empty()) {
-            std::cerr << "simhost: " << line.scenario.string() << ", " << error << '\n';
+            std::cerr << "simhost: " << simhost::utf8FromPath(line.scenario) << ", " << error << '\n';
             exitCode = exitCode == ok ? badStep : exitCode;
         }
     }
     if (!line.screenshot.empty() && !host.screenshot(line.screenshot)) {
-        std::cerr << "simhost: cannot write " << line.screenshot << '\n';
+        std::cerr << "simhost: cannot write " << simhost::utf8FromPath(line.screenshot) << '\n';
     }
     host.stopPlugins();
     writeReport(line);
@@ -52,7 +54,7 @@ int run(const simhost::CommandLine& line) {
 int main(int argc, char** argv) {
     simhost::CommandLine line;
     try {
-        line = simhost::CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
+        line = simhost::CommandLine::parse(simhost::ProgramArguments(argc, argv));
     } catch (const std::exception& error) {
         std::cerr << "simhost: " << error.what() << '\n' << simhost::CommandLine::usage();
         return badUsage;

@@ -71,10 +71,8 @@ public:
     }
     // Ctrl+V, down and up, as the simulator sends it.
     SimhostScenario& paste() { return line("key 22 12 86").line("key 22 20 86"); }
-    SimhostScenario& screenshot(const std::filesystem::path& file) {
-        return line("screenshot " + SimhostRun::utf8(file));
-    }
-    SimhostScenario& report(const std::filesystem::path& file) { return line("report " + SimhostRun::utf8(file)); }
+    SimhostScenario& screenshot(const std::filesystem::path& file) { return line("screenshot " + Utf8Text(file)); }
+    SimhostScenario& report(const std::filesystem::path& file) { return line("report " + Utf8Text(file)); }
     SimhostScenario& line(const std::string& step) {
         text << step << '\n';
         return *this;
@@ -125,14 +123,14 @@ struct OverlayRoot {
 
     static OverlayRoot fresh(const std::string& name) {
         OverlayRoot root{freshFolder("overlay-" + name)};
-        std::filesystem::create_directories(root.pluginSource() / SimhostRun::kPlatformFolder);
+        std::filesystem::create_directories(root.pluginSource() / kPluginPlatformFolder);
         std::filesystem::create_directories(root.pluginSource() / "presets");
         std::filesystem::copy_file(SimhostRun::pluginBinary(), root.plugin());
         return root;
     }
 
     std::filesystem::path pluginSource() const { return folder / "plugin/Korvid"; }
-    std::filesystem::path plugin() const { return pluginSource() / SimhostRun::kPlatformFolder / "Korvid.xpl"; }
+    std::filesystem::path plugin() const { return pluginSource() / kPluginPlatformFolder / "Korvid.xpl"; }
     std::filesystem::path sim() const { return folder / "sim"; }
     std::filesystem::path customPresets() const { return sim() / "Output/preferences/Korvid/presets"; }
     std::filesystem::path shot(const std::string& name) const { return folder / "shots" / name; }
@@ -155,16 +153,16 @@ struct OverlayRoot {
     SimhostRun run(const std::string& steps, std::vector<std::string> arguments = {}) const {
         std::filesystem::create_directories(folder / "shots");
         write(folder / "scenario.txt", steps);
-        arguments.insert(arguments.begin(), {"--plugin", SimhostRun::utf8(plugin())});
-        arguments.push_back(SimhostRun::utf8(folder / "scenario.txt"));
+        arguments.insert(arguments.begin(), {"--plugin", Utf8Text(plugin())});
+        arguments.push_back(Utf8Text(folder / "scenario.txt"));
         return SimhostRun::run(sim(), arguments);
     }
 
     // The simulator's own frame: the same scene with no plug-in loaded.
     Picture sceneWithoutPlugin(const std::vector<std::string>& arguments = {}) const {
-        write(folder / "bare.txt", "frames 2\nscreenshot " + SimhostRun::utf8(shot("bare.png")) + "\n");
+        write(folder / "bare.txt", "frames 2\nscreenshot " + Utf8Text(shot("bare.png")) + "\n");
         std::vector<std::string> bare = arguments;
-        bare.push_back(SimhostRun::utf8(folder / "bare.txt"));
+        bare.push_back(Utf8Text(folder / "bare.txt"));
         std::filesystem::create_directories(folder / "shots");
         SimhostRun::run(folder / "bare-sim", bare);
         return Picture::load(shot("bare.png"));

@@ -59,7 +59,7 @@ TEST(WindowsPaste, TextPastedIntoThePresetNameSavesAndListsAPresetOfThatExactNam
 
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(root.customPresets())) {
-        files.push_back(SimhostRun::utf8(entry.path().filename()));
+        files.push_back(korvid::test::Utf8Text(entry.path().filename()));
     }
     EXPECT_EQ(files, std::vector<std::string>{kPastedName + ".kvd.json"});
     // Saved, then chosen from the list the save refreshed: the listing holds it under that name.
@@ -67,10 +67,11 @@ TEST(WindowsPaste, TextPastedIntoThePresetNameSavesAndListsAPresetOfThatExactNam
     const auto saved = pathsAfter(messages, "Preset saved to ");
     ASSERT_EQ(saved.size(), 1u);
     const fs::path file = root.customPresets() / fromUtf8(kPastedName + ".kvd.json");
-    EXPECT_TRUE(fs::equivalent(saved[0], file)) << SimhostRun::utf8(saved[0]);
+    EXPECT_TRUE(fs::equivalent(saved[0], file)) << korvid::test::Utf8Text(saved[0]);
     const auto loaded = pathsAfter(messages, "Loading preset ");
     ASSERT_FALSE(loaded.empty());
-    EXPECT_TRUE(fs::exists(loaded.back()) && fs::equivalent(loaded.back(), file)) << SimhostRun::utf8(loaded.back());
+    EXPECT_TRUE(fs::exists(loaded.back()) && fs::equivalent(loaded.back(), file))
+        << korvid::test::Utf8Text(loaded.back());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -132,15 +133,15 @@ protected:
 
     SimhostRun run(const fs::path& simulator, const std::string& steps) const {
         std::ofstream(simulator / "scenario.txt") << steps;
-        return SimhostRun::run(simulator, {"--plugin", SimhostRun::utf8(SimhostRun::updateServedPluginBinary()),
-                                           SimhostRun::utf8(simulator / "scenario.txt")});
+        return SimhostRun::run(simulator, {"--plugin", korvid::test::Utf8Text(SimhostRun::updateServedPluginBinary()),
+                                           korvid::test::Utf8Text(simulator / "scenario.txt")});
     }
 
     // Where the bar's action shows at enable, found in a run of its own.
     ColourArea shownAction() const {
         const auto simulator = korvid::test::freshFolder("hand-over-shown");
         const auto shot = simulator / "frame.png";
-        EXPECT_EQ(run(simulator, "frames 3\nscreenshot " + SimhostRun::utf8(shot) + "\n").exitCode, 0);
+        EXPECT_EQ(run(simulator, "frames 3\nscreenshot " + korvid::test::Utf8Text(shot) + "\n").exitCode, 0);
         const Picture picture = Picture::load(shot);
         if (picture.empty()) {
             ADD_FAILURE() << "no screenshot";
@@ -163,7 +164,7 @@ protected:
     void expectFilesWrittenAndQuitBegunOnce(const SimhostRun& clicked) const {
         for (const auto& file : {root / "Output/preferences/Korvid/config.json", pluginFolder() / "last.kvd.json",
                                  root / "Output/preferences/Korvid/quick_presets.json"}) {
-            EXPECT_TRUE(fs::is_regular_file(file)) << SimhostRun::utf8(file);
+            EXPECT_TRUE(fs::is_regular_file(file)) << korvid::test::Utf8Text(file);
         }
         const auto& begun = clicked.report["simulatorCommands"];
         EXPECT_EQ(std::count(begun.begin(), begun.end(), "sim/operation/quit"), 1) << begun.dump();
@@ -210,7 +211,7 @@ TEST_F(WindowsHandOver, WithoutAProgramLogsWhyAndTheSimulatorQuits) {
     ASSERT_EQ(errors.size(), 1u);
     // The path and the system's code for a missing file.
     EXPECT_TRUE(errors[0].starts_with("updater:error Cannot start the updater ")) << errors[0];
-    EXPECT_NE(errors[0].find(SimhostRun::utf8(fs::path("updater") / "windows" / "korvid_updater.exe")),
+    EXPECT_NE(errors[0].find(korvid::test::Utf8Text(fs::path("updater") / "windows" / "korvid_updater.exe")),
               std::string::npos)
         << errors[0];
     EXPECT_NE(errors[0].find(" 2"), std::string::npos) << errors[0];

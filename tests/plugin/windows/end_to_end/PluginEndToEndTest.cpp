@@ -24,13 +24,13 @@ fs::path writeScenario(const fs::path& folder, const std::string& text) {
 }
 
 SimhostRun runPlugin(const fs::path& root, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--plugin", SimhostRun::utf8(SimhostRun::pluginBinary())});
+    arguments.insert(arguments.begin(), {"--plugin", korvid::test::Utf8Text(SimhostRun::pluginBinary())});
     return SimhostRun::run(root, arguments);
 }
 
 TEST(WindowsPluginEndToEnd, NormalRunNamesThePluginAndLogsEachEntryPointInOrder) {
     const auto root = korvid::test::freshFolder("normal");
-    const auto run = runPlugin(root, {SimhostRun::utf8(writeScenario(root, "frames 2\nmenu Korvid\n"))});
+    const auto run = runPlugin(root, {korvid::test::Utf8Text(writeScenario(root, "frames 2\nmenu Korvid\n"))});
 
     ASSERT_EQ(run.exitCode, 0);
     const auto& plugin = run.report["plugins"][0];
@@ -77,7 +77,7 @@ TEST(WindowsPluginEndToEnd, StartWithoutGlContextFailsAndLeavesNothingBehind) {
 TEST(WindowsPluginEndToEnd, TheOverlayOverTheProcessedSceneLooksAsOnLinux) {
     const auto root = korvid::test::freshFolder("picture");
     const auto shot = root / "overlay.png";
-    const auto run = runPlugin(root, {"--screenshot", SimhostRun::utf8(shot), KORVID_OVERLAY_SCENE});
+    const auto run = runPlugin(root, {"--screenshot", korvid::test::Utf8Text(shot), KORVID_OVERLAY_SCENE});
     ASSERT_EQ(run.exitCode, 0);
 
     const Picture linux = Picture::load(fs::path(KORVID_LINUX_REFERENCE_DIR) / "overlay.png");
@@ -125,7 +125,7 @@ std::string firstBytes(const fs::path& file, std::size_t count) {
 TEST_P(WindowsPluginFault, OnlyThePluginsOwnFaultLeavesADump) {
     const auto root = korvid::test::freshFolder(std::string("fault-") + GetParam().where);
     const auto run = runPlugin(
-        root, {SimhostRun::utf8(writeScenario(root, std::string("frames 2\nfault ") + GetParam().where + "\n"))});
+        root, {korvid::test::Utf8Text(writeScenario(root, std::string("frames 2\nfault ") + GetParam().where + "\n"))});
 
     EXPECT_NE(run.exitCode, 0);
     const auto dumps = filesIn(run.pluginFolder() / "dumps");
@@ -133,7 +133,7 @@ TEST_P(WindowsPluginFault, OnlyThePluginsOwnFaultLeavesADump) {
     ASSERT_GE(lines.size(), 2u);
     if (GetParam().dumped) {
         ASSERT_EQ(dumps.size(), 1u);
-        EXPECT_TRUE(SimhostRun::utf8(dumps[0].filename()).ends_with("_dump.dmp")) << dumps[0];
+        EXPECT_TRUE(korvid::test::Utf8Text(dumps[0].filename()).ends_with("_dump.dmp")) << dumps[0];
         EXPECT_EQ(firstBytes(dumps[0], 4), "MDMP");
         EXPECT_EQ(lines[lines.size() - 2], "plugin:critical Crash detected, cleaning up...");
         EXPECT_EQ(lines.back(), "logger:info End of log");

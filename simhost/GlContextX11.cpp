@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace simhost {
 
@@ -58,15 +59,41 @@ GLXFBConfig chooseConfig(Display* display) {
 
 } // namespace
 
+// The display, context and pbuffer, released in the reverse order; a private server outlives them.
+struct GlContext::System {
+    std::shared_ptr<XvfbServer> server;
+    Display* display = nullptr;
+    GLXContext context = nullptr;
+    GLXPbuffer pbuffer = 0;
+
+    ~System() {
+        if (display == nullptr) {
+            return;
+        }
+        glXMakeContextCurrent(display, None, None, nullptr);
+        if (pbuffer != 0) {
+            glXDestroyPbuffer(display, pbuffer);
+        }
+        if (context != nullptr) {
+            glXDestroyContext(display, context);
+        }
+        XCloseDisplay(display);
+    }
+};
+
+GlContext::GlContext(std::unique_ptr<System> system) : system(std::move(system)) {}
+
+GlContext::~GlContext() = default;
+
 std::unique_ptr<GlContext> GlContext::create(const GlVersion& version) {
     selectSoftwareGl(version);
-    std::unique_ptr<GlContext> result(new GlContext());
-    result->server = XvfbServer::ensureDisplay();
-    result->xDisplay = XOpenDisplay(nullptr);
-    if (result->xDisplay == nullptr) {
+    auto system = std::make_unique<System>();
+    system->server = XvfbServer::ensureDisplay();
+    system->display = XOpenDisplay(nullptr);
+    if (system->display == nullptr) {
         throw std::runtime_error("cannot open the X display");
     }
-    GLXFBConfig config = chooseConfig(result->xDisplay);
+    GLXFBConfig config = chooseConfig(system->display);
 
     auto createContext = reinterpret_cast<CreateContextAttribs>(
         glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
@@ -80,37 +107,22 @@ std::unique_ptr<GlContext> GlContext::create(const GlVersion& version) {
                                      GLX_CONTEXT_PROFILE_MASK_ARB,
                                      GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB,
                                      None};
-    GLXContext context = createContext(result->xDisplay, config, nullptr, True, contextAttributes);
-    if (context == nullptr) {
+    system->context = createContext(system->display, config, nullptr, True, contextAttributes);
+    if (system->context == nullptr) {
         throw std::runtime_error("cannot create an OpenGL " + std::to_string(version.major) + "." +
                                  std::to_string(version.minor) + " compatibility context");
     }
-    result->context = context;
 
     const int pbufferAttributes[] = {GLX_PBUFFER_WIDTH, 16, GLX_PBUFFER_HEIGHT, 16, None};
-    result->pbuffer = glXCreatePbuffer(result->xDisplay, config, pbufferAttributes);
-    if (!glXMakeContextCurrent(result->xDisplay, result->pbuffer, result->pbuffer, context)) {
+    system->pbuffer = glXCreatePbuffer(system->display, config, pbufferAttributes);
+    if (!glXMakeContextCurrent(system->display, system->pbuffer, system->pbuffer, system->context)) {
         throw std::runtime_error("cannot make the OpenGL context current");
     }
     glewExperimental = GL_TRUE;
     if (glewInit() != GLEW_OK) {
         throw std::runtime_error("cannot load OpenGL entry points");
     }
-    return result;
-}
-
-GlContext::~GlContext() {
-    if (xDisplay == nullptr) {
-        return;
-    }
-    glXMakeContextCurrent(xDisplay, None, None, nullptr);
-    if (pbuffer != 0) {
-        glXDestroyPbuffer(xDisplay, pbuffer);
-    }
-    if (context != nullptr) {
-        glXDestroyContext(xDisplay, static_cast<GLXContext>(context));
-    }
-    XCloseDisplay(xDisplay);
+    return std::unique_ptr<GlContext>(new GlContext(std::move(system)));
 }
 
 } // namespace simhost

@@ -1,0 +1,146 @@
+// simhost.exe under wine: the program, its "XPLM_64.dll" and a plug-in DLL, run from roots whose
+// path holds a blank and letters outside any ANSI code page.
+#include "fixtures/Picture.h"
+#include "fixtures/SimhostRun.h"
+#include "foundation/Utilities.h"
+#include "simhost/probe_plugin/ProbePlugin.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+namespace fs = std::filesystem;
+using korvid::test::SimhostRun;
+
+namespace {
+
+constexpr int kAccessViolation = static_cast<int>(0xC0000005);
+constexpr int kBadStep = 2;
+
+// The case's simulator root, below a folder named with a blank, accents and CJK letters.
+fs::path awkwardRoot(const std::string& name) {
+    return fs::absolute(korvid::test::freshFolder(name)) / util::PathFromUtf8("Prüfung 東京 x") / "root";
+}
+
+fs::path writeScenario(const fs::path& root, const std::string& text) {
+    fs::create_directories(root);
+    const fs::path file = root.parent_path() / "scenario é.txt";
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+}
+
+SimhostRun runScenario(const fs::path& root, const std::string& text, std::vector<std::string> arguments = {}) {
+    arguments.push_back(korvid::test::Utf8Text(writeScenario(root, text)));
+    return SimhostRun::run(root, std::move(arguments));
+}
+
+std::vector<std::string> withProbe(std::vector<std::string> arguments = {}) {
+    arguments.insert(arguments.end(), {"--no-gl", "--plugin", KORVID_PROBE_PLUGIN});
+    return arguments;
+}
+
+fs::path probeFolder(const fs::path& root) {
+    return root / "Resources" / "plugins" / "ProbePlugin";
+}
+
+std::vector<fs::path> filesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(folder, missing)) {
+        files.push_back(entry.path());
+    }
+    return files;
+}
+
+std::string firstBytes(const fs::path& file, std::size_t count) {
+    std::string bytes(count, '\0');
+    std::ifstream(file, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(count));
+    return bytes;
+}
+
+} // namespace
+
+TEST(SimhostWindows, RunsAScenarioWithWglAndWritesReportAndScreenshots) {
+    const fs::path root = awkwardRoot("scenario");
+    const fs::path stepShot = root.parent_path() / "step 東京.png";
+    const fs::path endShot = root.parent_path() / "end ü.png";
+    auto run = runScenario(root, "frames 2\nscreenshot " + korvid::test::Utf8Text(stepShot) + "\nframes 1\n",
+                           {"--screenshot", korvid::test::Utf8Text(endShot)});
+
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.report.value("root", ""), util::Utf8FromPath(root.lexically_normal().make_preferred()));
+    EXPECT_EQ(run.report.value("frames", 0), 3);
+    for (const fs::path& shot : {stepShot, endShot}) {
+        auto picture = korvid::test::Picture::load(shot);
+        ASSERT_EQ(picture.width, 1280) << util::Utf8FromPath(shot);
+        ASSERT_EQ(picture.height, 800);
+        // The test card as the 4.6 compatibility context draws it: the white bar top left, the
+        // red one of the third band, the sky bottom right.
+        EXPECT_EQ(picture.at(10, 790), (korvid::test::Rgb{255, 255, 255}));
+        EXPECT_EQ(picture.at(10, 300), (korvid::test::Rgb{255, 0, 0}));
+        EXPECT_EQ(picture.at(1270, 10), (korvid::test::Rgb{110, 160, 220}));
+    }
+}
+
+TEST(SimhostWindows, PluginLoadsByItsUnicodePathAndGetsDriveLetterPaths) {
+    const fs::path root = awkwardRoot("paths");
+    auto run = runScenario(root, "frames 1\n", withProbe());
+
+    ASSERT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.report["plugins"].size(), 1u);
+    const auto& plugin = run.report["plugins"][0];
+    EXPECT_EQ(plugin.value("name", ""), probe_plugin::kName);
+    EXPECT_EQ(plugin.value("startResult", 0), 1);
+    EXPECT_EQ(plugin.value("enableResult", 0), 1);
+    const std::string nativeRoot = util::Utf8FromPath(root.lexically_normal().make_preferred());
+    const std::string binary = nativeRoot + "\\Resources\\plugins\\ProbePlugin\\win_x64\\ProbePlugin.xpl";
+    EXPECT_EQ(plugin.value("file", ""), binary);
+    EXPECT_THAT(run.report["debugStrings"],
+                testing::IsSupersetOf({std::string(probe_plugin::kSystemPathLine) + nativeRoot + "\\",
+                                       std::string(probe_plugin::kPluginPathLine) + binary}));
+    EXPECT_TRUE(std::regex_search(nativeRoot, std::regex("^[A-Z]:\\\\"))) << nativeRoot;
+}
+
+TEST(SimhostWindows, ClipboardStepGivesThePluginTheExactText) {
+    const std::vector<std::string> texts = {"Café crème, déjà vu", "Ελληνικά γράμματα", "東京タワーの夜景",
+                                            "Prüfung 😀 end"};
+    std::string scenario;
+    for (const auto& text : texts) {
+        scenario += "clipboard " + text + "\nmessage " + std::to_string(probe_plugin::kPasteMessage) + " 0\n";
+    }
+    auto run = runScenario(awkwardRoot("clipboard"), scenario, withProbe());
+
+    ASSERT_EQ(run.exitCode, 0);
+    std::vector<std::string> pasted;
+    for (const std::string line : run.report["debugStrings"]) {
+        if (line.starts_with(probe_plugin::kClipboardLine)) {
+            pasted.push_back(line.substr(std::string(probe_plugin::kClipboardLine).size()));
+        }
+    }
+    EXPECT_EQ(pasted, texts);
+    EXPECT_EQ(util::GetClipboard(), texts.back());
+}
+
+TEST(SimhostWindows, FaultInThePluginWritesOneDumpAndFaultInTheHostNone) {
+    const fs::path pluginRoot = awkwardRoot("fault-plugin");
+    auto inPlugin = runScenario(pluginRoot, "frames 1\nfault plugin\nframes 1\n", withProbe());
+    EXPECT_EQ(inPlugin.exitCode, kAccessViolation);
+    auto dumps = filesIn(probeFolder(pluginRoot) / "dumps");
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_TRUE(util::Utf8FromPath(dumps[0].filename()).ends_with("_dump.dmp"));
+    EXPECT_EQ(firstBytes(dumps[0], 4), "MDMP");
+    EXPECT_TRUE(fs::exists(probeFolder(pluginRoot) / probe_plugin::kCrashMarker));
+
+    const fs::path hostRoot = awkwardRoot("fault-host");
+    auto inHost = runScenario(hostRoot, "frames 1\nfault host\nframes 1\n", withProbe());
+    EXPECT_EQ(inHost.exitCode, kAccessViolation);
+    EXPECT_TRUE(filesIn(probeFolder(hostRoot) / "dumps").empty());
+    EXPECT_FALSE(fs::exists(probeFolder(hostRoot) / probe_plugin::kCrashMarker));
+}
+
+TEST(SimhostWindows, FaultStepNeedsPluginOrHostAndAPluginToFaultIn) {
+    EXPECT_EQ(runScenario(awkwardRoot("fault-word"), "fault sideways\n", withProbe()).exitCode, kBadStep);
+    EXPECT_EQ(runScenario(awkwardRoot("fault-alone"), "fault plugin\n", {"--no-gl"}).exitCode, kBadStep);
+}
