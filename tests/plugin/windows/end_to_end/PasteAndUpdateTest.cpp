@@ -209,12 +209,14 @@ TEST_F(WindowsHandOver, WithoutAProgramLogsWhyAndTheSimulatorQuits) {
         }
     }
     ASSERT_EQ(errors.size(), 1u);
-    // The path and the system's code for a missing file.
-    EXPECT_TRUE(errors[0].starts_with("updater:error Cannot start the updater ")) << errors[0];
-    EXPECT_NE(errors[0].find(korvid::test::Utf8Text(fs::path("updater") / "windows" / "korvid_updater.exe")),
-              std::string::npos)
+    // The program's path, then the system's code and text for a missing file.
+    const std::string start = "updater:error Cannot start the updater ";
+    const auto reasonAt = errors[0].find(": error 2: ");
+    ASSERT_TRUE(errors[0].starts_with(start) && reasonAt != std::string::npos) << errors[0];
+    EXPECT_EQ(fromUtf8(errors[0].substr(start.size(), reasonAt - start.size())).lexically_normal(),
+              updater().lexically_normal())
         << errors[0];
-    EXPECT_NE(errors[0].find(" 2"), std::string::npos) << errors[0];
+    EXPECT_GT(errors[0].size(), reasonAt + std::string(": error 2: ").size()) << errors[0];
 }
 
 } // namespace
