@@ -32,8 +32,17 @@ function(korvid_windows_test name)
 endfunction()
 include(GoogleTest)
 
+# The plug-in, from the Linux tree's lists (their WIN32 branches).
+include(cmake/Korvid.cmake)
+
 add_subdirectory(sdk)
 add_subdirectory(platform/windows)
+add_subdirectory(foundation)
+add_subdirectory(gfx)
+add_subdirectory(kwui)
+add_subdirectory(ui)
+add_subdirectory(plugin)
+add_subdirectory(resources)
 add_subdirectory(tests/platform/windows)
 add_subdirectory(updater)
 add_subdirectory(tests/updater)

@@ -1,20 +1,15 @@
 #include "foundation/AtomicFileWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "updater/util/native_files.h"
 
 #include <atomic>
-#include <cerrno>
 #include <string>
 
 namespace util {
 
-namespace {
+namespace files = updater::native_files;
 
-std::error_code lastError() {
-    return {errno, std::generic_category()};
-}
+namespace {
 
 // A symbolic link is written through, as writing the file in place would do.
 std::filesystem::path resolvedTarget(const std::filesystem::path& target) {
@@ -50,74 +45,56 @@ std::error_code AtomicFileWriter::createUniqueTemporary() {
     constexpr int kAttempts = 100;
     std::error_code error;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const std::string name = "." + target.filename().string() + "." + std::to_string(getpid()) + "-" +
-                                 std::to_string(temporaryCounter++) + ".tmp";
+        std::u8string name = u8"." + target.filename().u8string() + u8".";
+        const std::string unique = std::to_string(processId()) + "-" + std::to_string(temporaryCounter++) + ".tmp";
+        name.append(unique.begin(), unique.end());
         const auto candidate = target.parent_path() / name;
-        // 0666 lets the umask decide, as for any newly written file.
-        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
+        file = files::createExclusive(candidate, error);
+        if (!error) {
             temporary = candidate;
             return {};
         }
-        error = lastError();
-        if (errno != EEXIST) {
+        file = -1;
+        if (error != std::errc::file_exists) {
             break;
         }
     }
     return error;
 }
 
-void AtomicFileWriter::keepTargetPermissions() {
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        ::fchmod(fd, existing.st_mode & 07777);
-    }
-}
-
 std::error_code AtomicFileWriter::write(std::string_view content) {
-    while (!content.empty()) {
-        const ssize_t written = ::write(fd, content.data(), content.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return lastError();
-        }
-        content.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
+    return files::writeAll(file, content);
 }
 
 std::error_code AtomicFileWriter::commit() {
-    if (::fsync(fd) != 0) {
-        return lastError();
+    if (auto error = flushToDisk()) {
+        return error;
     }
     if (auto error = close()) {
         return error;
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        return lastError();
+    // A plain rename fails over an existing file on Windows; this replaces it in one step.
+    if (auto error = files::replacingMove(temporary, target)) {
+        return error;
     }
     temporary.clear();
     return {};
 }
 
 std::error_code AtomicFileWriter::close() {
-    const int closing = fd;
-    fd = -1;
-    if (::close(closing) != 0) {
-        return lastError();
-    }
-    return {};
+    const std::intptr_t closing = file;
+    file = -1;
+    return files::close(closing);
 }
 
 void AtomicFileWriter::discard() {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
+    if (file != -1) {
+        files::close(file);
+        file = -1;
     }
     if (!temporary.empty()) {
-        ::unlink(temporary.c_str());
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
         temporary.clear();
     }
 }

@@ -1,6 +1,7 @@
 #include "foundation/HttpClient.h"
 
 #include "foundation/Logger.h"
+#include "foundation/Utilities.h"
 
 #include <curl/curl.h>
 
@@ -42,8 +43,8 @@ HttpClient::HttpClient(std::filesystem::path caFile, const std::vector<std::file
     }
     trust = ca_bundle::find(caBundlePlaces);
     if (trust) {
-        logger::log(logger::Level::info, "http", "Trusting the certificates in {} ({})", trust->path.string(),
-                    trust->source);
+        logger::log(logger::Level::info, "http", "Trusting the certificates in {} ({})",
+                    util::Utf8FromPath(trust->path), trust->source);
     } else {
         missingTrust = ca_bundle::missingMessage(caBundlePlaces);
         logger::log(logger::Level::warn, "http", "HTTPS is off: {}", missingTrust);
@@ -75,7 +76,9 @@ HttpClient::Response HttpClient::get(const std::string& url, std::chrono::millis
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (trust) {
-        curl_easy_setopt(curl, trust->isDirectory ? CURLOPT_CAPATH : CURLOPT_CAINFO, trust->path.c_str());
+        // libcurl takes UTF-8 text; a path's c_str() is UTF-16 on Windows.
+        const std::string trustPath = util::Utf8FromPath(trust->path);
+        curl_easy_setopt(curl, trust->isDirectory ? CURLOPT_CAPATH : CURLOPT_CAINFO, trustPath.c_str());
     }
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToBody);

@@ -14,8 +14,7 @@ namespace {
 
 constexpr std::size_t kKeptOlderFiles = 9;
 
-constexpr std::array<std::string_view, 6> kLevelNames = {"trace", "debug", "info",
-                                                         "warn",  "error", "critical"};
+constexpr std::array<std::string_view, 6> kLevelNames = {"trace", "debug", "info", "warn", "error", "critical"};
 
 std::int64_t lastWriteSeconds(const fs::directory_entry& entry) {
     auto written = fs::last_write_time(entry.path());
@@ -40,7 +39,7 @@ void LogService::init(const fs::path& folder, Level threshold) {
     }
     pruneFolder(folder);
 
-    logFilePath = (folder / (util::GetLocalTimeStamp() + "-log.txt")).string();
+    logFilePath = folder / (util::GetLocalTimeStamp() + "-log.txt");
     std::ofstream opened(logFilePath, std::ios::out | std::ios::trunc);
     stream = std::move(opened);
 
@@ -55,7 +54,7 @@ void LogService::init(const fs::path& folder, Level threshold) {
 void LogService::pruneFolder(const fs::path& folder) {
     std::map<std::int64_t, fs::path> byAge;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (!entry.is_regular_file() || entry.path().filename().string().starts_with(".")) {
+        if (!entry.is_regular_file() || entry.path().filename().native().starts_with('.')) {
             continue;
         }
         auto key = lastWriteSeconds(entry);
@@ -85,12 +84,10 @@ void LogService::teardown() {
     initialized = false;
 }
 
-void LogService::writeLine(Level level, const char* category, std::time_t when,
-                           const std::string& message) {
+void LogService::writeLine(Level level, const char* category, std::time_t when, const std::string& message) {
     std::tm local{};
-    localtime_r(&when, &local);
-    std::string line =
-        fmt::format("[{:%H.%M.%S}] [{}:{}] {}", local, category, levelName(level), message);
+    util::ToLocalTime(when, local);
+    std::string line = fmt::format("[{:%H.%M.%S}] [{}:{}] {}", local, category, levelName(level), message);
     writeToStream(line, stream, level > Level::debug);
 }
 
@@ -111,8 +108,12 @@ LogService::~LogService() {
     }
 }
 
-void init(const fs::path& folder) { instance().init(folder, Level::debug); }
+void init(const fs::path& folder) {
+    instance().init(folder, Level::debug);
+}
 
-void teardown() { instance().teardown(); }
+void teardown() {
+    instance().teardown();
+}
 
 } // namespace logger

@@ -39,7 +39,7 @@ public:
 
     bool isInitialized() const { return initialized; }
     Level threshold() const { return minLevel; }
-    const std::string& currentLogFile() const { return logFilePath; }
+    const std::filesystem::path& currentLogFile() const { return logFilePath; }
 
     ~LogService();
 
@@ -52,7 +52,7 @@ private:
 
     bool initialized = false;
     Level minLevel = Level::debug;
-    std::string logFilePath;
+    std::filesystem::path logFilePath;
     std::ofstream stream;
 };
 
@@ -61,10 +61,11 @@ using Level = LogService::Level;
 void init(const std::filesystem::path& folder);
 void teardown();
 
-inline LogService& instance() { return Singleton<LogService>::getInstance(); }
+inline LogService& instance() {
+    return Singleton<LogService>::getInstance();
+}
 
-template <typename... Args>
-void log(Level level, const char* category, std::string_view format, const Args&... args) {
+template <typename... Args> void log(Level level, const char* category, std::string_view format, const Args&... args) {
     instance().log(level, category, format, args...);
 }
 

@@ -11,7 +11,9 @@ char foldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool toLocalTime(std::time_t when, std::tm& local) {
+} // namespace
+
+bool ToLocalTime(std::time_t when, std::tm& local) {
 #ifdef _WIN32
     return localtime_s(&local, &when) == 0;
 #else
@@ -19,11 +21,9 @@ bool toLocalTime(std::time_t when, std::tm& local) {
 #endif
 }
 
-} // namespace
-
 std::size_t WriteLocalTimeStamp(std::time_t when, std::span<char> out) {
     std::tm local{};
-    if (!toLocalTime(when, local)) {
+    if (!ToLocalTime(when, local)) {
         return 0;
     }
     return std::strftime(out.data(), out.size(), "%Y.%m.%d-%H.%M.%S", &local);
@@ -57,7 +57,7 @@ std::string GetRootFileStem(const std::filesystem::path& path) {
     while (stem.has_extension()) {
         stem = stem.stem();
     }
-    return stem.string();
+    return Utf8FromPath(stem);
 }
 
 } // namespace util

@@ -11,6 +11,9 @@ namespace util {
 // The product's web service, chosen at build time.
 inline constexpr const char* kWebServiceHost = KORVID_WEB_HOST;
 
+// The time as local time, thread-safe on both systems; false when it cannot be converted.
+bool ToLocalTime(std::time_t when, std::tm& local);
+
 // The local time as "YYYY.MM.DD-HH.MM.SS"; names the log files and crash traces.
 std::string GetLocalTimeStamp();
 

@@ -3,6 +3,8 @@
 #include "foundation/Logger.h"
 #include "gfx/GlStateGuards.h"
 
+// File names are UTF-8 on every system (on Windows stb reads them through UTF-16).
+#define STBI_WINDOWS_UTF8
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 

@@ -2,6 +2,7 @@
 
 #include "foundation/CallbackGuard.h"
 #include "foundation/Logger.h"
+#include "foundation/Utilities.h"
 #include "kwui/ImGuiDrawState.h"
 
 #include <imgui/imgui.h>
@@ -45,7 +46,7 @@ constexpr std::array<ImGuiStyleVar, 5> kRoundedCorners{ImGuiStyleVar_WindowRound
 std::filesystem::path simulatorFontPath() {
     char root[2048] = {};
     XPLMGetSystemPath(root);
-    return std::filesystem::path(root) / kFontFile;
+    return util::PathFromUtf8(root) / kFontFile;
 }
 
 void releaseAllKeys(ImGuiIO& io) {
@@ -97,11 +98,12 @@ void ImWindow::loadFont() {
     // ImGui asserts on a font file it cannot read; its built-in font keeps the window usable.
     if (!std::filesystem::is_regular_file(font)) {
         logger::log(logger::Level::error, kCategory, "ImWindow: font {} not found, using ImGui's built-in font",
-                    font.string());
+                    util::Utf8FromPath(font));
         io.Fonts->AddFontDefault();
         return;
     }
-    io.Fonts->AddFontFromFileTTF(font.string().c_str(), kFontPixels);
+    // ImGui opens the file by its UTF-8 name.
+    io.Fonts->AddFontFromFileTTF(util::Utf8FromPath(font).c_str(), kFontPixels);
 }
 
 void ImWindow::uploadFontTexture() {

@@ -4,16 +4,9 @@
 
 #include <GL/glew.h>
 
-#include <dlfcn.h>
-
 namespace korvid {
 
 namespace {
-
-void* openSystemGl() {
-    void* library = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
-    return library != nullptr ? library : dlopen("libGL.so", RTLD_NOW | RTLD_GLOBAL);
-}
 
 struct EntryPoint {
     const char* name;
@@ -54,8 +47,7 @@ bool hasEntryPointsBeyondGl33() {
 } // namespace
 
 bool LoadGlEntryPoints() {
-    void* library = openSystemGl();
-    if (library == nullptr || dlsym(library, "glXGetProcAddressARB") == nullptr) {
+    if (!HasSystemGl()) {
         return false;
     }
     // Core entry points are only found by GLEW when it is told to look for all of them.

@@ -381,7 +381,7 @@ void Korvid::initPresets(bool applyLastUsed) {
     presetNames.push_back("Default");
     const auto listFolder = [this](const std::filesystem::path& folder, bool regularFilesOnly) {
         forEachVisibleEntry(folder, [&](const std::filesystem::directory_entry& entry) {
-            const std::string fileName = entry.path().filename().string();
+            const std::string fileName = util::Utf8FromPath(entry.path().filename());
             if ((regularFilesOnly && !entry.is_regular_file()) || !fileName.ends_with(kPresetExtension)) {
                 return;
             }
@@ -443,7 +443,7 @@ bool Korvid::savePreset(const std::filesystem::path& path) {
 }
 
 void Korvid::setCurrentAircraft(const std::string& aircraftFileName) {
-    currentAircraftName = std::filesystem::path(aircraftFileName).filename().stem().string();
+    currentAircraftName = util::Utf8FromPath(util::PathFromUtf8(aircraftFileName).filename().stem());
     logger::log(Level::info, kCategory, "Aircraft name set to {}", currentAircraftName);
     if (effectsActive) {
         loadAircraftPreset();
@@ -694,7 +694,7 @@ void Korvid::checkForUpdates() {
 void Korvid::launchUpdater() {
     const auto updater = environment->getUpdaterPath();
     writeStateFiles();
-    replaceProcessWithUpdater(updater);
+    handOverToUpdater(updater);
     if (XPLMCommandRef quit = XPLMFindCommand("sim/operation/quit")) {
         XPLMCommandBegin(quit);
     }

@@ -3,6 +3,7 @@
 #include "foundation/CallbackGuard.h"
 #include "foundation/CrashHandler.h"
 #include "foundation/Logger.h"
+#include "foundation/Utilities.h"
 #include "plugin/GlLoader.h"
 #include "plugin/Korvid.h"
 #include "plugin/Language.h"
@@ -39,7 +40,7 @@ void onCrash() {
 const std::filesystem::path& absolutePluginPath() {
     const auto& path = env->getPluginPath();
     if (path.empty() || path.is_relative()) {
-        throw std::runtime_error("the simulator gave no absolute plug-in path: \"" + path.string() + "\"");
+        throw std::runtime_error("the simulator gave no absolute plug-in path: \"" + util::Utf8FromPath(path) + "\"");
     }
     return path;
 }

@@ -12,7 +12,7 @@ extern char** environ;
 
 namespace korvid {
 
-void replaceProcessWithUpdater(const std::filesystem::path& updater) {
+void handOverToUpdater(const std::filesystem::path& updater) {
     const auto folder = updater.parent_path();
     if (chdir(folder.c_str()) != 0) {
         logger::log(logger::Level::error, "updater", "Cannot enter the updater's folder {}: {}", folder.string(),

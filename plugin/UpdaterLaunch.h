@@ -4,8 +4,9 @@
 
 namespace korvid {
 
-// Replaces this process with the updater program, run directly (no shell) in its own folder with
-// no arguments. Returns only when that failed, after logging why.
-void replaceProcessWithUpdater(const std::filesystem::path& updater);
+// Starts the updater program directly (no shell) in its own folder with no arguments. Linux
+// replaces this process with it and returns only when that failed; Windows starts it as a new
+// process and returns. A failed start is logged under "updater".
+void handOverToUpdater(const std::filesystem::path& updater);
 
 } // namespace korvid

@@ -55,7 +55,7 @@ bool FolderListing::wanted(const fs::directory_entry& entry) const {
     if (!entry.is_regular_file(error)) {
         return false;
     }
-    const std::string name = entry.path().filename().string();
+    const std::string name = util::Utf8FromPath(entry.path().filename());
     if (options.skipHiddenFiles && name.starts_with('.')) {
         return false;
     }
@@ -68,7 +68,8 @@ void FolderListing::list(const fs::path& folder, fs::file_time_type changed) {
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         if (wanted(*it)) {
-            listing.push_back({it->path(), it->path().filename().string(), util::GetRootFileStem(it->path())});
+            listing.push_back(
+                {it->path(), util::Utf8FromPath(it->path().filename()), util::GetRootFileStem(it->path())});
         }
     }
     if (error) {

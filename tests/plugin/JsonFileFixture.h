@@ -25,7 +25,7 @@ class JsonFileTest : public ::testing::Test {
     }
 
     std::string logText() {
-        std::string logFile = logger::instance().currentLogFile();
+        const std::filesystem::path logFile = logger::instance().currentLogFile();
         logger::teardown();
         return readFile(logFile);
     }
