@@ -48,9 +48,14 @@ std::vector<fs::path> pathsAfter(const std::vector<std::string>& messages, const
 // Accents, blanks and CJK letters, which the clipboard's ANSI form would not keep.
 const std::string kPastedName = "Caf\xC3\xA9 Z\xC3\xBCrich \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
 
-TEST(WindowsPaste, TextPastedIntoThePresetNameSavesAndListsAPresetOfThatExactName) {
-    const OverlayRoot root = OverlayRoot::fresh("paste");
+OverlayRoot rootWithLastUsedSepia(const std::string& name) {
+    OverlayRoot root = OverlayRoot::fresh(name);
     root.setLastUsed(korvid::test::presetWith({{"Sepia", {{"uIntensity", 1.0}}}}));
+    return root;
+}
+
+TEST(WindowsPaste, TextPastedIntoThePresetNameSavesAndListsAPresetOfThatExactName) {
+    const OverlayRoot root = rootWithLastUsedSepia("paste");
     SimhostScenario scenario = korvid::test::preset_bar::withNameEntryFocused();
     scenario.line("clipboard " + kPastedName).paste().frames(1);
     korvid::test::preset_bar::confirmAndTake(scenario, root.shot("saved.png"));
@@ -62,16 +67,24 @@ TEST(WindowsPaste, TextPastedIntoThePresetNameSavesAndListsAPresetOfThatExactNam
         files.push_back(korvid::test::Utf8Text(entry.path().filename()));
     }
     EXPECT_EQ(files, std::vector<std::string>{kPastedName + ".kvd.json"});
-    // Saved, then chosen from the list the save refreshed: the listing holds it under that name.
-    const auto messages = run.logMessages();
-    const auto saved = pathsAfter(messages, "Preset saved to ");
-    ASSERT_EQ(saved.size(), 1u);
     const fs::path file = root.customPresets() / fromUtf8(kPastedName + ".kvd.json");
-    EXPECT_TRUE(fs::equivalent(saved[0], file)) << korvid::test::Utf8Text(saved[0]);
-    const auto loaded = pathsAfter(messages, "Loading preset ");
-    ASSERT_FALSE(loaded.empty());
-    EXPECT_TRUE(fs::exists(loaded.back()) && fs::equivalent(loaded.back(), file))
-        << korvid::test::Utf8Text(loaded.back());
+    const auto saved = pathsAfter(run.logMessages(), "Preset saved to ");
+    ASSERT_FALSE(saved.empty());
+    EXPECT_TRUE(fs::equivalent(saved.front(), file)) << korvid::test::Utf8Text(saved.front());
+
+    // Listed and selected under that name: the frame equals that of a run in which the file was
+    // there from the start and its name was chosen through a quick-preset slot.
+    const OverlayRoot reference = rootWithLastUsedSepia("paste-reference");
+    fs::create_directories(reference.customPresets());
+    fs::copy_file(file, reference.customPresets() / file.filename());
+    reference.setQuickPreset(kPastedName);
+    SimhostScenario choosing = korvid::test::preset_bar::withPresetPanelOpen();
+    choosing.command("Korvid/quick_preset/01").moveTo(korvid::test::preset_bar::kNowhere);
+    choosing.frames(scenario.frameCount() - choosing.frameCount()).screenshot(reference.shot("chosen.png"));
+    ASSERT_EQ(reference.run(choosing).exitCode, 0);
+    const Picture pasted = Picture::load(root.shot("saved.png"));
+    ASSERT_FALSE(pasted.empty());
+    EXPECT_EQ(pasted.rgb, Picture::load(reference.shot("chosen.png")).rgb);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -122,9 +135,21 @@ std::vector<std::string> readLines(const fs::path& file) {
     return lines;
 }
 
+// The update-served build in a plug-in folder of the case's own, which simhost copies into the
+// simulator's plug-ins folder; the updater goes beside it there, as a user's folder holds it.
 class WindowsHandOver : public testing::Test {
 protected:
+    void SetUp() override {
+        fs::create_directories(source / korvid::test::kPluginPlatformFolder);
+        fs::copy_file(SimhostRun::updateServedPluginBinary(),
+                      source / korvid::test::kPluginPlatformFolder / "Korvid.xpl");
+        fs::copy(SimhostRun::updateServedPluginBinary().parent_path().parent_path() / "presets", source / "presets",
+                 fs::copy_options::recursive);
+        fs::create_directories(source / "updater/windows");
+    }
+
     DocumentServer documents;
+    fs::path source = korvid::test::freshFolder("hand-over-plugin") / "Korvid";
     fs::path root = korvid::test::freshFolder("hand-over");
 
     fs::path pluginFolder() const { return root / "Resources/plugins/Korvid"; }
@@ -133,8 +158,9 @@ protected:
 
     SimhostRun run(const fs::path& simulator, const std::string& steps) const {
         std::ofstream(simulator / "scenario.txt") << steps;
-        return SimhostRun::run(simulator, {"--plugin", korvid::test::Utf8Text(SimhostRun::updateServedPluginBinary()),
-                                           korvid::test::Utf8Text(simulator / "scenario.txt")});
+        return SimhostRun::run(
+            simulator, {"--plugin", korvid::test::Utf8Text(source / korvid::test::kPluginPlatformFolder / "Korvid.xpl"),
+                        korvid::test::Utf8Text(simulator / "scenario.txt")});
     }
 
     // Where the bar's action shows at enable, found in a run of its own.
@@ -172,8 +198,7 @@ protected:
 };
 
 TEST_F(WindowsHandOver, StartsTheUpdaterInItsFolderAndTheSimulatorQuits) {
-    fs::create_directories(updaterFolder());
-    fs::copy_file(KORVID_UPDATER_STAND_IN, updater());
+    fs::copy_file(KORVID_UPDATER_STAND_IN, source / "updater/windows/korvid_updater.exe");
     const auto clicked = clickAction();
     ASSERT_EQ(clicked.exitCode, 0);
 
@@ -197,7 +222,6 @@ TEST_F(WindowsHandOver, StartsTheUpdaterInItsFolderAndTheSimulatorQuits) {
 }
 
 TEST_F(WindowsHandOver, WithoutAProgramLogsWhyAndTheSimulatorQuits) {
-    fs::create_directories(updaterFolder());
     const auto clicked = clickAction();
     ASSERT_EQ(clicked.exitCode, 0);
 

@@ -86,7 +86,9 @@ TEST(WindowsPluginEndToEnd, TheOverlayOverTheProcessedSceneLooksAsOnLinux) {
     ASSERT_FALSE(windows.empty());
     const auto kept = fs::path(KORVID_BUILD_DIR) / "screenshots";
     fs::create_directories(kept);
-    fs::copy_file(shot, kept / "windows-overlay.png", fs::copy_options::overwrite_existing);
+    // mingw's copy_file refuses to overwrite, whatever the options say.
+    fs::remove(kept / "windows-overlay.png");
+    fs::copy_file(shot, kept / "windows-overlay.png");
     ASSERT_EQ(windows.width, linux.width);
     ASSERT_EQ(windows.height, linux.height);
     EXPECT_LE(windows.largestChannelDifference(linux), 1);
