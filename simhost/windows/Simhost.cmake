@@ -35,6 +35,8 @@ endforeach()
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/xplm_forwarding.def CONTENT "${xplm_forwarding_def}")
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/xplm_forwarding.c CONTENT "/* Forwarded exports only. */\n")
 
+target_compile_definitions(korvid_simhost_lib PRIVATE SIMHOST_XPLM_LIBRARY=L"${xplm_library}.dll")
+
 add_library(simhost_xplm SHARED ${CMAKE_CURRENT_BINARY_DIR}/xplm_forwarding.c
   ${CMAKE_CURRENT_BINARY_DIR}/xplm_forwarding.def)
 set_target_properties(simhost_xplm PROPERTIES PREFIX "" OUTPUT_NAME ${xplm_library}
@@ -45,5 +47,5 @@ add_executable(simhost ${simhost_dir}/main.cpp)
 set_target_properties(simhost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 target_link_libraries(simhost PRIVATE korvid_simhost_lib)
 target_link_options(simhost PRIVATE -s)
-# Plug-ins find the simulator library beside the program, as the loader searches there first.
+# simhost loads the simulator library from beside the program before the first plug-in.
 add_dependencies(simhost simhost_xplm)

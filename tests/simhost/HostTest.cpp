@@ -427,4 +427,12 @@ TEST_F(HostTest, ScenarioStepsThatNameNothingFailWithTheirLine) {
     EXPECT_TRUE(simhost::Scenario::parse("set sim/graphics/view/is_reverse_y 0\nresize 400 300\n").run(Host::instance()).empty());
 }
 
+TEST_F(HostTest, FileStepsTakePathsWithBlanksAndWindowsStepsSayWhatTheyNeed) {
+    const auto report = host().root() / "report with blanks.json";
+    ASSERT_TRUE(simhost::Scenario::parse("report " + report.string() + "\n").run(host()).empty());
+    EXPECT_TRUE(std::filesystem::exists(report));
+    EXPECT_EQ(simhost::Scenario::parse("fault plugin\n").run(host()), "line 1: fault works on Windows only");
+    EXPECT_EQ(simhost::Scenario::parse("clipboard Café\n").run(host()), "line 1: clipboard works on Windows only");
+}
+
 } // namespace

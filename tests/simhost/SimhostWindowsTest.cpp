@@ -1,45 +1,20 @@
 // simhost.exe under wine: the program, its "XPLM_64.dll" and a plug-in DLL, run from roots whose
 // path holds a blank and letters outside any ANSI code page.
+#include "SimhostWindowsRun.h"
 #include "fixtures/Picture.h"
-#include "fixtures/SimhostRun.h"
-#include "foundation/Utilities.h"
 #include "simhost/probe_plugin/ProbePlugin.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 
-namespace fs = std::filesystem;
-using korvid::test::SimhostRun;
+using namespace simhost_windows;
 
 namespace {
 
 constexpr int kAccessViolation = static_cast<int>(0xC0000005);
 constexpr int kBadStep = 2;
-
-// The case's simulator root, below a folder named with a blank, accents and CJK letters.
-fs::path awkwardRoot(const std::string& name) {
-    return fs::absolute(korvid::test::freshFolder(name)) / util::PathFromUtf8("Prüfung 東京 x") / "root";
-}
-
-fs::path writeScenario(const fs::path& root, const std::string& text) {
-    fs::create_directories(root);
-    const fs::path file = root.parent_path() / "scenario é.txt";
-    std::ofstream(file, std::ios::binary) << text;
-    return file;
-}
-
-SimhostRun runScenario(const fs::path& root, const std::string& text, std::vector<std::string> arguments = {}) {
-    arguments.push_back(korvid::test::Utf8Text(writeScenario(root, text)));
-    return SimhostRun::run(root, std::move(arguments));
-}
-
-std::vector<std::string> withProbe(std::vector<std::string> arguments = {}) {
-    arguments.insert(arguments.end(), {"--no-gl", "--plugin", KORVID_PROBE_PLUGIN});
-    return arguments;
-}
 
 fs::path probeFolder(const fs::path& root) {
     return root / "Resources" / "plugins" / "ProbePlugin";
@@ -101,26 +76,6 @@ TEST(SimhostWindows, PluginLoadsByItsUnicodePathAndGetsDriveLetterPaths) {
                 testing::IsSupersetOf({std::string(probe_plugin::kSystemPathLine) + nativeRoot + "\\",
                                        std::string(probe_plugin::kPluginPathLine) + binary}));
     EXPECT_TRUE(std::regex_search(nativeRoot, std::regex("^[A-Z]:\\\\"))) << nativeRoot;
-}
-
-TEST(SimhostWindows, ClipboardStepGivesThePluginTheExactText) {
-    const std::vector<std::string> texts = {"Café crème, déjà vu", "Ελληνικά γράμματα", "東京タワーの夜景",
-                                            "Prüfung 😀 end"};
-    std::string scenario;
-    for (const auto& text : texts) {
-        scenario += "clipboard " + text + "\nmessage " + std::to_string(probe_plugin::kPasteMessage) + " 0\n";
-    }
-    auto run = runScenario(awkwardRoot("clipboard"), scenario, withProbe());
-
-    ASSERT_EQ(run.exitCode, 0);
-    std::vector<std::string> pasted;
-    for (const std::string line : run.report["debugStrings"]) {
-        if (line.starts_with(probe_plugin::kClipboardLine)) {
-            pasted.push_back(line.substr(std::string(probe_plugin::kClipboardLine).size()));
-        }
-    }
-    EXPECT_EQ(pasted, texts);
-    EXPECT_EQ(util::GetClipboard(), texts.back());
 }
 
 TEST(SimhostWindows, FaultInThePluginWritesOneDumpAndFaultInTheHostNone) {
