@@ -5,33 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <regex>
 
 namespace fs = std::filesystem;
 using korvid::test::SimhostRun;
 
 namespace {
-
-void appendMessages(const std::vector<std::string>& lines, std::vector<std::string>& result) {
-    static const std::regex linePattern(R"(^\[\d\d\.\d\d\.\d\d\] \[([^:\]]+):([a-z]+)\] (.*)$)");
-    for (const auto& line : lines) {
-        std::smatch match;
-        // A message may span lines (the settings are logged as indented JSON).
-        if (!std::regex_match(line, match, linePattern)) {
-            ASSERT_FALSE(result.empty()) << line;
-            result.back() += "\n" + line;
-            continue;
-        }
-        result.push_back(match[1].str() + ":" + match[2].str() + " " + match[3].str());
-    }
-}
-
-// ASSERT needs a function returning void.
-std::vector<std::string> messages(const std::vector<std::string>& lines) {
-    std::vector<std::string> result;
-    appendMessages(lines, result);
-    return result;
-}
 
 fs::path writeScenario(const fs::path& folder, const std::string& text) {
     auto file = folder / "scenario.txt";
@@ -63,7 +41,7 @@ TEST(PluginLifecycle, NormalRunNamesThePluginAndLogsEachEntryPointInOrder) {
                                          "plugin:info Stopped",
                                          "logger:info End of log"};
     // The controller's own lines come between; the entry points' lines keep their order.
-    const auto lines = messages(run.logLines());
+    const auto lines = run.logMessages();
     auto next = lines.begin();
     for (const auto& line : expected) {
         next = std::find(next, lines.end(), line);
@@ -87,7 +65,7 @@ TEST_P(PluginLanguage, LogsTheLanguageByName) {
     auto run = SimhostRun::run(root, {"--plugin", SimhostRun::pluginBinary().string(), "--frames", "0", "--language",
                                       std::to_string(GetParam().language)});
     ASSERT_EQ(run.exitCode, 0);
-    auto lines = messages(run.logLines());
+    auto lines = run.logMessages();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "plugin:info Language set to " + GetParam().logged), lines.end());
 }
 
@@ -104,7 +82,7 @@ TEST(PluginLifecycle, StartWithoutGlContextFailsAndLeavesNothingBehind) {
     EXPECT_EQ(run.report["plugins"][0]["name"], "Korvid");
     std::vector<std::string> expected = {"logger:info Logger wakes up", "plugin:info Korvid v1.0.5+10",
                                          "plugin:critical Failed to initialize GLAD", "logger:info End of log"};
-    EXPECT_EQ(messages(run.logLines()), expected);
+    EXPECT_EQ(run.logMessages(), expected);
     EXPECT_TRUE(run.report["menus"]["items"].empty());
 }
 
@@ -115,7 +93,7 @@ TEST(PluginLifecycle, StartOnAContextWithoutTheEntryPointsBeyondGl33Fails) {
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.report["plugins"][0]["startResult"], 0);
-    const std::vector<std::string> logged = messages(run.logLines());
+    const std::vector<std::string> logged = run.logMessages();
     const std::vector<std::string> missing = {"glBlitNamedFramebuffer", "glClearNamedFramebufferfv",
                                               "glGetNamedFramebufferAttachmentParameteriv"};
     ASSERT_EQ(logged.size(), 2 + missing.size() + 2);
@@ -180,7 +158,7 @@ TEST(PluginLifecycle, DisableAndEnableAgainGiveOneMenuWithTheSameLog) {
     auto scenario = writeScenario(root, "disable\nenable\nmenu Korvid\n");
     auto run = SimhostRun::run(root, {"--plugin", SimhostRun::pluginBinary().string(), scenario.string()});
     ASSERT_EQ(run.exitCode, 0);
-    auto lines = messages(run.logLines());
+    auto lines = run.logMessages();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "plugin:info Renderer plugin enabled"), 2);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "logger:info Logger wakes up"), 1);
 }

@@ -320,33 +320,9 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------
 // The update bar
 
+using korvid::test::ColourArea;
 using korvid::test::Picture;
 using korvid::test::PixelBox;
-
-// Where a colour fills the picture: the box around its pixels and how many there are.
-struct ColourArea {
-    PixelBox box{1 << 30, 1 << 30, -1, -1};
-    int pixels = 0;
-
-    static ColourArea of(const Picture& picture, korvid::test::Rgb colour, const PixelBox& within) {
-        ColourArea area;
-        for (int y = within.bottom; y < within.top; ++y) {
-            for (int x = within.left; x < within.right; ++x) {
-                const auto seen = picture.at(x, y);
-                bool near = true;
-                for (std::size_t channel = 0; channel < 3; ++channel) {
-                    near = near && std::abs(int(seen[channel]) - int(colour[channel])) <= 3;
-                }
-                if (near) {
-                    ++area.pixels;
-                    area.box = {std::min(area.box.left, x), std::min(area.box.bottom, y),
-                                std::max(area.box.right, x + 1), std::max(area.box.top, y + 1)};
-                }
-            }
-        }
-        return area;
-    }
-};
 
 constexpr korvid::test::Rgb kActionAmber{255, 180, 0};
 constexpr korvid::test::Rgb kPanelGrey{33, 33, 33};

@@ -40,8 +40,8 @@ public:
     }
     // Ctrl+V, down and up, as the simulator sends it.
     SimhostScenario& paste() { return line("key 22 12 86").line("key 22 20 86"); }
-    SimhostScenario& screenshot(const std::filesystem::path& file) { return line("screenshot " + file.string()); }
-    SimhostScenario& report(const std::filesystem::path& file) { return line("report " + file.string()); }
+    SimhostScenario& screenshot(const std::filesystem::path& file) { return line("screenshot " + Utf8Text(file)); }
+    SimhostScenario& report(const std::filesystem::path& file) { return line("report " + Utf8Text(file)); }
     SimhostScenario& line(const std::string& step) {
         text << step << '\n';
         return *this;
@@ -59,6 +59,32 @@ private:
     std::ostringstream text;
 };
 
+// The preset bar's steps, with the overlay where it starts.
+namespace preset_bar {
+// Away from every control, so no hover colour differs between runs.
+inline constexpr Pixel kNowhere{900, 300};
+
+// Shows the overlay and opens its preset panel after the first frame, which applies the
+// last-used preset. A click finds the widgets where the last drawn frame laid them out.
+inline SimhostScenario withPresetPanelOpen() {
+    SimhostScenario scenario;
+    scenario.frames(1).command("Korvid/overlay").frames(1).click(OverlayLayout{}.toggle(OverlayLayout::presets)).frames(1);
+    return scenario;
+}
+
+// Shows the name entry and gives the field the keyboard.
+inline SimhostScenario withNameEntryFocused() {
+    SimhostScenario scenario = withPresetPanelOpen();
+    scenario.click(OverlayLayout{}.save()).frames(1).click(OverlayLayout{}.nameField()).frames(1);
+    return scenario;
+}
+
+// Confirms and moves the pointer off the controls before the frame is taken.
+inline void confirmAndTake(SimhostScenario& scenario, const std::filesystem::path& file) {
+    scenario.click(OverlayLayout{}.confirmSave()).moveTo(kNowhere).frames(1).screenshot(file);
+}
+} // namespace preset_bar
+
 // A simulator root of a test's own, with a plug-in folder of its own: the tests' build of the
 // plug-in beside the built-in presets the test gives it.
 struct OverlayRoot {
@@ -66,13 +92,14 @@ struct OverlayRoot {
 
     static OverlayRoot fresh(const std::string& name) {
         OverlayRoot root{freshFolder("overlay-" + name)};
-        std::filesystem::create_directories(root.pluginSource() / "lin_x64");
+        std::filesystem::create_directories(root.pluginSource() / kPluginPlatformFolder);
         std::filesystem::create_directories(root.pluginSource() / "presets");
-        std::filesystem::copy_file(SimhostRun::pluginBinary(), root.pluginSource() / "lin_x64/Korvid.xpl");
+        std::filesystem::copy_file(SimhostRun::pluginBinary(), root.plugin());
         return root;
     }
 
     std::filesystem::path pluginSource() const { return folder / "plugin/Korvid"; }
+    std::filesystem::path plugin() const { return pluginSource() / kPluginPlatformFolder / "Korvid.xpl"; }
     std::filesystem::path sim() const { return folder / "sim"; }
     std::filesystem::path customPresets() const { return sim() / "Output/preferences/Korvid/presets"; }
     std::filesystem::path shot(const std::string& name) const { return folder / "shots" / name; }
@@ -95,16 +122,16 @@ struct OverlayRoot {
     SimhostRun run(const std::string& steps, std::vector<std::string> arguments = {}) const {
         std::filesystem::create_directories(folder / "shots");
         write(folder / "scenario.txt", steps);
-        arguments.insert(arguments.begin(), {"--plugin", (pluginSource() / "lin_x64/Korvid.xpl").string()});
-        arguments.push_back((folder / "scenario.txt").string());
+        arguments.insert(arguments.begin(), {"--plugin", Utf8Text(plugin())});
+        arguments.push_back(Utf8Text(folder / "scenario.txt"));
         return SimhostRun::run(sim(), arguments);
     }
 
     // The simulator's own frame: the same scene with no plug-in loaded.
     Picture sceneWithoutPlugin(const std::vector<std::string>& arguments = {}) const {
-        write(folder / "bare.txt", "frames 2\nscreenshot " + shot("bare.png").string() + "\n");
+        write(folder / "bare.txt", "frames 2\nscreenshot " + Utf8Text(shot("bare.png")) + "\n");
         std::vector<std::string> bare = arguments;
-        bare.push_back((folder / "bare.txt").string());
+        bare.push_back(Utf8Text(folder / "bare.txt"));
         std::filesystem::create_directories(folder / "shots");
         SimhostRun::run(folder / "bare-sim", bare);
         return Picture::load(shot("bare.png"));

@@ -33,16 +33,10 @@ OverlayRoot rootWithFixturePresets(const std::string& name) {
 constexpr OverlayLayout kLayout;
 // The main bar and the preset panel's one row.
 const std::vector<PixelBox> kOverlay = kLayout.overlayWithRows(1);
-// Away from every control, so no hover colour differs between runs.
-constexpr Pixel kNowhere{900, 300};
-
-// Shows the overlay and opens its preset panel after the first frame, which applies the
-// last-used preset. A click finds the widgets where the last drawn frame laid them out.
-SimhostScenario withPresetPanelOpen() {
-    SimhostScenario scenario;
-    scenario.frames(1).command("Korvid/overlay").frames(1).click(kLayout.toggle(OverlayLayout::presets)).frames(1);
-    return scenario;
-}
+using preset_bar::confirmAndTake;
+using preset_bar::kNowhere;
+using preset_bar::withNameEntryFocused;
+using preset_bar::withPresetPanelOpen;
 
 std::set<std::string> presetFilesBelow(const fs::path& folder) {
     std::set<std::string> files;
@@ -177,18 +171,6 @@ INSTANTIATE_TEST_SUITE_P(Release, PresetNameHold,
 
 // ---------------------------------------------------------------------------------------------
 // Saving
-
-// Shows the name entry and gives the field the keyboard.
-SimhostScenario withNameEntryFocused() {
-    SimhostScenario scenario = withPresetPanelOpen();
-    scenario.click(kLayout.save()).frames(1).click(kLayout.nameField()).frames(1);
-    return scenario;
-}
-
-// Confirms and moves the pointer off the controls before the frame is taken.
-void confirmAndTake(SimhostScenario& scenario, const fs::path& file) {
-    scenario.click(kLayout.confirmSave()).moveTo(kNowhere).frames(1).screenshot(file);
-}
 
 struct SavedNameCase {
     const char* name;

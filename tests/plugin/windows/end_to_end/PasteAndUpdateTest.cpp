@@ -1,0 +1,246 @@
+// The Windows plug-in in simhost.exe under wine, where it meets Windows itself: a paste from the
+// system's clipboard into the preset name, and the hand-over to the updater as a new process.
+#include "fixtures/Picture.h"
+#include "fixtures/PresetDocument.h"
+#include "fixtures/SimhostRun.h"
+#include "ui/OverlayRunFixture.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using korvid::test::ColourArea;
+using korvid::test::OverlayRoot;
+using korvid::test::Picture;
+using korvid::test::PixelBox;
+using korvid::test::SimhostRun;
+using korvid::test::SimhostScenario;
+
+namespace {
+
+fs::path fromUtf8(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+// The path a log message names after its text, e.g. "Preset saved to ".
+std::vector<fs::path> pathsAfter(const std::vector<std::string>& messages, const std::string& text) {
+    std::vector<fs::path> paths;
+    for (const auto& message : messages) {
+        if (const auto at = message.find(text); at != std::string::npos) {
+            paths.push_back(fromUtf8(message.substr(at + text.size())));
+        }
+    }
+    return paths;
+}
+
+// Accents, blanks and CJK letters, which the clipboard's ANSI form would not keep.
+const std::string kPastedName = "Caf\xC3\xA9 Z\xC3\xBCrich \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+
+OverlayRoot rootWithLastUsedSepia(const std::string& name) {
+    OverlayRoot root = OverlayRoot::fresh(name);
+    root.setLastUsed(korvid::test::presetWith({{"Sepia", {{"uIntensity", 1.0}}}}));
+    return root;
+}
+
+TEST(WindowsPaste, TextPastedIntoThePresetNameSavesAndListsAPresetOfThatExactName) {
+    const OverlayRoot root = rootWithLastUsedSepia("paste");
+    SimhostScenario scenario = korvid::test::preset_bar::withNameEntryFocused();
+    scenario.line("clipboard " + kPastedName).paste().frames(1);
+    korvid::test::preset_bar::confirmAndTake(scenario, root.shot("saved.png"));
+    const auto run = root.run(scenario);
+    ASSERT_EQ(run.exitCode, 0);
+
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(root.customPresets())) {
+        files.push_back(korvid::test::Utf8Text(entry.path().filename()));
+    }
+    EXPECT_EQ(files, std::vector<std::string>{kPastedName + ".kvd.json"});
+    const fs::path file = root.customPresets() / fromUtf8(kPastedName + ".kvd.json");
+    const auto saved = pathsAfter(run.logMessages(), "Preset saved to ");
+    ASSERT_FALSE(saved.empty());
+    EXPECT_TRUE(fs::equivalent(saved.front(), file)) << korvid::test::Utf8Text(saved.front());
+
+    // Listed and selected under that name: the frame equals that of a run in which the file was
+    // there from the start and its name was chosen through a quick-preset slot.
+    const OverlayRoot reference = rootWithLastUsedSepia("paste-reference");
+    fs::create_directories(reference.customPresets());
+    fs::copy_file(file, reference.customPresets() / file.filename());
+    reference.setQuickPreset(kPastedName);
+    SimhostScenario choosing = korvid::test::preset_bar::withPresetPanelOpen();
+    choosing.command("Korvid/quick_preset/01").moveTo(korvid::test::preset_bar::kNowhere);
+    choosing.frames(scenario.frameCount() - choosing.frameCount()).screenshot(reference.shot("chosen.png"));
+    ASSERT_EQ(reference.run(choosing).exitCode, 0);
+    const Picture pasted = Picture::load(root.shot("saved.png"));
+    ASSERT_FALSE(pasted.empty());
+    EXPECT_EQ(pasted.rgb, Picture::load(reference.shot("chosen.png")).rgb);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The update bar's "Exit & Update"
+
+constexpr korvid::test::Rgb kActionAmber{255, 180, 0};
+
+// The update document on the port the update-served build asks, announcing build 11.
+class DocumentServer {
+public:
+    DocumentServer() {
+        server.Get("/Korvid/current.json", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"({"buildNumber": 11})", "application/json");
+        });
+        if (!server.bind_to_port("127.0.0.1", KORVID_TEST_DOCUMENT_PORT)) {
+            throw std::runtime_error("cannot bind the document server");
+        }
+        listener = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~DocumentServer() {
+        server.stop();
+        listener.join();
+    }
+    DocumentServer(const DocumentServer&) = delete;
+    DocumentServer& operator=(const DocumentServer&) = delete;
+
+private:
+    httplib::Server server;
+    std::thread listener;
+};
+
+bool waitForFile(const fs::path& file) {
+    for (int wait = 0; wait < 600 && !fs::exists(file); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return fs::exists(file);
+}
+
+std::vector<std::string> readLines(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The update-served build in a plug-in folder of the case's own, which simhost copies into the
+// simulator's plug-ins folder; the updater goes beside it there, as a user's folder holds it.
+class WindowsHandOver : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(source / korvid::test::kPluginPlatformFolder);
+        fs::copy_file(SimhostRun::updateServedPluginBinary(),
+                      source / korvid::test::kPluginPlatformFolder / "Korvid.xpl");
+        fs::copy(SimhostRun::updateServedPluginBinary().parent_path().parent_path() / "presets", source / "presets",
+                 fs::copy_options::recursive);
+        fs::create_directories(source / "updater/windows");
+    }
+
+    DocumentServer documents;
+    fs::path source = korvid::test::freshFolder("hand-over-plugin") / "Korvid";
+    fs::path root = korvid::test::freshFolder("hand-over");
+
+    fs::path pluginFolder() const { return root / "Resources/plugins/Korvid"; }
+    fs::path updaterFolder() const { return pluginFolder() / "updater/windows"; }
+    fs::path updater() const { return updaterFolder() / "korvid_updater.exe"; }
+
+    SimhostRun run(const fs::path& simulator, const std::string& steps) const {
+        std::ofstream(simulator / "scenario.txt") << steps;
+        return SimhostRun::run(
+            simulator, {"--plugin", korvid::test::Utf8Text(source / korvid::test::kPluginPlatformFolder / "Korvid.xpl"),
+                        korvid::test::Utf8Text(simulator / "scenario.txt")});
+    }
+
+    // Where the bar's action shows at enable, found in a run of its own.
+    ColourArea shownAction() const {
+        const auto simulator = korvid::test::freshFolder("hand-over-shown");
+        const auto shot = simulator / "frame.png";
+        EXPECT_EQ(run(simulator, "frames 3\nscreenshot " + korvid::test::Utf8Text(shot) + "\n").exitCode, 0);
+        const Picture picture = Picture::load(shot);
+        if (picture.empty()) {
+            ADD_FAILURE() << "no screenshot";
+            return {};
+        }
+        // The overlay's bars lie along the top left.
+        const auto action =
+            ColourArea::of(picture, kActionAmber, PixelBox{0, picture.height / 2, picture.width / 2, picture.height});
+        EXPECT_GT(action.pixels, 2000) << "no \"Exit & Update\" (is the probe served and trusted?)";
+        return action;
+    }
+
+    SimhostRun clickAction() const {
+        const auto action = shownAction();
+        const int x = (action.box.left + action.box.right) / 2;
+        const int y = (action.box.bottom + action.box.top) / 2;
+        return run(root, "frames 3\nclick " + std::to_string(x) + " " + std::to_string(y) + "\nframes 2\n");
+    }
+
+    void expectFilesWrittenAndQuitBegunOnce(const SimhostRun& clicked) const {
+        for (const auto& file : {root / "Output/preferences/Korvid/config.json", pluginFolder() / "last.kvd.json",
+                                 root / "Output/preferences/Korvid/quick_presets.json"}) {
+            EXPECT_TRUE(fs::is_regular_file(file)) << korvid::test::Utf8Text(file);
+        }
+        const auto& begun = clicked.report["simulatorCommands"];
+        EXPECT_EQ(std::count(begun.begin(), begun.end(), "sim/operation/quit"), 1) << begun.dump();
+    }
+};
+
+TEST_F(WindowsHandOver, StartsTheUpdaterInItsFolderAndTheSimulatorQuits) {
+    fs::copy_file(KORVID_UPDATER_STAND_IN, source / "updater/windows/korvid_updater.exe");
+    const auto clicked = clickAction();
+    ASSERT_EQ(clicked.exitCode, 0);
+
+    // The stand-in records its path, folder and arguments, then waits to be released.
+    ASSERT_TRUE(waitForFile(updaterFolder() / "record.txt")) << "the stand-in never ran";
+    const auto record = readLines(updaterFolder() / "record.txt");
+    ASSERT_EQ(record.size(), 4u);
+    EXPECT_TRUE(fs::equivalent(fromUtf8(record[0]), updater())) << record[0];
+    EXPECT_TRUE(fs::equivalent(fromUtf8(record[1]), updaterFolder())) << record[1];
+    EXPECT_EQ(record[2], "1");
+    EXPECT_TRUE(fs::equivalent(fromUtf8(record[3]), updater())) << record[3];
+    // simhost ended while the stand-in still waited: the plug-in did not wait for it.
+    EXPECT_FALSE(fs::exists(updaterFolder() / "finished.txt"));
+    std::ofstream(updaterFolder() / "release") << "";
+    EXPECT_TRUE(waitForFile(updaterFolder() / "finished.txt"));
+    expectFilesWrittenAndQuitBegunOnce(clicked);
+    const auto messages = clicked.logMessages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const auto& message) { return message.starts_with("updater:error"); }),
+              0);
+}
+
+TEST_F(WindowsHandOver, WithoutAProgramLogsWhyAndTheSimulatorQuits) {
+    const auto clicked = clickAction();
+    ASSERT_EQ(clicked.exitCode, 0);
+
+    expectFilesWrittenAndQuitBegunOnce(clicked);
+    std::vector<std::string> errors;
+    for (const auto& message : clicked.logMessages()) {
+        if (message.starts_with("updater:error")) {
+            errors.push_back(message);
+        }
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    // The program's path, then the system's code and text for a missing file.
+    const std::string start = "updater:error Cannot start the updater ";
+    const auto reasonAt = errors[0].find(": error 2: ");
+    ASSERT_TRUE(errors[0].starts_with(start) && reasonAt != std::string::npos) << errors[0];
+    EXPECT_EQ(fromUtf8(errors[0].substr(start.size(), reasonAt - start.size())).lexically_normal(),
+              updater().lexically_normal())
+        << errors[0];
+    EXPECT_GT(errors[0].size(), reasonAt + std::string(": error 2: ").size()) << errors[0];
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// The Windows plug-in in simhost.exe under wine: what the Linux end-to-end tests see of the Linux
+// build, from identity and log to pictures, and the crash handling only Windows has.
+#include "fixtures/Picture.h"
+#include "fixtures/SimhostRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using korvid::test::Picture;
+using korvid::test::SimhostRun;
+
+namespace {
+
+fs::path writeScenario(const fs::path& folder, const std::string& text) {
+    auto file = folder / "scenario.txt";
+    std::ofstream(file) << text;
+    return file;
+}
+
+SimhostRun runPlugin(const fs::path& root, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--plugin", korvid::test::Utf8Text(SimhostRun::pluginBinary())});
+    return SimhostRun::run(root, arguments);
+}
+
+TEST(WindowsPluginEndToEnd, NormalRunNamesThePluginAndLogsEachEntryPointInOrder) {
+    const auto root = korvid::test::freshFolder("normal");
+    const auto run = runPlugin(root, {korvid::test::Utf8Text(writeScenario(root, "frames 2\nmenu Korvid\n"))});
+
+    ASSERT_EQ(run.exitCode, 0);
+    const auto& plugin = run.report["plugins"][0];
+    EXPECT_EQ(plugin["name"], "Korvid");
+    EXPECT_EQ(plugin["signature"], "quillonworks.plugin.korvid");
+    EXPECT_EQ(plugin["description"], "Take great screenshots!");
+    EXPECT_EQ(plugin["startResult"], 1);
+    EXPECT_EQ(plugin["enableResult"], 1);
+    const std::vector<std::string> expected = {"logger:info Logger wakes up",
+                                               "plugin:info Korvid v1.0.5+10",
+                                               "plugin:info Detecting current language",
+                                               "plugin:info Language set to english",
+                                               "plugin:info Renderer plugin enabled",
+                                               "plugin:info Disabling plugin...",
+                                               "plugin:info Disabled",
+                                               "plugin:info Stopping plugin...",
+                                               "plugin:info Stopped",
+                                               "logger:info End of log"};
+    const auto lines = run.logMessages();
+    auto next = lines.begin();
+    for (const auto& line : expected) {
+        next = std::find(next, lines.end(), line);
+        ASSERT_NE(next, lines.end()) << line;
+    }
+    EXPECT_EQ(lines.front(), expected.front());
+    EXPECT_EQ(lines.back(), expected.back());
+    EXPECT_TRUE(run.report["menus"]["items"].empty());
+}
+
+TEST(WindowsPluginEndToEnd, StartWithoutGlContextFailsAndLeavesNothingBehind) {
+    const auto root = korvid::test::freshFolder("no-gl");
+    const auto run = runPlugin(root, {"--no-gl"});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.report["plugins"][0]["startResult"], 0);
+    const std::vector<std::string> expected = {"logger:info Logger wakes up", "plugin:info Korvid v1.0.5+10",
+                                               "plugin:critical Failed to initialize GLAD", "logger:info End of log"};
+    EXPECT_EQ(run.logMessages(), expected);
+    EXPECT_TRUE(run.report["menus"]["items"].empty());
+}
+
+// The same scene, effects and overlay text as the Linux build draws (the fixture ran that first):
+// both builds use one Mesa, so one step per channel is all rounding may give.
+TEST(WindowsPluginEndToEnd, TheOverlayOverTheProcessedSceneLooksAsOnLinux) {
+    const auto root = korvid::test::freshFolder("picture");
+    const auto shot = root / "overlay.png";
+    const auto run = runPlugin(root, {"--screenshot", korvid::test::Utf8Text(shot), KORVID_OVERLAY_SCENE});
+    ASSERT_EQ(run.exitCode, 0);
+
+    const Picture linux = Picture::load(fs::path(KORVID_LINUX_REFERENCE_DIR) / "overlay.png");
+    const Picture windows = Picture::load(shot);
+    ASSERT_FALSE(linux.empty()) << "no Linux picture in " << KORVID_LINUX_REFERENCE_DIR;
+    ASSERT_FALSE(windows.empty());
+    const auto kept = fs::path(KORVID_BUILD_DIR) / "screenshots";
+    fs::create_directories(kept);
+    // mingw's copy_file refuses to overwrite, whatever the options say.
+    fs::remove(kept / "windows-overlay.png");
+    fs::copy_file(shot, kept / "windows-overlay.png");
+    ASSERT_EQ(windows.width, linux.width);
+    ASSERT_EQ(windows.height, linux.height);
+    EXPECT_LE(windows.largestChannelDifference(linux), 1);
+}
+
+struct FaultCase {
+    const char* where;
+    bool dumped;
+};
+
+void PrintTo(const FaultCase& row, std::ostream* out) {
+    *out << row.where;
+}
+
+class WindowsPluginFault : public testing::TestWithParam<FaultCase> {};
+
+std::vector<fs::path> filesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(folder, missing)) {
+        files.push_back(entry.path());
+    }
+    return files;
+}
+
+std::string firstBytes(const fs::path& file, std::size_t count) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+// A fault in the plug-in's own callback leaves one dump and a closed log; one in the simulator's
+// code is none of the plug-in's business.
+TEST_P(WindowsPluginFault, OnlyThePluginsOwnFaultLeavesADump) {
+    const auto root = korvid::test::freshFolder(std::string("fault-") + GetParam().where);
+    const auto run = runPlugin(
+        root, {korvid::test::Utf8Text(writeScenario(root, std::string("frames 2\nfault ") + GetParam().where + "\n"))});
+
+    EXPECT_NE(run.exitCode, 0);
+    const auto dumps = filesIn(run.pluginFolder() / "dumps");
+    const auto lines = run.logMessages();
+    ASSERT_GE(lines.size(), 2u);
+    if (GetParam().dumped) {
+        ASSERT_EQ(dumps.size(), 1u);
+        EXPECT_TRUE(korvid::test::Utf8Text(dumps[0].filename()).ends_with("_dump.dmp")) << dumps[0];
+        EXPECT_EQ(firstBytes(dumps[0], 4), "MDMP");
+        EXPECT_EQ(lines[lines.size() - 2], "plugin:critical Crash detected, cleaning up...");
+        EXPECT_EQ(lines.back(), "logger:info End of log");
+    } else {
+        EXPECT_TRUE(dumps.empty());
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "plugin:critical Crash detected, cleaning up..."), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WindowsPluginFault,
+                         testing::Values(FaultCase{"plugin", true}, FaultCase{"host", false}),
+                         [](const auto& info) { return std::string(info.param.where); });
+
+} // namespace
