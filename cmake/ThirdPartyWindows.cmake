@@ -55,25 +55,8 @@ function(korvid_third_party_library target archive)
     INTERFACE_COMPILE_DEFINITIONS "${ARG_DEFINITIONS}")
 endfunction()
 
-# FreeType's gzip module carries its own zlib with global names, which clash with zlib's own in
-# a binary that links both (the plug-in, through libcurl): a copy of the archive here keeps those
-# names inside that module.
-set(freetype_archive ${CMAKE_BINARY_DIR}/third_party_local/libfreetype.a)
-if(NOT EXISTS ${freetype_archive} OR ${third_party_lib}/libfreetype.a IS_NEWER_THAN ${freetype_archive})
-  execute_process(COMMAND ${KORVID_MINGW_TRIPLE}-nm -g --defined-only ${third_party_lib}/libfreetype.a
-    OUTPUT_VARIABLE freetype_symbols COMMAND_ERROR_IS_FATAL ANY)
-  string(REGEX MATCH "ftgzip[^:]*:\n[^\n]*(\n[^\n]+)*" gzip_symbols "${freetype_symbols}")
-  string(REGEX MATCHALL "[TDRB] [A-Za-z_][A-Za-z0-9_]*" gzip_symbols "${gzip_symbols}")
-  list(TRANSFORM gzip_symbols REPLACE "^. " "")
-  list(FILTER gzip_symbols EXCLUDE REGEX "^FT_")
-  list(JOIN gzip_symbols "\n" gzip_symbol_lines)
-  file(WRITE ${CMAKE_BINARY_DIR}/third_party_local/freetype-zlib-symbols.txt "${gzip_symbol_lines}\n")
-  execute_process(COMMAND ${KORVID_MINGW_TRIPLE}-objcopy
-    --localize-symbols=${CMAKE_BINARY_DIR}/third_party_local/freetype-zlib-symbols.txt
-    ${third_party_lib}/libfreetype.a ${freetype_archive} COMMAND_ERROR_IS_FATAL ANY)
-endif()
-korvid_third_party_library(Freetype::Freetype libfreetype.a INCLUDE ${third_party_include}/freetype2)
-set_property(TARGET Freetype::Freetype PROPERTY IMPORTED_LOCATION ${freetype_archive})
+korvid_third_party_library(Freetype::Freetype libfreetype.a INCLUDE ${third_party_include}/freetype2
+  LINK ${ZLIB_STATIC_LIBRARY})
 # Schannel TLS over the system's certificate store, and the system libraries it calls; as on
 # Linux, third_party/CaBundle.h comes along (there it finds only SSL_CERT_FILE or the store).
 add_library(korvid_ca_bundle STATIC ${PROJECT_SOURCE_DIR}/third_party/CaBundle.cpp)

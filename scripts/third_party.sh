@@ -139,8 +139,9 @@ else
   fetch cpp-httplib
   cp "$tree/httplib.h" "$prefix/include/"
 
-  # The compiled-in TrueType faces only: no compressed fonts, PNG glyphs or shaping.
-  in_background build freetype -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  # The compiled-in TrueType faces only: no PNG glyphs or shaping. Its gzip module uses the one
+  # zlib everything else links, not a copy of its own, whose names would clash with it.
+  in_background build freetype -DFT_REQUIRE_ZLIB=ON -DZLIB_USE_STATIC_LIBS=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 
   # TLS through Schannel, which trusts the system's certificate store; the Unicode file API,
