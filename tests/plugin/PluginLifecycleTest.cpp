@@ -7,6 +7,7 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
+using korvid::test::kEntryPointLogLines;
 using korvid::test::SimhostRun;
 
 namespace {
@@ -30,25 +31,11 @@ TEST(PluginLifecycle, NormalRunNamesThePluginAndLogsEachEntryPointInOrder) {
     EXPECT_EQ(plugin["startResult"], 1);
     EXPECT_EQ(plugin["enableResult"], 1);
 
-    std::vector<std::string> expected = {"logger:info Logger wakes up",
-                                         "plugin:info Korvid v1.0.5+10",
-                                         "plugin:info Detecting current language",
-                                         "plugin:info Language set to english",
-                                         "plugin:info Renderer plugin enabled",
-                                         "plugin:info Disabling plugin...",
-                                         "plugin:info Disabled",
-                                         "plugin:info Stopping plugin...",
-                                         "plugin:info Stopped",
-                                         "logger:info End of log"};
     // The controller's own lines come between; the entry points' lines keep their order.
+    EXPECT_EQ(run.firstMessageMissingInOrder(kEntryPointLogLines), "");
     const auto lines = run.logMessages();
-    auto next = lines.begin();
-    for (const auto& line : expected) {
-        next = std::find(next, lines.end(), line);
-        ASSERT_NE(next, lines.end()) << line;
-    }
-    EXPECT_EQ(lines.front(), expected.front());
-    EXPECT_EQ(lines.back(), expected.back());
+    EXPECT_EQ(lines.front(), kEntryPointLogLines.front());
+    EXPECT_EQ(lines.back(), kEntryPointLogLines.back());
     // The menu was there to be chosen while enabled, and is gone after disable.
     EXPECT_TRUE(run.report["menus"]["items"].empty());
 }

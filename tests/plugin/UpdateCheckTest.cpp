@@ -3,6 +3,7 @@
 // and the update bar a newer build shows, whose "Exit & Update" hands over to the updater.
 #include "fixtures/Picture.h"
 #include "fixtures/SimhostRun.h"
+#include "fixtures/UpdateDocumentServer.h"
 #include "fixtures/UpdaterStandIn.h"
 #include "foundation/LoopbackHttpsServer.h"
 
@@ -25,70 +26,12 @@
 
 namespace fs = std::filesystem;
 using korvid::test::LoopbackHttpsServer;
+using korvid::test::DocumentServer;
+using korvid::test::kDocumentPath;
+using korvid::test::Reply;
 using korvid::test::SimhostRun;
 
 namespace {
-
-constexpr const char* kDocumentPath = "/Korvid/current.json";
-
-struct Reply {
-    int status = 200;
-    std::string body;
-};
-
-// A plain-HTTP server on 127.0.0.1 serving one document path: it answers its replies in turn (the
-// last one again once they run out) and keeps the paths it was asked, any path counted.
-class DocumentServer {
-public:
-    DocumentServer(std::vector<Reply> replies, int port, std::string path = kDocumentPath)
-        : replies(std::move(replies)), path(std::move(path)) {
-        server.Get(".*",
-                   [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
-        boundPort =
-            port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
-        if (boundPort <= 0) {
-            throw std::runtime_error("cannot bind the document server");
-        }
-        listener = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ~DocumentServer() {
-        server.stop();
-        listener.join();
-    }
-    DocumentServer(const DocumentServer&) = delete;
-    DocumentServer& operator=(const DocumentServer&) = delete;
-
-    std::vector<std::string> askedPaths() const {
-        std::lock_guard lock(mutex);
-        return asked;
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(boundPort) + path; }
-
-private:
-    void answer(const httplib::Request& request, httplib::Response& response) {
-        std::lock_guard lock(mutex);
-        asked.push_back(request.path);
-        if (request.path != path || replies.empty()) {
-            response.status = 404;
-            return;
-        }
-        const Reply& reply = replies[std::min(answered++, replies.size() - 1)];
-        response.status = reply.status;
-        response.set_content(reply.body, "application/json");
-    }
-
-    httplib::Server server;
-    std::vector<Reply> replies;
-    std::string path;
-    int boundPort = 0;
-    std::thread listener;
-    mutable std::mutex mutex;
-    std::vector<std::string> asked;
-    std::size_t answered = 0;
-};
 
 // A port that takes connections (the kernel completes them) but never answers.
 class SilentPort {

@@ -1,6 +1,7 @@
 // simhost.exe under wine: the program, its "XPLM_64.dll" and a plug-in DLL, run from roots whose
 // path holds a blank and letters outside any ANSI code page.
 #include "SimhostWindowsRun.h"
+#include "fixtures/FolderFiles.h"
 #include "fixtures/Picture.h"
 #include "simhost/probe_plugin/ProbePlugin.h"
 
@@ -10,6 +11,8 @@
 #include <regex>
 
 using namespace simhost_windows;
+using korvid::test::filesIn;
+using korvid::test::firstBytes;
 
 namespace {
 
@@ -18,21 +21,6 @@ constexpr int kBadStep = 2;
 
 fs::path probeFolder(const fs::path& root) {
     return root / "Resources" / "plugins" / "ProbePlugin";
-}
-
-std::vector<fs::path> filesIn(const fs::path& folder) {
-    std::vector<fs::path> files;
-    std::error_code missing;
-    for (const auto& entry : fs::directory_iterator(folder, missing)) {
-        files.push_back(entry.path());
-    }
-    return files;
-}
-
-std::string firstBytes(const fs::path& file, std::size_t count) {
-    std::string bytes(count, '\0');
-    std::ifstream(file, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(count));
-    return bytes;
 }
 
 } // namespace

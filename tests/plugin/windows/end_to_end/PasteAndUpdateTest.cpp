@@ -3,10 +3,10 @@
 #include "fixtures/Picture.h"
 #include "fixtures/PresetDocument.h"
 #include "fixtures/SimhostRun.h"
+#include "fixtures/UpdateDocumentServer.h"
 #include "ui/OverlayRunFixture.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <windows.h>
@@ -92,33 +92,6 @@ TEST(WindowsPaste, TextPastedIntoThePresetNameSavesAndListsAPresetOfThatExactNam
 
 constexpr korvid::test::Rgb kActionAmber{255, 180, 0};
 
-// The update document on the port the update-served build asks, announcing build 11.
-class DocumentServer {
-public:
-    DocumentServer() {
-        server.Get("/Korvid/current.json", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"({"buildNumber": 11})", "application/json");
-        });
-        if (!server.bind_to_port("127.0.0.1", KORVID_TEST_DOCUMENT_PORT)) {
-            throw std::runtime_error("cannot bind the document server");
-        }
-        listener = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ~DocumentServer() {
-        server.stop();
-        listener.join();
-    }
-    DocumentServer(const DocumentServer&) = delete;
-    DocumentServer& operator=(const DocumentServer&) = delete;
-
-private:
-    httplib::Server server;
-    std::thread listener;
-};
-
 bool waitForFile(const fs::path& file) {
     for (int wait = 0; wait < 600 && !fs::exists(file); ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -148,7 +121,8 @@ protected:
         fs::create_directories(source / "updater/windows");
     }
 
-    DocumentServer documents;
+    // The update document on the port the update-served build asks, announcing build 11.
+    korvid::test::DocumentServer documents{{{200, R"({"buildNumber": 11})"}}, KORVID_TEST_DOCUMENT_PORT};
     fs::path source = korvid::test::freshFolder("hand-over-plugin") / "Korvid";
     fs::path root = korvid::test::freshFolder("hand-over");
 

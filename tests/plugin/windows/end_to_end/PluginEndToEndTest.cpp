@@ -1,5 +1,6 @@
 // The Windows plug-in in simhost.exe under wine: what the Linux end-to-end tests see of the Linux
 // build, from identity and log to pictures, and the crash handling only Windows has.
+#include "fixtures/FolderFiles.h"
 #include "fixtures/Picture.h"
 #include "fixtures/SimhostRun.h"
 
@@ -12,7 +13,10 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using korvid::test::filesIn;
+using korvid::test::firstBytes;
 using korvid::test::Picture;
+using korvid::test::kEntryPointLogLines;
 using korvid::test::SimhostRun;
 
 namespace {
@@ -39,24 +43,10 @@ TEST(WindowsPluginEndToEnd, NormalRunNamesThePluginAndLogsEachEntryPointInOrder)
     EXPECT_EQ(plugin["description"], "Take great screenshots!");
     EXPECT_EQ(plugin["startResult"], 1);
     EXPECT_EQ(plugin["enableResult"], 1);
-    const std::vector<std::string> expected = {"logger:info Logger wakes up",
-                                               "plugin:info Korvid v1.0.5+10",
-                                               "plugin:info Detecting current language",
-                                               "plugin:info Language set to english",
-                                               "plugin:info Renderer plugin enabled",
-                                               "plugin:info Disabling plugin...",
-                                               "plugin:info Disabled",
-                                               "plugin:info Stopping plugin...",
-                                               "plugin:info Stopped",
-                                               "logger:info End of log"};
+    EXPECT_EQ(run.firstMessageMissingInOrder(kEntryPointLogLines), "");
     const auto lines = run.logMessages();
-    auto next = lines.begin();
-    for (const auto& line : expected) {
-        next = std::find(next, lines.end(), line);
-        ASSERT_NE(next, lines.end()) << line;
-    }
-    EXPECT_EQ(lines.front(), expected.front());
-    EXPECT_EQ(lines.back(), expected.back());
+    EXPECT_EQ(lines.front(), kEntryPointLogLines.front());
+    EXPECT_EQ(lines.back(), kEntryPointLogLines.back());
     EXPECT_TRUE(run.report["menus"]["items"].empty());
 }
 
@@ -104,23 +94,6 @@ void PrintTo(const FaultCase& row, std::ostream* out) {
 }
 
 class WindowsPluginFault : public testing::TestWithParam<FaultCase> {};
-
-std::vector<fs::path> filesIn(const fs::path& folder) {
-    std::vector<fs::path> files;
-    std::error_code missing;
-    for (const auto& entry : fs::directory_iterator(folder, missing)) {
-        files.push_back(entry.path());
-    }
-    return files;
-}
-
-std::string firstBytes(const fs::path& file, std::size_t count) {
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes(count, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(count));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
-}
 
 // A fault in the plug-in's own callback leaves one dump and a closed log; one in the simulator's
 // code is none of the plug-in's business.
