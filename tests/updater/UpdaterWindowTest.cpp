@@ -142,6 +142,20 @@ TEST_F(UpdaterWindowTest, Updating) {
     saveScreenshot("updating");
 }
 
+// One draw call of some 16,000 letters aborts ImGui with 16-bit indices; these are far longer.
+TEST_F(UpdaterWindowTest, ChangeLogAtTheDocumentCapAndALongVersionAreDrawn) {
+    std::string changeLog;
+    while (changeLog.size() + 10 <= (std::size_t{4} << 20)) {
+        changeLog += changeLog.size() % 3 == 0 ? "long-text " : "wwwwwwwww";
+    }
+    auto newer = package(6, "9" + std::string(100 * 1024, 'v'), "x", server.url("/Korvid/package.zip"), "y");
+    newer["changeLogLink"] = server.url("/Korvid/changelog-6.txt");
+    server.reply("/Korvid/changelog-6.txt", Reply{200, "text/plain", changeLog});
+    publish({package(5, "1.0.5", md5Hex(installedBinary)), newer});
+    framesUntilView(View::updateAvailable);
+    saveScreenshot("long-texts");
+}
+
 TEST_F(UpdaterWindowTest, Error) {
     server.reply("/Korvid/versions.json", Reply{404});
     framesUntilView(View::error);

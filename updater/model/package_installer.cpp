@@ -2,8 +2,7 @@
 
 #include "updater/model/update_failure.h"
 #include "updater/util/file_replacer.h"
-#include "updater/util/native_files.h"
-#include "updater/util/new_file.h"
+#include "updater/util/made_folders.h"
 
 #include <fmt/format.h>
 
@@ -27,7 +26,9 @@ void PackageInstaller::install(const ZipArchive& archive) {
     StagingFolder staging(pluginFolder);
     plan.requireVolume(staging.volume(), staging.path());
     stage(archive, plan, staging);
-    putInPlace(plan, staging);
+    MadeFolders folders(pluginsFolder);
+    makeFolders(plan, folders);
+    putInPlace(plan, staging, folders);
 }
 
 void PackageInstaller::stage(const ZipArchive& archive, const PackagePlan& plan, StagingFolder& staging) {
@@ -72,12 +73,29 @@ void PackageInstaller::stageEntry(const ZipArchive& archive, const PlannedEntry&
     }
 }
 
-void PackageInstaller::putInPlace(const PackagePlan& plan, StagingFolder& staging) {
+// Every folder is made before the first rename, so a failure here (no space, no inodes, a file
+// of that name but for letter case) still changes nothing.
+void PackageInstaller::makeFolders(const PackagePlan& plan, MadeFolders& folders) {
+    for (const PlannedEntry& planned : plan.entries()) {
+        if (planned.skipped) {
+            continue;
+        }
+        try {
+            folders.make(planned.entry->isDirectory ? planned.relative : planned.relative.parent_path());
+        } catch (const std::system_error& failure) {
+            const std::string text = printable(failure.what());
+            failLogged(logger, text, text);
+        }
+    }
+}
+
+void PackageInstaller::putInPlace(const PackagePlan& plan, StagingFolder& staging, MadeFolders& folders) {
     logger.info("Replacing the installed files...");
     staging.sync();
     for (const PlannedEntry& planned : plan.entries()) {
         if (!planned.skipped && !planned.isVersionFile) {
             stopWhenInterrupted();
+            folders.keep();
             place(planned, staging);
         }
     }
@@ -86,6 +104,7 @@ void PackageInstaller::putInPlace(const PackagePlan& plan, StagingFolder& stagin
     for (const PlannedEntry& planned : plan.entries()) {
         if (planned.isVersionFile) {
             stopWhenInterrupted();
+            folders.keep();
             place(planned, staging);
         }
     }
@@ -93,10 +112,8 @@ void PackageInstaller::putInPlace(const PackagePlan& plan, StagingFolder& stagin
 
 void PackageInstaller::place(const PlannedEntry& planned, StagingFolder& staging) {
     if (planned.entry->isDirectory) {
-        makeFolders(planned.relative);
         return;
     }
-    makeFolders(planned.relative.parent_path());
     try {
         staging.moveTo(stagedName(planned), planned.target);
     } catch (const ReplaceError& failure) {
@@ -108,23 +125,6 @@ void PackageInstaller::place(const PlannedEntry& planned, StagingFolder& staging
                               name)
                 : fmt::format("Cannot install {}: {}", name, failure.code().message());
         failLogged(logger, text, text);
-    }
-}
-
-void PackageInstaller::makeFolders(const std::filesystem::path& relative) {
-    std::filesystem::path current = pluginsFolder;
-    for (const auto& component : relative) {
-        current /= component;
-        const auto made = native_files::makeFolder(current, false);
-        if (!made) {
-            continue;
-        }
-        std::error_code error;
-        // Checked before: anything but a real folder here appeared since.
-        if (made != std::errc::file_exists || native_files::kindAt(current, error) != native_files::Kind::folder) {
-            const std::string text = fmt::format("Cannot create the folder {}.", printable(current.string()));
-            failLogged(logger, text, text);
-        }
     }
 }
 

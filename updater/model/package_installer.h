@@ -1,6 +1,7 @@
 #pragma once
 
 #include "updater/model/package_plan.h"
+#include "updater/util/made_folders.h"
 #include "updater/util/staging_folder.h"
 #include "updater/util/update_logger.h"
 #include "updater/util/zip_archive.h"
@@ -31,9 +32,9 @@ public:
 private:
     void stage(const ZipArchive& archive, const PackagePlan& plan, StagingFolder& staging);
     void stageEntry(const ZipArchive& archive, const PlannedEntry& planned, StagingFolder& staging);
-    void putInPlace(const PackagePlan& plan, StagingFolder& staging);
+    void makeFolders(const PackagePlan& plan, MadeFolders& folders);
+    void putInPlace(const PackagePlan& plan, StagingFolder& staging, MadeFolders& folders);
     void place(const PlannedEntry& planned, StagingFolder& staging);
-    void makeFolders(const std::filesystem::path& relative);
     void stopWhenInterrupted();
 
     std::filesystem::path pluginsFolder;

@@ -1,12 +1,17 @@
 #include "updater/model/package_plan.h"
 
 #include "updater/model/update_failure.h"
+#include "updater/util/case_folding.h"
 #include "updater/util/native_files.h"
 #include "updater/util/utf8_path.h"
 
 #include <fmt/format.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <map>
 #include <set>
 
 namespace updater {
@@ -23,6 +28,36 @@ std::filesystem::path relativeTarget(const std::string& name) {
         relative = relative.parent_path();
     }
     return relative == "." ? std::filesystem::path() : relative;
+}
+
+// A relative path as a case-insensitive file system compares it.
+std::string foldedKey(const std::filesystem::path& relative) {
+    const std::string text = utf8Text(relative);
+    return isValidUtf8(text) ? foldCase(text) : text;
+}
+
+bool isWindowsDevice(std::string_view component) {
+    // "nul.txt" and "NUL .tar.gz" open the device too: only the part before the first dot counts.
+    std::string stem(component.substr(0, component.find('.')));
+    stem.erase(stem.find_last_not_of(' ') + 1);
+    std::transform(stem.begin(), stem.end(), stem.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
+    if (std::find(plain.begin(), plain.end(), stem) != plain.end()) {
+        return true;
+    }
+    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' && stem[3] <= '9';
+}
+
+std::vector<std::string_view> components(std::string_view name) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        parts.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
 }
 
 } // namespace
@@ -46,10 +81,7 @@ std::optional<std::string> PackagePlan::nameProblem(std::string_view name) {
     }
     // Counted component by component: a prefix test on strings would let "plugins-evil" pass.
     int depth = 0;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find('/', start), name.size());
-        const std::string_view component = name.substr(start, end - start);
+    for (const std::string_view component : components(name)) {
         if (component == "..") {
             if (--depth < 0) {
                 return "it leaves the plug-ins folder";
@@ -57,7 +89,22 @@ std::optional<std::string> PackagePlan::nameProblem(std::string_view name) {
         } else if (!component.empty() && component != ".") {
             ++depth;
         }
-        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> PackagePlan::windowsNameProblem(std::string_view name) {
+    for (const std::string_view component : components(name)) {
+        if (component.empty() || component == "." || component == "..") {
+            continue;
+        }
+        // Windows drops such an ending, so the file would land under another name, or on another entry's.
+        if (component.back() == '.' || component.back() == ' ') {
+            return "its name has a part that ends in a dot or a blank, which Windows cannot hold";
+        }
+        if (isWindowsDevice(component)) {
+            return fmt::format("its name has the part \"{}\", which Windows reads as a device", printable(component));
+        }
     }
     return std::nullopt;
 }
@@ -67,7 +114,8 @@ PackagePlan::PackagePlan(const ZipArchive& archive, const std::filesystem::path&
     : pluginsFolder(pluginsFolder), logger(logger) {
     std::uint64_t declaredBytes = 0;
     std::size_t files = 0;
-    const auto versionTarget = versionFile.lexically_normal();
+    const std::string versionKey =
+        foldedKey(versionFile.lexically_normal().lexically_relative(pluginsFolder.lexically_normal()));
     for (const ZipEntry& entry : archive.entries()) {
         checkEntry(entry, declaredBytes);
         PlannedEntry next;
@@ -75,7 +123,8 @@ PackagePlan::PackagePlan(const ZipArchive& archive, const std::filesystem::path&
         next.relative = relativeTarget(entry.name);
         next.target = pluginsFolder / next.relative;
         next.skipped = isUpdaterEntry(entry.name);
-        next.isVersionFile = !entry.isDirectory && next.target.lexically_normal() == versionTarget;
+        // Found in any letter case: on NTFS or exFAT "VERSION.json" is the version file.
+        next.isVersionFile = !entry.isDirectory && foldedKey(next.relative) == versionKey;
         files += !next.skipped && !entry.isDirectory;
         planned.push_back(std::move(next));
     }
@@ -94,6 +143,9 @@ PackagePlan::PackagePlan(const ZipArchive& archive, const std::filesystem::path&
 void PackagePlan::checkEntry(const ZipEntry& entry, std::uint64_t& declaredBytes) {
     if (auto problem = nameProblem(entry.name)) {
         refuseEntry(entry, *problem);
+    }
+    if (auto problem = windowsNameProblem(entry.name)) {
+        refuseDamaged(entry, *problem);
     }
     declaredBytes += entry.declaredSize;
     if (entry.declaredSize > maxUnpackedBytes || declaredBytes > maxUnpackedBytes) {
@@ -119,21 +171,29 @@ void PackagePlan::checkEntry(const ZipEntry& entry, std::uint64_t& declaredBytes
 }
 
 void PackagePlan::checkSameNames() {
-    std::set<std::filesystem::path> files;
-    std::set<std::filesystem::path> folders;
+    // Keyed as a case-insensitive file system sees names, so "A.txt" and "a.txt" are one file on
+    // every system: the package must unpack the same everywhere.
+    std::map<std::string, const PlannedEntry*> files;
+    std::set<std::string> folders;
     for (const PlannedEntry& entry : planned) {
         if (entry.skipped) {
             continue;
         }
         for (auto folder = entry.relative.parent_path(); !folder.empty(); folder = folder.parent_path()) {
-            folders.insert(folder);
+            folders.insert(foldedKey(folder));
         }
-        (entry.entry->isDirectory ? folders : files).insert(entry.relative);
+        const std::string key = foldedKey(entry.relative);
+        if (entry.entry->isDirectory) {
+            folders.insert(key);
+        } else if (const auto [earlier, added] = files.emplace(key, &entry); !added) {
+            refuseDamaged(*entry.entry, fmt::format("its name equals that of the entry \"{}\" but for letter case",
+                                                    printable(earlier->second->entry->name)));
+        }
     }
-    for (const PlannedEntry& entry : planned) {
-        if (!entry.skipped && !entry.entry->isDirectory && folders.contains(entry.relative)) {
-            refuseEntry(*entry.entry,
-                        fmt::format("the package also has a folder \"{}\"", printable(entry.relative.string())));
+    for (const auto& [key, entry] : files) {
+        if (folders.contains(key)) {
+            refuseEntry(*entry->entry,
+                        fmt::format("the package also has a folder \"{}\"", printable(entry->relative.string())));
         }
     }
 }
@@ -218,6 +278,13 @@ void PackagePlan::refuseEntry(const ZipEntry& entry, const std::string& problem)
     const std::string name = printable(entry.name);
     failLogged(logger, fmt::format("Invalid package entry \"{}\": {}", name, problem),
                fmt::format("The update package is invalid: its entry \"{}\" cannot be unpacked ({}).", name, problem));
+}
+
+void PackagePlan::refuseDamaged(const ZipEntry& entry, const std::string& problem) {
+    const std::string name = printable(entry.name);
+    failLogged(
+        logger, fmt::format("Damaged package entry \"{}\": {}", name, problem),
+        fmt::format("The downloaded package is damaged: its entry \"{}\" cannot be unpacked ({}).", name, problem));
 }
 
 void PackagePlan::fail(const std::string& text) {

@@ -49,12 +49,16 @@ public:
 
     // Why an entry's name may not be unpacked, or nothing when it may.
     static std::optional<std::string> nameProblem(std::string_view name);
+    // Why a name may not be unpacked because Windows could not hold it as it is, or nothing.
+    // Refused on every system, so a package unpacks the same everywhere.
+    static std::optional<std::string> windowsNameProblem(std::string_view name);
 
 private:
     void checkEntry(const ZipEntry& entry, std::uint64_t& declaredBytes);
     void checkSameNames();
     void checkTarget(PlannedEntry& planned);
     [[noreturn]] void refuseEntry(const ZipEntry& entry, const std::string& problem);
+    [[noreturn]] void refuseDamaged(const ZipEntry& entry, const std::string& problem);
     [[noreturn]] void fail(const std::string& text);
 
     std::filesystem::path pluginsFolder;

@@ -2,10 +2,11 @@
 
 #include "updater/model/package_installer.h"
 #include "updater/model/update_failure.h"
-#include "updater/util/file_replacer.h"
 #include "updater/util/leftover_cleaner.h"
 #include "updater/util/link_policy.h"
+#include "updater/util/link_walk.h"
 #include "updater/util/md5.h"
+#include "updater/util/no_link_reading.h"
 #include "updater/util/zip_archive.h"
 
 #include <fmt/format.h>
@@ -192,10 +193,11 @@ void Updater::loadRemote(ResultCallback done) {
         deliver(done, Result<bool>{settingsProblem, false});
         return;
     }
-    services.loop.httpClient().get(settings->versionsInfoLink, [this, done](HttpOutcome outcome) {
+    loadEnds = std::chrono::steady_clock::now() + services.loadDeadline;
+    services.loop.httpClient().get(settings->versionsInfoLink, loadEnds, [this, done](HttpOutcome outcome) {
         try {
             if (!outcome.answer) {
-                throw std::runtime_error(outcome.error);
+                throw std::runtime_error(loadError(outcome.error));
             }
             publishedVersions = readVersions(*outcome.answer);
             fetchChangeLogs(0, done);
@@ -212,9 +214,9 @@ void Updater::fetchChangeLogs(std::size_t from, ResultCallback done) {
         if (!link || link->empty()) {
             continue;
         }
-        services.loop.httpClient().get(*link, [this, index, done](HttpOutcome outcome) {
+        services.loop.httpClient().get(*link, loadEnds, [this, index, done](HttpOutcome outcome) {
             if (!outcome.answer) {
-                finishRemote(done, outcome.error);
+                finishRemote(done, loadError(outcome.error));
                 return;
             }
             if (outcome.answer->status == 200 && !outcome.answer->json) {
@@ -230,6 +232,16 @@ void Updater::fetchChangeLogs(std::size_t from, ResultCallback done) {
     } catch (const std::exception& failure) {
         finishRemote(done, failure.what());
     }
+}
+
+std::string Updater::loadError(const std::string& clientError) const {
+    if (std::chrono::steady_clock::now() < loadEnds) {
+        return clientError;
+    }
+    const auto seconds = std::chrono::duration<double>(services.loadDeadline).count();
+    return fmt::format("The update server did not deliver the version data within {:g} seconds. Please try again "
+                       "later. ({})",
+                       seconds, clientError);
 }
 
 void Updater::chooseLatestPackage() {
@@ -296,12 +308,7 @@ void Updater::performUpdate(ResultCallback done) {
         return;
     }
     interruptionGuard.emplace();
-    try {
-        services.logger.openFile(rootPath / UpdateLogger::logFileName(services.clock()));
-    } catch (const std::exception& failure) {
-        endAttempt(done, Result<bool>{failure.what(), false});
-        return;
-    }
+    openLog();
     removeLeftovers(pluginFolder(), services.logger);
     services.logger.info("Downloading update...");
     // A copy, so the attempt does not depend on documents a refresh may drop.
@@ -318,27 +325,70 @@ void Updater::performUpdate(ResultCallback done) {
         endAttempt(done, Result<bool>{"The update package's link was refused: it must use HTTPS.", false});
         return;
     }
+    std::shared_ptr<PartFile> part;
+    try {
+        if (auto link = firstLinkBelow(pluginsFolder(), downloadFile())) {
+            throw std::runtime_error(fmt::format("Cannot download the update: {} is a link, which the updater never "
+                                                 "writes through.",
+                                                 printable(link->string())));
+        }
+        part = std::make_shared<PartFile>(downloadFile());
+    } catch (const std::exception& failure) {
+        services.logger.severe(failure.what());
+        endAttempt(done, Result<bool>{failure.what(), false});
+        return;
+    }
+    // The package goes to its ".part" file as it arrives, so memory stays bounded whatever its size.
+    auto writeError = std::make_shared<std::string>();
+    auto sink = [part, writeError](std::string_view piece) {
+        try {
+            part->write(piece);
+            return true;
+        } catch (const std::exception& failure) {
+            *writeError = failure.what();
+            return false;
+        }
+    };
     auto progress = [this](std::int64_t received, std::int64_t total) {
         if (onDownloadProgress) {
             onDownloadProgress(static_cast<double>(received) / static_cast<double>(total) * 100.0);
         }
     };
     auto goOn = [this] { return !interruptionGuard->interrupted(); };
-    services.loop.httpClient().download(*package.link, progress, goOn, [this, package, done](DownloadOutcome outcome) {
-        downloaded(package, std::move(outcome), done);
-    });
+    services.loop.httpClient().download(*package.link, sink, progress, goOn,
+                                        [this, package, part, writeError, done](DownloadOutcome outcome) {
+                                            downloaded(package, std::move(outcome), *part, *writeError, done);
+                                        });
 }
 
-void Updater::downloaded(const PackageInfo& package, DownloadOutcome outcome, const ResultCallback& done) {
+void Updater::openLog() {
+    logFileProblem.reset();
+    const std::filesystem::path logFile = rootPath / UpdateLogger::logFileName(services.clock());
+    try {
+        if (auto link = firstLinkBelow(pluginsFolder(), logFile)) {
+            throw std::runtime_error(
+                fmt::format("{} is a link, which the updater never writes through", printable(link->string())));
+        }
+        services.logger.openFile(logFile);
+    } catch (const std::exception& failure) {
+        logFileProblem = fmt::format("The update log cannot be written ({}); the update goes on without it.",
+                                     printable(failure.what()));
+        services.logger.error(*logFileProblem);
+    }
+}
+
+void Updater::downloaded(const PackageInfo& package, DownloadOutcome outcome, PartFile& part,
+                         const std::string& writeError, const ResultCallback& done) {
     Result<bool> result;
     try {
         if (auto interrupted = interruptionGuard->message()) {
             failLogged(services.logger, *interrupted, *interrupted);
         }
-        if (!outcome.bytes) {
-            throw std::runtime_error(outcome.error);
+        if (!outcome.complete) {
+            throw std::runtime_error(writeError.empty() ? outcome.error : writeError);
         }
-        install(package, *outcome.bytes);
+        part.completeAs(downloadFile());
+        install(package);
         result.data = true;
     } catch (const UpdateFailure& failure) {
         result.message = failure.what();
@@ -346,25 +396,28 @@ void Updater::downloaded(const PackageInfo& package, DownloadOutcome outcome, co
         services.logger.severe(failure.what());
         result.message = failure.what();
     }
+    // Now: a signal held back during the attempt ends the program in endAttempt.
+    part.discard();
     endAttempt(done, std::move(result));
 }
 
-void Updater::install(const PackageInfo& package, const std::string& bytes) {
-    replaceFile(downloadFile(), bytes);
-    const std::string digest = md5Hex(bytes);
+void Updater::install(const PackageInfo& package) {
+    // One open file is hashed and then unpacked, so the bytes checked are the bytes installed.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openForReadingNoLink(downloadFile()), std::fclose);
+    const std::string digest = md5HexOfOpenFile(file.get());
     const std::optional<std::string> published = package.md5 ? package.md5->package : std::nullopt;
     if (published != digest) {
         services.logger.severe(fmt::format("Package digest mismatch: published {}, downloaded {}",
                                            printable(published.value_or("none")), digest));
         throw UpdateFailure("The downloaded package is damaged: its MD5 digest differs from the published one.");
     }
-    if (bytes.empty()) {
+    if (std::ftell(file.get()) == 0) {
         failLogged(services.logger, "The downloaded package is empty",
                    "The downloaded package is damaged: it is empty.");
     }
     services.logger.info("Extracting update...");
-    // The same bytes that were hashed are unpacked: the file on disk is not read back.
-    const ZipArchive archive(bytes);
+    std::rewind(file.get());
+    const ZipArchive archive(file.release());
     PackageInstaller(pluginsFolder(), pluginFolder(), services.logger, onExtractProgress, [this] {
         return interruptionGuard->message();
     }).install(archive);

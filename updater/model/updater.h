@@ -8,8 +8,10 @@
 #include "updater/util/event_loop.h"
 #include "updater/util/interruption_guard.h"
 #include "updater/util/local_clock.h"
+#include "updater/util/part_file.h"
 #include "updater/util/update_logger.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,6 +33,8 @@ struct UpdaterServices {
     LocalClock clock;
     // The folder the program was started in.
     std::filesystem::path workingDirectory;
+    // What one load's documents and change logs may take in all.
+    std::chrono::milliseconds loadDeadline{60000};
 };
 
 // What loadData delivers: its result, or the text of an error that ended the load instead.
@@ -65,14 +69,20 @@ public:
     const std::optional<Versions>& availableVersions() const { return publishedVersions; }
     const std::optional<PackageInfo>& latestPackage() const { return newestPackage; }
     bool isRemoteLoaded() const { return publishedVersions.has_value() && newestPackage.has_value(); }
+    // Why this attempt's update log could not be opened; the update goes on without it.
+    const std::optional<std::string>& logProblem() const { return logFileProblem; }
 
 private:
     void readSettings();
     void fetchChangeLogs(std::size_t from, ResultCallback done);
+    // The client's error, or the load deadline's when that has passed.
+    std::string loadError(const std::string& clientError) const;
     void chooseLatestPackage();
     void finishRemote(const ResultCallback& done, std::optional<std::string> message);
-    void downloaded(const PackageInfo& package, DownloadOutcome outcome, const ResultCallback& done);
-    void install(const PackageInfo& package, const std::string& bytes);
+    void openLog();
+    void downloaded(const PackageInfo& package, DownloadOutcome outcome, PartFile& part, const std::string& writeError,
+                    const ResultCallback& done);
+    void install(const PackageInfo& package);
     void endAttempt(const ResultCallback& done, Result<bool> result);
     void deliver(const ResultCallback& done, Result<bool> result);
 
@@ -93,6 +103,8 @@ private:
     std::optional<PackageInfo> newestPackage;
     // Present while an update attempt runs.
     std::optional<InterruptionGuard> interruptionGuard;
+    std::optional<std::string> logFileProblem;
+    std::chrono::steady_clock::time_point loadEnds;
 };
 
 } // namespace updater

@@ -114,12 +114,18 @@ void HomePage::buildUpdateAvailable() {
     const Updater& updater = model.updater();
     widgets::beginCentredColumn("updateAvailable");
     widgets::centredText("An update is available!", fonts.title);
-    const std::string versions =
-        "Available version: " + updater.latestPackage()->version->version.value_or("") +
-        "      Your version: " + updater.localVersion()->version.value_or("");
-    widgets::centredText(versions);
     const float sectionHeight = 0.3f * params.currentSize.height * scale;
     const float boxWidth = 0.75f * params.currentSize.width * scale;
+    // Each version gets at most half of the row beside the fixed words, however long it is.
+    constexpr std::string_view available = "Available version: ";
+    constexpr std::string_view yours = "      Your version: ";
+    const float versionWidth =
+        std::max(0.0f, (ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(available.data()).x -
+                        ImGui::CalcTextSize(yours.data()).x) *
+                           0.5f);
+    widgets::centredText(
+        std::string(available) + widgets::elided(updater.latestPackage()->version->version.value_or(""), versionWidth) +
+        std::string(yours) + widgets::elided(updater.localVersion()->version.value_or(""), versionWidth));
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (ImGui::GetContentRegionAvail().x - boxWidth) * 0.5f));
     ImGui::BeginGroup();
     ImGui::TextUnformatted("Changelog:");
@@ -133,13 +139,18 @@ void HomePage::buildUpdateAvailable() {
 }
 
 void HomePage::buildChangeLog(float width, float height) {
-    const std::string text = model.changeLog();
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 6.0f * scale);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
     ImGui::BeginChild("changeLog", ImVec2(width, height), true, ImGuiWindowFlags_AlwaysVerticalScrollbar);
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
-    ImGui::PopTextWrapPos();
+    // Broken into lines once per text and width: a change log may be megabytes long.
+    std::string text = model.changeLog();
+    const float wrapWidth = ImGui::GetContentRegionAvail().x;
+    if (text != changeLogText || wrapWidth != changeLogWidth) {
+        changeLogText = std::move(text);
+        changeLogWidth = wrapWidth;
+        changeLogLines = widgets::breakLines(changeLogText, wrapWidth);
+    }
+    widgets::textLines(changeLogLines);
     ImGui::EndChild();
     ImGui::PopStyleVar(2);
 }
@@ -148,6 +159,9 @@ void HomePage::buildUpdating() {
     widgets::beginCentredColumn("updating");
     widgets::progressRing(static_cast<float>(model.progress() / 100.0), 36.0f * scale);
     widgets::centredText(model.appState() == AppState::downloading ? "Downloading data.." : "Extracting data..");
+    if (const auto& problem = model.updater().logProblem()) {
+        widgets::centredWrappedText(*problem, ImGui::GetContentRegionAvail().x - 24.0f * scale);
+    }
     widgets::endCentredColumn();
 }
 

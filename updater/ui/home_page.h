@@ -5,6 +5,8 @@
 #include "updater/ui/widgets.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace updater {
 
@@ -38,6 +40,9 @@ private:
     widgets::Fonts fonts;
     float scale;
     bool dialogOpen = false;
+    std::string changeLogText;
+    float changeLogWidth = 0.0f;
+    std::vector<std::string_view> changeLogLines;
 };
 
 } // namespace updater

@@ -5,8 +5,9 @@
 namespace updater {
 
 HomePageModel::HomePageModel(std::filesystem::path rootPath, UpdaterServices services)
-    : engine(std::move(rootPath), [this](double p) { onDownloadProgress(p); },
-             [this](double p) { onExtractProgress(p); }, std::move(services)) {
+    : engine(
+          std::move(rootPath), [this](double p) { onDownloadProgress(p); }, [this](double p) { onExtractProgress(p); },
+          std::move(services)) {
     refresh();
 }
 
@@ -48,6 +49,10 @@ void HomePageModel::confirm(ConfirmChoice choice) {
     engine.performUpdate([this](Result<bool> result) {
         if (result.message) {
             message = *result.message + "\n" + updateLogHint;
+            // Without a log the hint leads nowhere: say why there is none.
+            if (engine.logProblem()) {
+                message += "\n" + *engine.logProblem();
+            }
             state = AppState::error;
         } else {
             refresh();

@@ -104,9 +104,11 @@ void centredText(std::string_view text, ImFont* font, ImU32 colour) {
     }
 }
 
-void centredWrappedText(std::string_view text, float width) {
-    for (const std::string& line : wrapLines(text, width)) {
-        centredText(line);
+void centredWrappedText(std::string_view text, float width, std::size_t maxLines) {
+    const auto lines = breakLines(text, width);
+    for (std::size_t i = 0; i < std::min(lines.size(), maxLines); ++i) {
+        centredText(i + 1 == maxLines && lines.size() > maxLines ? elided(std::string(lines[i]) + " ...", width)
+                                                                 : std::string(lines[i]));
     }
 }
 
@@ -141,30 +143,67 @@ void errorIcon(float radius) {
     ImGui::Dummy(ImVec2(radius * 2, radius * 2));
 }
 
-std::vector<std::string> wrapLines(std::string_view text, float width) {
-    std::vector<std::string> lines;
-    std::size_t paragraphStart = 0;
-    while (paragraphStart <= text.size()) {
-        const std::size_t paragraphEnd = std::min(text.find('\n', paragraphStart), text.size());
-        const std::string_view paragraph = text.substr(paragraphStart, paragraphEnd - paragraphStart);
-        std::string line;
-        std::size_t start = 0;
-        while (start < paragraph.size()) {
-            const std::size_t end = std::min(paragraph.find(' ', start), paragraph.size());
-            const std::string word(paragraph.substr(start, end - start));
-            const std::string candidate = line.empty() ? word : line + " " + word;
-            if (!line.empty() && ImGui::CalcTextSize(candidate.c_str()).x > width) {
-                lines.push_back(line);
-                line = word;
-            } else {
-                line = candidate;
-            }
-            start = end + 1;
+std::vector<std::string_view> breakLines(std::string_view text, float width) {
+    std::vector<std::string_view> lines;
+    ImFont* font = ImGui::GetFont();
+    const float scale = ImGui::GetFontSize() / font->FontSize;
+    const char* const end = text.data() + text.size();
+    const char* paragraph = text.data();
+    while (true) {
+        const char* paragraphEnd = std::find(paragraph, end, '\n');
+        const char* at = paragraph;
+        if (at == paragraphEnd) {
+            lines.emplace_back(at, 0);
         }
-        lines.push_back(line);
-        paragraphStart = paragraphEnd + 1;
+        while (at < paragraphEnd) {
+            // Zero-width letters make no line wide: the byte cap bounds each piece all the same.
+            const char* limit = at + std::min<std::ptrdiff_t>(paragraphEnd - at, maxLineBytes);
+            while (limit > at + 1 && limit < paragraphEnd && (static_cast<unsigned char>(*limit) & 0xC0) == 0x80) {
+                --limit;
+            }
+            const char* lineEnd = font->CalcWordWrapPositionA(scale, at, limit, width);
+            // Narrower than one letter: one letter a line.
+            if (lineEnd <= at) {
+                lineEnd = at + 1;
+                while (lineEnd < limit && (static_cast<unsigned char>(*lineEnd) & 0xC0) == 0x80) {
+                    ++lineEnd;
+                }
+            }
+            lines.emplace_back(at, static_cast<std::size_t>(lineEnd - at));
+            at = lineEnd;
+            while (at < paragraphEnd && *at == ' ') {
+                ++at;
+            }
+        }
+        if (paragraphEnd == end) {
+            return lines;
+        }
+        paragraph = paragraphEnd + 1;
     }
-    return lines;
+}
+
+std::string elided(std::string_view text, float width) {
+    if (text.size() <= maxLineBytes && ImGui::CalcTextSize(text.data(), text.data() + text.size()).x <= width) {
+        return std::string(text);
+    }
+    constexpr std::string_view ellipsis = "...";
+    const auto lines = breakLines(text, std::max(width - ImGui::CalcTextSize(ellipsis.data()).x, 1.0f));
+    return std::string(lines.empty() ? std::string_view() : lines.front()) + std::string(ellipsis);
+}
+
+void textLines(const std::vector<std::string_view>& lines) {
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
+    // Only the lines in view are drawn, so a text of any length costs one screen of vertices.
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(lines.size()), ImGui::GetTextLineHeight());
+    while (clipper.Step()) {
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            const std::string_view line = lines[static_cast<std::size_t>(i)];
+            ImGui::TextUnformatted(line.data(), line.data() + line.size());
+        }
+    }
+    clipper.End();
+    ImGui::PopStyleVar();
 }
 
 } // namespace updater::widgets

@@ -24,8 +24,8 @@ void endCentredColumn();
 
 // Server text is drawn with the unformatted calls only, never as a format string.
 void centredText(std::string_view text, ImFont* font = nullptr, ImU32 colour = 0);
-// Wrapped within width, each line centred.
-void centredWrappedText(std::string_view text, float width);
+// Wrapped within width, each line centred; past maxLines the text is cut, ending in "...".
+void centredWrappedText(std::string_view text, float width, std::size_t maxLines = 12);
 bool centredButton(const char* label);
 
 // fraction in 0..1, clamped; NaN draws an empty ring. Indeterminate rings spin.
@@ -33,6 +33,16 @@ void progressRing(float fraction, float radius);
 void indeterminateRing(float radius);
 void errorIcon(float radius);
 
-std::vector<std::string> wrapLines(std::string_view text, float width);
+// ImGui reserves vertices for a whole text at once, and with 16-bit indices a text of some 16,000
+// letters in one call aborts the program: long texts are drawn as lines of at most this many bytes.
+inline constexpr std::size_t maxLineBytes = 1024;
+
+// The text's lines in the current font: broken at line breaks, then within width (between words,
+// else anywhere), each at most maxLineBytes long. The views point into the text.
+std::vector<std::string_view> breakLines(std::string_view text, float width);
+// The text, or its start ending in "..." when it is wider than width or too long for one line.
+std::string elided(std::string_view text, float width);
+// The lines one under the other, only those in view drawn.
+void textLines(const std::vector<std::string_view>& lines);
 
 } // namespace updater::widgets

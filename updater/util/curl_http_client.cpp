@@ -18,13 +18,18 @@ struct CurlHttpClient::Transfer {
     int redirects = 0;
     // When the first request of a redirect chain started: the document deadline covers them all.
     std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
+    // The caller's, for a request; shared by its redirects too.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     GetCallback getDone;
     ProgressCallback progress;
     ContinueCheck shouldContinue;
     DownloadCallback downloadDone;
+    Sink sink;
 
     CURL* easy = nullptr;
+    // A request's answer; a download's bytes go to its sink instead.
     std::string body;
+    std::uint64_t received = 0;
     bool tooLarge = false;
     std::uint64_t maxBodyBytes = 0;
     curl_off_t lastReported = -1;
@@ -42,11 +47,18 @@ namespace {
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<CurlHttpClient::Transfer*>(user);
     const std::size_t bytes = size * count;
-    std::string& body = transfer.body;
-    if (body.size() + bytes > transfer.maxBodyBytes) {
+    if (transfer.received + bytes > transfer.maxBodyBytes) {
         transfer.tooLarge = true;
         return 0;
     }
+    transfer.received += bytes;
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    // Only a successful answer is the download: a redirect's or an error's body is not.
+    if (transfer.sink && status >= 200 && status < 300) {
+        return transfer.sink(std::string_view(data, bytes)) ? bytes : 0;
+    }
+    std::string& body = transfer.body;
     if (body.size() + bytes > body.capacity()) {
         // Doubling, but never past the cap, so a large answer is not held twice over.
         body.reserve(std::min<std::uint64_t>(std::max<std::uint64_t>(body.capacity() * 2, body.size() + bytes),
@@ -128,18 +140,20 @@ std::string CurlHttpClient::trustDescription() const {
     return fmt::format("Trusting the certificates in {} ({})", printable(trust->path.string()), trust->source);
 }
 
-void CurlHttpClient::get(const std::string& url, GetCallback done) {
+void CurlHttpClient::get(const std::string& url, std::chrono::steady_clock::time_point deadline, GetCallback done) {
     auto transfer = std::make_unique<Transfer>();
     transfer->url = url;
+    transfer->deadline = deadline;
     transfer->getDone = std::move(done);
     start(std::move(transfer));
 }
 
-void CurlHttpClient::download(const std::string& url, ProgressCallback progress, ContinueCheck shouldContinue,
-                              DownloadCallback done) {
+void CurlHttpClient::download(const std::string& url, Sink sink, ProgressCallback progress,
+                              ContinueCheck shouldContinue, DownloadCallback done) {
     auto transfer = std::make_unique<Transfer>();
     transfer->url = url;
     transfer->isDownload = true;
+    transfer->sink = std::move(sink);
     transfer->progress = std::move(progress);
     transfer->shouldContinue = std::move(shouldContinue);
     transfer->downloadDone = std::move(done);
@@ -176,8 +190,10 @@ void CurlHttpClient::start(std::unique_ptr<Transfer> transfer) {
     }
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
     if (!transfer->isDownload) {
-        const auto left = settings.documentDeadline - std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                          std::chrono::steady_clock::now() - transfer->startedAt);
+        const auto now = std::chrono::steady_clock::now();
+        const auto left = std::min(settings.documentDeadline -
+                                       std::chrono::duration_cast<std::chrono::milliseconds>(now - transfer->startedAt),
+                                   std::chrono::duration_cast<std::chrono::milliseconds>(transfer->deadline - now));
         if (left.count() <= 0) {
             const std::string url = transfer->url;
             complete(std::move(transfer), std::nullopt, requestError(url, "no answer within the deadline"));
@@ -266,7 +282,7 @@ void CurlHttpClient::finish(Transfer& finished, int curlCode) {
     char* contentType = nullptr;
     curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_TYPE, &contentType);
     HttpAnswer answer{status, contentType != nullptr ? contentType : "", std::nullopt, std::move(transfer->body)};
-    // A download's bytes are kept exactly as they came; only requests decode JSON.
+    // Only requests decode JSON; a download's bytes went to its sink as they came.
     if (!transfer->isDownload) {
         decodeJson(answer);
     }
@@ -289,17 +305,18 @@ void CurlHttpClient::restart(std::unique_ptr<Transfer> transfer, const std::stri
     next->redirects = transfer->redirects + 1;
     next->getDone = std::move(transfer->getDone);
     next->startedAt = transfer->startedAt;
+    next->deadline = transfer->deadline;
     next->progress = std::move(transfer->progress);
     next->shouldContinue = std::move(transfer->shouldContinue);
     next->downloadDone = std::move(transfer->downloadDone);
+    next->sink = std::move(transfer->sink);
     start(std::move(next));
 }
 
 void CurlHttpClient::complete(std::unique_ptr<Transfer> transfer, std::optional<HttpAnswer> answer, std::string error) {
     std::shared_ptr<Transfer> owned = std::move(transfer);
     if (owned->isDownload) {
-        DownloadOutcome outcome{answer ? std::optional<std::string>(std::move(answer->text)) : std::nullopt,
-                                std::move(error)};
+        DownloadOutcome outcome{answer.has_value(), std::move(error)};
         ready.push_back([owned, outcome = std::move(outcome)]() mutable { owned->downloadDone(std::move(outcome)); });
     } else {
         ready.push_back([owned, outcome = HttpOutcome{std::move(answer), std::move(error)}]() mutable {

@@ -42,8 +42,8 @@ public:
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
-    void get(const std::string& url, GetCallback done) override;
-    void download(const std::string& url, ProgressCallback progress, ContinueCheck shouldContinue,
+    void get(const std::string& url, std::chrono::steady_clock::time_point deadline, GetCallback done) override;
+    void download(const std::string& url, Sink sink, ProgressCallback progress, ContinueCheck shouldContinue,
                   DownloadCallback done) override;
     bool poll(std::chrono::milliseconds maxWait) override;
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace updater {
 
@@ -27,8 +28,9 @@ struct HttpOutcome {
     std::string error;
 };
 
+// Whether every byte of a download reached its sink, or the text of the failure.
 struct DownloadOutcome {
-    std::optional<std::string> bytes;
+    bool complete = false;
     std::string error;
 };
 
@@ -42,11 +44,15 @@ public:
     // Asked at least once a second while a download runs, data or not; false abandons it.
     using ContinueCheck = std::function<bool()>;
     using DownloadCallback = std::function<void(DownloadOutcome)>;
+    // Takes each received piece of a download; false abandons it.
+    using Sink = std::function<bool(std::string_view piece)>;
 
     virtual ~HttpClient() = default;
 
-    virtual void get(const std::string& url, GetCallback done) = 0;
-    virtual void download(const std::string& url, ProgressCallback progress, ContinueCheck shouldContinue,
+    // Ends, failed, by the deadline at the latest (besides the client's own limits).
+    virtual void get(const std::string& url, std::chrono::steady_clock::time_point deadline, GetCallback done) = 0;
+    // The bytes go to the sink as they arrive, so no download is held in memory.
+    virtual void download(const std::string& url, Sink sink, ProgressCallback progress, ContinueCheck shouldContinue,
                           DownloadCallback done) = 0;
     // Moves transfers on, waiting at most maxWait for network activity; true while any remain.
     virtual bool poll(std::chrono::milliseconds maxWait) = 0;

@@ -43,4 +43,17 @@ std::string md5HexOfFile(const std::filesystem::path& path) {
     return hex(digest.finish());
 }
 
+std::string md5HexOfOpenFile(std::FILE* file) {
+    Md5Digest digest;
+    std::array<char, 64 * 1024> buffer{};
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+        digest.add(buffer.data(), got);
+    }
+    if (std::ferror(file) != 0) {
+        throw std::runtime_error("Cannot read the downloaded package");
+    }
+    return hex(digest.finish());
+}
+
 } // namespace updater

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,5 +11,7 @@ namespace updater {
 std::string md5Hex(std::string_view bytes);
 // Throws when the file cannot be read.
 std::string md5HexOfFile(const std::filesystem::path& path);
+// Of what is left in an open file, read to its end. Throws when it cannot be read.
+std::string md5HexOfOpenFile(std::FILE* file);
 
 } // namespace updater

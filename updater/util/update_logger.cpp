@@ -1,5 +1,7 @@
 #include "updater/util/update_logger.h"
 
+#include "updater/util/native_files.h"
+
 #include <fmt/format.h>
 
 #include <stdexcept>
@@ -16,9 +18,8 @@ std::string_view levelName(UpdateLogger::Level level) {
 }
 
 std::string timestamp(const LocalDateTime& time) {
-    std::string text = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}", time.year, time.month,
-                                   time.day, time.hour, time.minute, time.second,
-                                   time.microsecond / 1000);
+    std::string text = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}", time.year, time.month, time.day,
+                                   time.hour, time.minute, time.second, time.microsecond / 1000);
     if (time.microsecond % 1000 != 0) {
         text += fmt::format("{:03}", time.microsecond % 1000);
     }
@@ -27,13 +28,20 @@ std::string timestamp(const LocalDateTime& time) {
 
 } // namespace
 
-UpdateLogger::UpdateLogger(LocalClock clock, std::FILE* consoleStream)
-    : clock(std::move(clock)), consoleStream(consoleStream) {}
+UpdateLogger::UpdateLogger(LocalClock clock, std::FILE* consoleStream, std::FILE* errorStream)
+    : clock(std::move(clock)), consoleStream(consoleStream), errorStream(errorStream) {}
 
 void UpdateLogger::console(std::string_view line) {
     if (consoleStream != nullptr) {
         fmt::print(consoleStream, "{}\n", line);
         std::fflush(consoleStream);
+    }
+}
+
+void UpdateLogger::error(std::string_view line) {
+    if (errorStream != nullptr) {
+        fmt::print(errorStream, "korvid_updater: {}\n", line);
+        std::fflush(errorStream);
     }
 }
 
@@ -43,34 +51,51 @@ void UpdateLogger::log(Level level, std::string_view message) {
     }
     const std::string line = formatLine(level, clock(), message);
     console(line);
-    if (file.is_open()) {
-        file << line << '\n';
-        file.flush();
+    if (!file) {
+        return;
+    }
+    try {
+        file->write(line + "\n");
+    } catch (const std::system_error& failure) {
+        file.reset();
+        error(fmt::format("The update log is no longer written: {}", printable(failure.what())));
     }
 }
 
 void UpdateLogger::openFile(const std::filesystem::path& path) {
     closeFile();
-    file.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!file.is_open()) {
-        throw std::runtime_error(fmt::format("Cannot open the update log {}", path.string()));
+    std::error_code error;
+    const auto kind = native_files::kindAt(path, error);
+    if (kind == native_files::Kind::link) {
+        throw std::runtime_error(
+            fmt::format("{} is a link, which the updater never writes through", printable(path.string())));
     }
+    // Removed rather than truncated, so a second name of the file elsewhere keeps its content.
+    if (kind == native_files::Kind::file) {
+        std::filesystem::remove(path, error);
+    }
+    file.emplace(path);
 }
 
 void UpdateLogger::closeFile() {
-    if (file.is_open()) {
-        file.close();
+    if (file) {
+        try {
+            file->close();
+        } catch (const std::system_error& failure) {
+            error(fmt::format("The update log is incomplete: {}", printable(failure.what())));
+        }
+        file.reset();
     }
 }
 
 std::string UpdateLogger::formatLine(Level level, const LocalDateTime& time, std::string_view message) {
-    return fmt::format("{} {} {} [caller info not available] {}", levelMark(level), levelName(level),
-                       timestamp(time), message);
+    return fmt::format("{} {} {} [caller info not available] {}", levelMark(level), levelName(level), timestamp(time),
+                       message);
 }
 
 std::string UpdateLogger::logFileName(const LocalDateTime& time) {
-    return fmt::format("{}{}{}-{}{}{}-update-log.txt", time.year, time.month, time.day, time.hour,
-                       time.minute, time.second);
+    return fmt::format("{}{}{}-{}{}{}-update-log.txt", time.year, time.month, time.day, time.hour, time.minute,
+                       time.second);
 }
 
 std::string printable(std::string_view text) {

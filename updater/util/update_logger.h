@@ -1,10 +1,11 @@
 #pragma once
 
 #include "updater/util/local_clock.h"
+#include "updater/util/new_file.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,7 @@ class UpdateLogger {
 public:
     enum class Level { info = 800, severe = 1000 };
 
-    explicit UpdateLogger(LocalClock clock, std::FILE* consoleStream = stdout);
+    explicit UpdateLogger(LocalClock clock, std::FILE* consoleStream = stdout, std::FILE* errorStream = stderr);
 
     void log(Level level, std::string_view message);
     void info(std::string_view message) { log(Level::info, message); }
@@ -25,8 +26,11 @@ public:
 
     // A plain console line that is not part of any update log.
     void console(std::string_view line);
+    // A line on standard error, for what the user must hear of even without a log.
+    void error(std::string_view line);
 
-    // Replaces a file of the same name; throws when it cannot be opened.
+    // Replaces a file of the same name, never writing through a link there; throws when it
+    // cannot be opened. A file that fails later is dropped, said once on standard error.
     void openFile(const std::filesystem::path& path);
     void closeFile();
 
@@ -36,7 +40,8 @@ public:
 private:
     LocalClock clock;
     std::FILE* consoleStream;
-    std::ofstream file;
+    std::FILE* errorStream;
+    std::optional<NewFile> file;
 };
 
 // Control characters escaped as \xNN, so a name cannot forge or break log lines.

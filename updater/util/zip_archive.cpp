@@ -42,11 +42,12 @@ ZipEntry::StoredType storedType(zip_t* archive, zip_uint64_t index) {
 
 } // namespace
 
-ZipArchive::ZipArchive(std::string_view bytes) {
+ZipArchive::ZipArchive(std::FILE* file) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
     if (source == nullptr) {
+        std::fclose(file);
         const std::string text = errorText(&error);
         zip_error_fini(&error);
         throw unreadable(text);

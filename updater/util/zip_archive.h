@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -31,13 +32,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A ZIP archive read from memory; the bytes must outlive the archive.
+// A ZIP archive read from an open file, a piece at a time: only the directory and one entry's
+// buffer are ever in memory, whatever the archive's size.
 class ZipArchive {
 public:
     using Sink = std::function<void(std::string_view chunk)>;
 
-    // Throws when the bytes are not a readable archive.
-    explicit ZipArchive(std::string_view bytes);
+    // Takes the file over, closing it when done; reads it from its start. Throws when it is not a
+    // readable archive.
+    explicit ZipArchive(std::FILE* file);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace updater {
+
+// The folders an install makes below a base folder before it changes anything else. Unless kept,
+// they go again with the object (emptied of nothing: only what it made, newest first), so a
+// failure before the first rename leaves the tree as it was.
+class MadeFolders {
+public:
+    explicit MadeFolders(std::filesystem::path base);
+    ~MadeFolders();
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+
+    // Makes every missing folder of the relative path; a real folder that is there already is
+    // found. Throws std::system_error naming the folder (from the base) and the system's reason.
+    void make(const std::filesystem::path& relative);
+    // From here on the folders stay.
+    void keep() { made.clear(); }
+
+private:
+    std::filesystem::path base;
+    std::vector<std::filesystem::path> made;
+};
+
+} // namespace updater
