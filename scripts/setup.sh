@@ -15,6 +15,8 @@ packages=(
   libssl-dev openssl zlib1g-dev libutfcpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   glslang-tools fonts-roboto-unhinted fonts-dejavu-core zip
+  # The updater's tests on a case-insensitive file system: an exFAT image mounted through FUSE.
+  exfatprogs exfat-fuse
   # The Windows tree: cross compiler, GoogleTest's sources to cross-build, wine to run the tests.
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   libz-mingw-w64-dev googletest wine wine64

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,7 @@ protected:
         settings.documentDeadline = std::chrono::seconds(3);
         settings.lowSpeedTime = std::chrono::seconds(2);
         settings.caBundlePlaces = caBundlePlaces;
+        settings.maxPackageBytes = maxPackageBytes;
         return settings;
     }
 
@@ -51,7 +53,7 @@ protected:
             http = std::make_unique<CurlHttpClient>(httpSettings());
             loop = std::make_unique<EventLoop>(*http);
         }
-        return UpdaterServices{*loop, logger, fixedTime, tree.workingDirectory()};
+        return UpdaterServices{*loop, logger, fixedTime, tree.workingDirectory(), loadDeadline};
     }
 
     Updater& engine() {
@@ -129,11 +131,26 @@ protected:
 
     std::filesystem::path logFile() const { return tree.rootPath() / UpdateLogger::logFileName(fixedTime()); }
 
+    // What the engine said on standard error.
+    std::string errorText() const {
+        std::fflush(errors.get());
+        std::rewind(errors.get());
+        std::string text;
+        for (int c; (c = std::fgetc(errors.get())) != EOF;) {
+            text += static_cast<char>(c);
+        }
+        return text;
+    }
+
     // Where the engine's client looks for this system's certificates; set before the first engine().
     std::vector<std::filesystem::path> caBundlePlaces = ca_bundle::wellKnownFiles();
+    // Set before the first engine() too.
+    std::uint64_t maxPackageBytes = HttpSettings{}.maxPackageBytes;
+    std::chrono::milliseconds loadDeadline = std::chrono::seconds(60);
     PluginTree tree;
     LoopbackServer server;
-    UpdateLogger logger{fixedTime, nullptr};
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> errors{std::tmpfile(), std::fclose};
+    UpdateLogger logger{fixedTime, nullptr, errors.get()};
     std::vector<double> downloadProgress;
     std::vector<double> extractProgress;
     std::unique_ptr<CurlHttpClient> http;

@@ -2,6 +2,7 @@
 #include "updater/model/json/versions.h"
 #include "updater/model/package_plan.h"
 #include "updater/model/updater.h"
+#include "updater/util/case_folding.h"
 #include "updater/util/link_policy.h"
 #include "updater/util/update_logger.h"
 
@@ -197,6 +198,72 @@ TEST(PackagePlanTest, EntryNames) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(!PackagePlan::nameProblem(c.name).has_value(), c.allowed);
     }
+}
+
+TEST(PackagePlanTest, NamesWindowsCannotHold) {
+    struct Case {
+        const char* name;
+        bool allowed;
+    };
+    for (const Case& c : {Case{"Korvid/docs/read.me", true}, Case{"Korvid/console.txt", true},
+                          Case{"Korvid/COM10", true},        Case{"Korvid/COM0", true},
+                          Case{"Korvid/nullable.txt", true}, Case{"Korvid/LPT", true},
+                          Case{"Korvid/.hidden", true},      Case{"Korvid/", true},
+                          Case{"./Korvid/x/../a", true},     Case{"Korvid/CON", false},
+                          Case{"Korvid/prn.txt", false},     Case{"Korvid/Aux.tar.gz", false},
+                          Case{"Korvid/nUl", false},         Case{"Korvid/com1.log", false},
+                          Case{"Korvid/LPT9", false},        Case{"Korvid/NUL .txt", false},
+                          Case{"nul/Korvid.xpl", false},     Case{"Korvid/a.", false},
+                          Case{"Korvid/a ", false},          Case{"Korvid/docs./x", false},
+                          Case{"Korvid/docs /x", false},     Case{"Korvid/.../x", false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(!PackagePlan::windowsNameProblem(c.name).has_value(), c.allowed);
+    }
+}
+
+TEST(CaseFoldingTest, NamesEqualAsCaseInsensitiveFileSystemsSeeThem) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    for (const Case& c : {
+             Case{"Korvid/VERSION.json", "korvid/version.JSON", true},
+             Case{"\xc3\x89T\xc3\x89", "\xc3\xa9t\xc3\xa9", true},               // Été
+             Case{"\xce\xa3\xce\x91\xce\xa3", "\xcf\x83\xce\xb1\xcf\x82", true}, // ΣΑΣ, σας: final sigma
+             Case{"\xd0\x9f\xd0\xa0\xd0\x98", "\xd0\xbf\xd1\x80\xd0\xb8", true}, // ПРИ
+             Case{"\xc7\x84", "\xc7\x85", true},                                 // DŽ, Dž
+             Case{"\xe2\x84\xaa", "k", true},                                    // Kelvin sign
+             Case{"\xe1\xba\x9e", "\xc3\x9f", true},                             // capital and small sharp s
+             Case{"\xf0\x90\x90\x80", "\xf0\x90\x90\xa8", true},                 // Deseret, four bytes
+             Case{"\xc3\x9f", "ss", false},                                      // simple folding keeps length
+             Case{"\xc4\xb0", "i", false},                                       // dotted capital I: no simple fold
+             Case{"a", "b", false},
+             Case{"\xe6\x9d\xb1", "\xe6\x9d\xb1", true},
+         }) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(foldCase(c.a) == foldCase(c.b), c.equal);
+    }
+}
+
+TEST(UpdateLoggerTest, NeverWritesThroughALinkNorIntoASecondNameOfTheFile) {
+    const auto folder = std::filesystem::temp_directory_path() / "korvid-updater-logger-links";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto outside = folder / "outside.txt";
+    std::ofstream(outside) << "keep";
+    UpdateLogger logger([] { return LocalDateTime{2021, 3, 4, 9, 5, 7, 0}; }, nullptr, nullptr);
+    std::filesystem::create_symlink(outside, folder / "linked.txt");
+    EXPECT_THROW(logger.openFile(folder / "linked.txt"), std::runtime_error);
+    logger.severe("not written anywhere");
+    std::filesystem::create_hard_link(outside, folder / "second-name.txt");
+    logger.openFile(folder / "second-name.txt");
+    logger.severe("into the log only");
+    logger.closeFile();
+    std::ifstream in(outside);
+    const std::string outsideText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(outsideText, "keep");
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -104,5 +104,51 @@ TEST_F(UpdaterLimitsTest, EndlessDocumentStopsAtItsCapWithoutGrowingPastIt) {
     }
 }
 
+// Received into its file, not memory: the cap is lowered here so the case ends soon, and the
+// growth allowed is far below it.
+TEST_F(UpdaterLimitsTest, EndlessPackageStopsAtItsCapWithMemoryBounded) {
+    maxPackageBytes = std::uint64_t{96} << 20;
+    publishUpdate(ZipBuilder().file("Korvid/readme.txt", "x").bytes());
+    Reply endless{200, "application/zip"};
+    endless.endless = true;
+    server.reply("/Korvid/package.zip", endless);
+    ASSERT_TRUE(load().result.data);
+
+    ChildProcess child([this] {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::int64_t before = statusKilobytes("VmRSS");
+        const auto result = update();
+        const std::int64_t peak = statusKilobytes("VmHWM");
+        return std::to_string(peak - before) + "\n" + result.message.value_or("");
+    });
+    ASSERT_EQ(child.wait(), 0) << child.output();
+    const std::string& output = child.output();
+    const std::int64_t growthKilobytes = std::stoll(output.substr(0, output.find('\n')));
+    EXPECT_THAT(output.substr(output.find('\n') + 1), HasSubstr("exceeds 100663296 bytes"));
+    EXPECT_LT(growthKilobytes, 16 * 1024) << "peak growth in KiB";
+    for (const auto& entry : std::filesystem::directory_iterator(tree.workingDirectory())) {
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << "a cut download is not kept";
+    }
+}
+
+// Each slow change log stays within its own deadline; together they pass the load's.
+TEST_F(UpdaterLimitsTest, SlowChangeLogsShareOneDeadlineForTheLoad) {
+    loadDeadline = std::chrono::milliseconds(2500);
+    std::vector<nlohmann::json> packages = {package(5, "1.0.5", md5Hex(installedBinary))};
+    for (int build = 6; build <= 10; ++build) {
+        auto slow = package(build, "1.0." + std::to_string(build), "x");
+        const std::string path = "/Korvid/changelog-" + std::to_string(build) + ".txt";
+        slow["changeLogLink"] = server.url(path);
+        server.reply(path, Reply{200, "text/plain", "Fixed things.", true, std::chrono::milliseconds(1000)});
+        packages.push_back(slow);
+    }
+    publish(packages);
+    const auto outcome = load();
+    EXPECT_FALSE(outcome.result.data);
+    EXPECT_THAT(outcome.result.message.value_or(""),
+                HasSubstr("The update server did not deliver the version data within 2.5 seconds."));
+    EXPECT_EQ(engine().state(), UpdateState::dataNotLoaded);
+}
+
 } // namespace
 } // namespace updater::test

@@ -193,7 +193,9 @@ void CurlHttpClient::start(std::unique_ptr<Transfer> transfer) {
         const auto now = std::chrono::steady_clock::now();
         const auto left = std::min(settings.documentDeadline -
                                        std::chrono::duration_cast<std::chrono::milliseconds>(now - transfer->startedAt),
-                                   std::chrono::duration_cast<std::chrono::milliseconds>(transfer->deadline - now));
+                                   // Rounded up, so the transfer never ends before the caller's deadline has passed.
+                                   std::chrono::ceil<std::chrono::milliseconds>(transfer->deadline - now) +
+                                       std::chrono::milliseconds(1));
         if (left.count() <= 0) {
             const std::string url = transfer->url;
             complete(std::move(transfer), std::nullopt, requestError(url, "no answer within the deadline"));

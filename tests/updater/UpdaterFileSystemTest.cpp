@@ -1,0 +1,239 @@
+#include "EngineFixture.h"
+#include "MountedVolume.h"
+
+#include "updater/model/package_plan.h"
+#include "updater/util/zip_archive.h"
+
+#include <gmock/gmock.h>
+
+#include <set>
+
+namespace updater::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// Build 5 installed, build 6 published with the package under test, over whatever file system
+// holds the plug-ins folder.
+class FileSystemTest : public EngineFixture {
+protected:
+    static constexpr const char* newBinary = "new binary, build 6";
+
+    static std::string versionJson(int buildNumber) {
+        return nlohmann::json{{"version", "1.0." + std::to_string(buildNumber)}, {"buildNumber", buildNumber}}.dump();
+    }
+
+    // Lays the installed build out again, as on a fresh volume mounted over the plug-ins folder.
+    void layOutBuild5() {
+        std::filesystem::create_directories(tree.workingDirectory());
+        tree.writeVersion("1.0.5", 5);
+        writeFile(tree.binary(), installedBinary);
+        writeFile(tree.pluginFolder() / "readme.txt", "old read-me");
+        tree.writeSettings(server.url("/Korvid/versions.json"));
+    }
+
+    void publishBuild6(const std::string& archive) {
+        server.reply("/Korvid/package.zip", Reply{200, "application/zip", archive});
+        publish({package(5, "1.0.5", md5Hex(installedBinary)),
+                 package(6, "1.0.6", md5Hex(newBinary), server.url("/Korvid/package.zip"), md5Hex(archive))});
+    }
+
+    std::string pluginTree() const {
+        return describeTree(tree.pluginFolder(), {logFile(), tree.workingDirectory() / "update.zip"});
+    }
+
+    std::set<std::string> namesIn(const std::filesystem::path& folder) const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    int installedBuild() const {
+        return nlohmann::json::parse(readFile(tree.pluginFolder() / "version.json")).at("buildNumber").get<int>();
+    }
+};
+
+// Refused on every system, so a package unpacks the same on NTFS, exFAT and ext4.
+TEST_F(FileSystemTest, NamesThatCollideOrCannotExistOnWindowsAreDamagedBeforeAnyChange) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> entries;
+        const char* named;
+    };
+    const std::vector<Case> cases = {
+        {"two files equal but for letter case",
+         {"Korvid/docs/Read.txt", "Korvid/DOCS/read.TXT"},
+         "Korvid/DOCS/read.TXT"},
+        {"equal under Unicode case folding",
+         {"Korvid/\xc3\x89t\xc3\xa9.txt", "Korvid/\xc3\xa9T\xc3\x89.txt"},
+         "Korvid/\xc3\xa9T\xc3\x89.txt"},
+        {"a device name", {"Korvid/docs/nul.txt"}, "Korvid/docs/nul.txt"},
+        {"a device name in capitals with two extensions", {"Korvid/COM7.tar.gz"}, "Korvid/COM7.tar.gz"},
+        {"a folder that ends in a dot", {"Korvid/docs./a.txt"}, "Korvid/docs./a.txt"},
+        {"a file that ends in a blank", {"Korvid/a.txt "}, "Korvid/a.txt "},
+    };
+    layOutBuild5();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipBuilder builder;
+        builder.file("Korvid/version.json", versionJson(6)).file("Korvid/lin_x64/Korvid.xpl", newBinary);
+        for (const auto& entry : c.entries) {
+            builder.file(entry, "x");
+        }
+        publishBuild6(builder.bytes());
+        ASSERT_TRUE(load().result.data);
+        const std::string before = pluginTree();
+        const auto result = update();
+        EXPECT_THAT(result.message.value_or(""), StartsWith("The downloaded package is damaged: "));
+        EXPECT_THAT(result.message.value_or(""), HasSubstr(c.named));
+        EXPECT_EQ(pluginTree(), before);
+    }
+}
+
+// Where the names are one file, "VERSION.json" is the version file, so it must go in last.
+TEST_F(FileSystemTest, VersionFileIsFoundInAnyLetterCase) {
+    layOutBuild5();
+    std::FILE* file = std::tmpfile();
+    const std::string bytes = ZipBuilder()
+                                  .file("Korvid/VERSION.json", versionJson(6))
+                                  .file("Korvid/docs/version.json", "not it")
+                                  .file("Korvid/version.json.txt", "not it")
+                                  .bytes();
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+    const ZipArchive archive(file);
+    const PackagePlan plan(archive, tree.rootPath() / ".." / "..", tree.rootPath() / ".." / "version.json", logger);
+    std::vector<bool> versionFiles;
+    for (const auto& entry : plan.entries()) {
+        versionFiles.push_back(entry.isVersionFile);
+    }
+    EXPECT_EQ(versionFiles, (std::vector<bool>{true, false, false}));
+}
+
+TEST_F(FileSystemTest, LinkAtTheLogNameIsNotWrittenThroughAndTheUpdateGoesOnSayingSo) {
+    layOutBuild5();
+    TemporaryFolder outside;
+    writeFile(outside.path() / "log", "outside log");
+    std::filesystem::create_symlink(outside.path() / "log", logFile());
+    publishBuild6(ZipBuilder().file("Korvid/version.json", versionJson(6)).bytes());
+    ASSERT_TRUE(load().result.data);
+
+    const auto result = update();
+    ASSERT_TRUE(result.data) << result.message.value_or("");
+    EXPECT_EQ(readFile(outside.path() / "log"), "outside log");
+    EXPECT_EQ(installedBuild(), 6);
+    ASSERT_TRUE(engine().logProblem().has_value());
+    EXPECT_THAT(*engine().logProblem(), HasSubstr("is a link"));
+    const std::string errors = errorText();
+    EXPECT_THAT(errors, HasSubstr("The update log cannot be written"));
+    EXPECT_EQ(errors.find("korvid_updater:"), errors.rfind("korvid_updater:")) << "said once: " << errors;
+}
+
+TEST_F(FileSystemTest, LinkAtTheDownloadNameIsRefusedBeforeAnyChange) {
+    layOutBuild5();
+    TemporaryFolder outside;
+    writeFile(outside.path() / "zip", "outside zip");
+    std::filesystem::create_symlink(outside.path() / "zip", tree.workingDirectory() / "update.zip");
+    publishBuild6(ZipBuilder().file("Korvid/version.json", versionJson(6)).bytes());
+    ASSERT_TRUE(load().result.data);
+    const std::string before = pluginTree();
+
+    const auto result = update();
+    EXPECT_FALSE(result.data);
+    EXPECT_THAT(result.message.value_or(""), HasSubstr("update.zip is a link"));
+    EXPECT_EQ(readFile(outside.path() / "zip"), "outside zip");
+    EXPECT_EQ(pluginTree(), before);
+    EXPECT_EQ(server.requestCount("/Korvid/package.zip"), 0);
+}
+
+// A folder that cannot be made (here: no inode left) is found before the first rename.
+TEST_F(FileSystemTest, FolderThatCannotBeMadeChangesNothingAndSaysWhy) {
+    std::string problem;
+    std::filesystem::remove_all(tree.pluginsFolder());
+    auto volume = MountedVolume::tmpfsWithInodes(tree.pluginsFolder(), 64, problem);
+    if (!volume) {
+        GTEST_SKIP() << "no small tmpfs: " << problem;
+    }
+    layOutBuild5();
+    const std::string archive = ZipBuilder()
+                                    .file("Korvid/version.json", versionJson(6))
+                                    .file("Korvid/lin_x64/Korvid.xpl", newBinary)
+                                    .file("Korvid/newdir/a.txt", "a")
+                                    .bytes();
+    publishBuild6(archive);
+    ASSERT_TRUE(load().result.data);
+    // Room for the log, the download, the staging folder and its three files, but not the folder.
+    const long needed = 1 + 1 + 1 + 3;
+    std::filesystem::create_directory(tree.pluginsFolder() / "filler");
+    for (int i = 0; volume->freeInodes() > needed; ++i) {
+        writeFile(tree.pluginsFolder() / "filler" / std::to_string(i), "");
+    }
+    ASSERT_EQ(volume->freeInodes(), needed);
+    const std::string before = pluginTree();
+
+    const auto result = update();
+    EXPECT_FALSE(result.data);
+    EXPECT_THAT(result.message.value_or(""), HasSubstr("Cannot create the folder Korvid/newdir"));
+    EXPECT_THAT(result.message.value_or(""), HasSubstr(std::make_error_code(std::errc::no_space_on_device).message()));
+    EXPECT_EQ(pluginTree(), before);
+    EXPECT_EQ(installedBuild(), 5);
+}
+
+class CaseInsensitiveTest : public FileSystemTest {
+protected:
+    void SetUp() override {
+        std::string problem;
+        // FUSE mounts only over an empty folder.
+        std::filesystem::remove_all(tree.pluginsFolder());
+        volume = MountedVolume::exfat(tree.pluginsFolder(), problem);
+        if (!volume) {
+            GTEST_SKIP() << "no exFAT volume, so no case-insensitive file system to test on: " << problem;
+        }
+        layOutBuild5();
+    }
+
+    std::unique_ptr<MountedVolume> volume;
+};
+
+TEST_F(CaseInsensitiveTest, EntriesInAnotherLetterCaseReplaceTheInstalledFiles) {
+    publishBuild6(ZipBuilder()
+                      .file("Korvid/README.TXT", "new read-me")
+                      .file("Korvid/lin_x64/korvid.XPL", newBinary)
+                      .folder("Korvid/LIN_X64/")
+                      .file("Korvid/VERSION.json", versionJson(6))
+                      .bytes());
+    ASSERT_TRUE(load().result.data);
+    const auto result = update();
+    ASSERT_TRUE(result.data) << result.message.value_or("");
+    ASSERT_TRUE(volume->remount());
+    EXPECT_EQ(readFile(tree.pluginFolder() / "readme.txt"), "new read-me");
+    EXPECT_EQ(readFile(tree.binary()), newBinary);
+    EXPECT_EQ(installedBuild(), 6);
+    const auto names = namesIn(tree.pluginFolder());
+    EXPECT_EQ(names.size(), 4u) << "one of each, no second one: readme, version, lin_x64, updater";
+    EXPECT_EQ(namesIn(tree.binary().parent_path()).size(), 1u);
+    ASSERT_TRUE(load().result.data);
+    EXPECT_EQ(engine().state(), UpdateState::upToDate);
+}
+
+TEST_F(CaseInsensitiveTest, FileAndFolderEqualButForCaseAreDamagedBeforeAnyChange) {
+    publishBuild6(ZipBuilder()
+                      .file("Korvid/lin_x64/Korvid.xpl", newBinary)
+                      .file("Korvid/NewDir", "a file")
+                      .file("Korvid/newdir/a.txt", "in a folder")
+                      .file("Korvid/version.json", versionJson(6))
+                      .bytes());
+    ASSERT_TRUE(load().result.data);
+    const std::string before = pluginTree();
+    const auto result = update();
+    EXPECT_FALSE(result.data);
+    EXPECT_THAT(result.message.value_or(""), HasSubstr("Korvid/NewDir"));
+    EXPECT_EQ(pluginTree(), before);
+    EXPECT_EQ(installedBuild(), 5);
+}
+
+} // namespace
+} // namespace updater::test
