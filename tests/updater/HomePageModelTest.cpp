@@ -133,6 +133,19 @@ TEST_F(HomePageModelTest, FailedUpdatePointsToTheLogs) {
         ::testing::EndsWith("\nPlease consult the log file in the Resources/plugins/Korvid/updater directory."));
 }
 
+// The hint leads to no log when none could be written; the view then says why.
+TEST_F(HomePageModelTest, FailedUpdateWithoutALogSaysWhyThereIsNone) {
+    publishUpdate(ZipBuilder().file("Korvid/lin_x64/Korvid.xpl", "x").bytes(), md5Hex("different"));
+    std::filesystem::create_directory(logFile());
+    settle();
+    page().performUpdate();
+    page().confirm(ConfirmChoice::yes);
+    runUntil([&] { return page().appState() == AppState::error; });
+    EXPECT_THAT(page().errorMessage(), HasSubstr("damaged"));
+    EXPECT_THAT(page().errorMessage(), ::testing::EndsWith("the update goes on without it."));
+    EXPECT_THAT(errorText(), HasSubstr("The update log cannot be written"));
+}
+
 TEST_F(HomePageModelTest, TricklingServerEndsInTheErrorViewWithinTheDeadlineAndRetryLoadsAgain) {
     Reply trickle{200, "application/json", std::string(200, ' ')};
     trickle.trickleBytesPerSecond = 2;

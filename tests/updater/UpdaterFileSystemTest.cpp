@@ -1,4 +1,4 @@
-#include "EngineFixture.h"
+#include "Build6Fixture.h"
 #include "MountedVolume.h"
 
 #include "updater/model/package_plan.h"
@@ -16,14 +16,8 @@ using ::testing::StartsWith;
 
 // Build 5 installed, build 6 published with the package under test, over whatever file system
 // holds the plug-ins folder.
-class FileSystemTest : public EngineFixture {
+class FileSystemTest : public Build6Fixture {
 protected:
-    static constexpr const char* newBinary = "new binary, build 6";
-
-    static std::string versionJson(int buildNumber) {
-        return nlohmann::json{{"version", "1.0." + std::to_string(buildNumber)}, {"buildNumber", buildNumber}}.dump();
-    }
-
     // Lays the installed build out again, as on a fresh volume mounted over the plug-ins folder.
     void layOutBuild5() {
         std::filesystem::create_directories(tree.workingDirectory());
@@ -33,26 +27,12 @@ protected:
         tree.writeSettings(server.url("/Korvid/versions.json"));
     }
 
-    void publishBuild6(const std::string& archive) {
-        server.reply("/Korvid/package.zip", Reply{200, "application/zip", archive});
-        publish({package(5, "1.0.5", md5Hex(installedBinary)),
-                 package(6, "1.0.6", md5Hex(newBinary), server.url("/Korvid/package.zip"), md5Hex(archive))});
-    }
-
-    std::string pluginTree() const {
-        return describeTree(tree.pluginFolder(), {logFile(), tree.workingDirectory() / "update.zip"});
-    }
-
     std::set<std::string> namesIn(const std::filesystem::path& folder) const {
         std::set<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             names.insert(entry.path().filename().string());
         }
         return names;
-    }
-
-    int installedBuild() const {
-        return nlohmann::json::parse(readFile(tree.pluginFolder() / "version.json")).at("buildNumber").get<int>();
     }
 };
 
