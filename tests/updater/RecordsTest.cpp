@@ -246,6 +246,8 @@ TEST(CaseFoldingTest, NamesEqualAsCaseInsensitiveFileSystemsSeeThem) {
     }
 }
 
+// Wine makes no links, so this runs on Linux only.
+#ifndef _WIN32
 TEST(UpdateLoggerTest, NeverWritesThroughALinkNorIntoASecondNameOfTheFile) {
     const auto folder = std::filesystem::temp_directory_path() / "korvid-updater-logger-links";
     std::filesystem::remove_all(folder);
@@ -265,6 +267,7 @@ TEST(UpdateLoggerTest, NeverWritesThroughALinkNorIntoASecondNameOfTheFile) {
     EXPECT_EQ(outsideText, "keep");
     std::filesystem::remove_all(folder);
 }
+#endif
 
 } // namespace
 } // namespace updater

@@ -417,10 +417,13 @@ void Updater::install(const PackageInfo& package) {
     }
     services.logger.info("Extracting update...");
     std::rewind(file.get());
-    const ZipArchive archive(file.release());
-    PackageInstaller(pluginsFolder(), pluginFolder(), services.logger, onExtractProgress, [this] {
-        return interruptionGuard->message();
-    }).install(archive);
+    {
+        // Closed before the download goes: Windows removes no open file.
+        const ZipArchive archive(file.release());
+        PackageInstaller(pluginsFolder(), pluginFolder(), services.logger, onExtractProgress, [this] {
+            return interruptionGuard->message();
+        }).install(archive);
+    }
     services.logger.info("Cleaning up...");
     std::filesystem::remove(downloadFile());
     services.logger.info("Update successful.");
