@@ -261,10 +261,21 @@ TEST_P(PresetSaveRefused, WritesNoFileAnywhere) {
     }
     EXPECT_EQ(presetFilesBelow(root.folder), expected);
     EXPECT_TRUE(logHas(run, std::string("Preset not saved under \"") + refused.typed + "\""));
+    // The look stays: disable keeps the last-used preset's sepia alone.
+    const json last = root.read(root.sim() / "Resources/plugins/Korvid/last.kvd.json");
+    std::set<std::string> active;
+    for (const auto& [effect, entry] : last.items()) {
+        if (entry.value("active", false)) {
+            active.insert(effect);
+        }
+    }
+    EXPECT_EQ(active, std::set<std::string>{"Sepia"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, PresetSaveRefused,
-                         testing::Values(RefusedNameCase{"Parent", "../x"}, RefusedNameCase{"Subfolder", "a/b"}),
+                         testing::Values(RefusedNameCase{"Parent", "../x"}, RefusedNameCase{"Subfolder", "a/b"},
+                                         // A hidden file, never listed again.
+                                         RefusedNameCase{"LeadingDot", ".hidden"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(PresetBarEndToEnd, AnEmptyNameStaysInTheNameEntry) {
