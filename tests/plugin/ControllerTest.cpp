@@ -145,6 +145,10 @@ struct RefusedLastCase {
     std::string text;
 };
 
+void PrintTo(const RefusedLastCase& refused, std::ostream* out) {
+    *out << refused.name;
+}
+
 class ControllerRefusedLastUsed : public ::testing::TestWithParam<RefusedLastCase> {};
 
 // The user's only copy is kept beside the default look that disable then writes, and a second
