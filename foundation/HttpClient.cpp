@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -29,9 +30,19 @@ bool initCurlOnce() {
     return started;
 }
 
+// Past the cap, or out of memory, the transfer stops: curl ends it with a write error.
 std::size_t appendToBody(char* data, std::size_t size, std::size_t count, void* body) {
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
+    auto& text = *static_cast<std::string*>(body);
+    const std::size_t bytes = size * count;
+    if (bytes > HttpClient::kMaxAnswerBytes - text.size()) {
+        return 0;
+    }
+    try {
+        text.append(data, bytes);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -85,6 +96,11 @@ HttpClient::Response HttpClient::get(const std::string& url, std::chrono::millis
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
 
     CURLcode result = curl_easy_perform(curl);
+    if (result == CURLE_WRITE_ERROR) {
+        response.error = "the answer is larger than 1 MiB or does not fit in memory";
+        response.body.clear();
+        return response;
+    }
     if (result != CURLE_OK) {
         response.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
         response.body.clear();

@@ -10,7 +10,7 @@
 
 // Blocking HTTP(S) GET over libcurl. Certificates are always verified.
 class HttpClient {
-  public:
+public:
     struct Response {
         long status = 0; // 0 when no complete answer arrived
         std::string body;
@@ -20,12 +20,15 @@ class HttpClient {
     // A CA file, when given, replaces this system's trusted certificates, which are otherwise
     // looked up (and logged) among `caBundlePlaces` after the SSL_CERT_FILE and SSL_CERT_DIR
     // variables. Without either, an HTTPS transfer fails at once with a message that says so.
+    // Longer answers are cut off while they arrive and count as failed transfers.
+    static constexpr std::size_t kMaxAnswerBytes = std::size_t{1} << 20;
+
     explicit HttpClient(std::filesystem::path caFile = {},
                         const std::vector<std::filesystem::path>& caBundlePlaces = ca_bundle::wellKnownFiles());
 
     Response get(const std::string& url, std::chrono::milliseconds timeout) const;
 
-  private:
+private:
     std::optional<ca_bundle::Location> trust;
     std::string missingTrust;
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/AtomicFileWriter.h"
 #include "foundation/Logger.h"
+#include "foundation/Utilities.h"
 
 #include <exception>
 #include <fstream>
@@ -20,7 +21,8 @@ void createParentFolder(const std::filesystem::path& path) {
             std::filesystem::create_directories(parent);
         }
     } catch (const std::exception&) {
-        logger::log(logger::Level::warn, "json", "exception while trying to create parent_path for {}", path.string());
+        logger::log(logger::Level::warn, "json", "exception while trying to create parent_path for {}",
+                    util::Utf8FromPath(path));
     }
 }
 
@@ -36,19 +38,20 @@ std::filesystem::path firstFreeDamagedName(const std::filesystem::path& path) {
     return damaged;
 }
 
-void moveAside(const std::filesystem::path& path) {
+} // namespace
+
+void JsonObject::moveAside(const std::filesystem::path& path, const char* why) {
     const auto damaged = firstFreeDamagedName(path);
     std::error_code error;
     std::filesystem::rename(path, damaged, error);
     if (error) {
-        logger::log(logger::Level::error, "json", "failed moving unparsable {} aside as {}: {}", path.string(),
-                    damaged.string(), error.message());
+        logger::log(logger::Level::error, "json", "failed moving {} {} aside as {}: {}", why, util::Utf8FromPath(path),
+                    util::Utf8FromPath(damaged), error.message());
         return;
     }
-    logger::log(logger::Level::warn, "json", "moved unparsable {} aside as {}", path.string(), damaged.string());
+    logger::log(logger::Level::warn, "json", "moved {} {} aside as {}", why, util::Utf8FromPath(path),
+                util::Utf8FromPath(damaged));
 }
-
-} // namespace
 
 std::string JsonObject::serialise(const nlohmann::json& value) {
     return value.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -59,7 +62,8 @@ bool JsonObject::saveToFile(const std::filesystem::path& path) {
     createParentFolder(path);
     util::AtomicFileWriter writer(path);
     if (writer.open()) {
-        logger::log(logger::Level::error, "json", "failed writing to {}, unable to open file", path.string());
+        logger::log(logger::Level::error, "json", "failed writing to {}, unable to open file",
+                    util::Utf8FromPath(path));
         return false;
     }
     std::error_code error = writer.write(text);
@@ -67,8 +71,8 @@ bool JsonObject::saveToFile(const std::filesystem::path& path) {
         error = writer.commit();
     }
     if (error) {
-        logger::log(logger::Level::error, "json", "failed writing to {}, the earlier file is kept: {}", path.string(),
-                    error.message());
+        logger::log(logger::Level::error, "json", "failed writing to {}, the earlier file is kept: {}",
+                    util::Utf8FromPath(path), error.message());
         return false;
     }
     return true;
@@ -86,14 +90,15 @@ JsonObject::LoadResult JsonObject::load(const std::filesystem::path& path) {
     // A folder opens as a stream but reads as nothing; it is no damaged file to move aside.
     std::ifstream in(path);
     if (std::filesystem::is_directory(status) || !in.is_open()) {
-        logger::log(logger::Level::error, "json", "failed reading from {}, unable to open file", path.string());
+        logger::log(logger::Level::error, "json", "failed reading from {}, unable to open file",
+                    util::Utf8FromPath(path));
         return LoadResult::unreadable;
     }
     try {
         in >> json;
     } catch (const std::exception& error) {
-        logger::log(logger::Level::error, "json", "exception caught while trying to load {}: {}", path.string(),
-                    error.what());
+        logger::log(logger::Level::error, "json", "exception caught while trying to load {}: {}",
+                    util::Utf8FromPath(path), error.what());
         return LoadResult::damaged;
     }
     return LoadResult::loaded;
@@ -102,7 +107,7 @@ JsonObject::LoadResult JsonObject::load(const std::filesystem::path& path) {
 JsonObject::LoadResult JsonObject::loadMovingDamagedAside(const std::filesystem::path& path) {
     const LoadResult result = load(path);
     if (result == LoadResult::damaged) {
-        moveAside(path);
+        moveAside(path, "unparsable");
     }
     return result;
 }

@@ -18,11 +18,15 @@ struct JsonObject {
     // closing newline. Invalid UTF-8 is replaced, so one bad name cannot stop every later save.
     static std::string serialise(const nlohmann::json& value);
 
-  protected:
+    // Moves a file the plug-in cannot use aside as "<name>.damaged" (then ".damaged.1", ...), so
+    // defaults written later never replace the user's only copy; logs where it went. `why` says
+    // what was wrong ("unparsable", "refused").
+    static void moveAside(const std::filesystem::path& path, const char* why);
+
+protected:
     enum class LoadResult { missing, unreadable, damaged, loaded };
 
     LoadResult load(const std::filesystem::path& path);
-    // As load, but a file that cannot be parsed is first moved aside as "<name>.damaged", so
-    // defaults written later never replace the user's only copy.
+    // As load, but a file that cannot be parsed is first moved aside (moveAside).
     LoadResult loadMovingDamagedAside(const std::filesystem::path& path);
 };

@@ -17,6 +17,7 @@
 #include "gfx/fx/Vignette.h"
 #include "gfx/shader/QuadRender.h"
 #include "kwui/ScreenPointPick.h"
+#include "plugin/AircraftPresetFiles.h"
 #include "plugin/PresetApplication.h"
 #include "plugin/PresetName.h"
 #include "plugin/UpdateCheck.h"
@@ -54,11 +55,11 @@ bool contains(const Korvid::EffectList& list, const std::shared_ptr<gfx::fx::Eff
     return std::find(list.begin(), list.end(), effect) != list.end();
 }
 
-// Lists a folder's entries in directory order, skipping hidden ones: the file writer's temporary
-// files start with a dot.
-template <typename Visit> void forEachVisibleEntry(const std::filesystem::path& folder, Visit&& visit) {
+// Lists a folder's regular files in directory order, skipping hidden ones: the file writer's
+// temporary files start with a dot.
+template <typename Visit> void forEachVisibleFile(const std::filesystem::path& folder, Visit&& visit) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (!entry.path().filename().string().starts_with('.')) {
+        if (entry.is_regular_file() && !util::Utf8FromPath(entry.path().filename()).starts_with('.')) {
             visit(entry);
         }
     }
@@ -106,7 +107,7 @@ XPLMDataRef fieldOfViewRef() {
 Korvid::Korvid(std::shared_ptr<Environment> environment) : environment(std::move(environment)) {
     const auto& configPath = this->environment->getConfigFilePath();
     if (std::filesystem::exists(configPath)) {
-        logger::log(Level::info, kCategory, "Loading config file from {}...", configPath.string());
+        logger::log(Level::info, kCategory, "Loading config file from {}...", util::Utf8FromPath(configPath));
         settings.loadFromFile(configPath);
     }
     logger::log(Level::info, kCategory, "config values: {}", settings.json.dump(4));
@@ -144,11 +145,15 @@ Korvid::~Korvid() {
 // exception leaves the destructor.
 void Korvid::writeStateFiles() noexcept {
     const auto guarded = [](const char* what, const auto& write) {
-        callback::guard(Level::error, kCategory, fmt::format("Failed writing the {}: {{}}", what), write);
+        callback::guard(Level::error, kCategory, fmt::format("Failed writing the {}: {{}}", what), [&] {
+            if (!write()) {
+                logger::log(Level::error, kCategory, "Failed writing the {}: the file was not written", what);
+            }
+        });
     };
-    guarded("settings", [this] { settings.saveToFile(environment->getConfigFilePath()); });
-    guarded("last-used preset", [this] { savePreset(environment->getPluginPath() / kLastPresetFile); });
-    guarded("quick-preset table", [this] { quickPresets.saveToFile(environment->getQuickPresetsPath()); });
+    guarded("settings", [this] { return settings.saveToFile(environment->getConfigFilePath()); });
+    guarded("last-used preset", [this] { return savePreset(environment->getPluginPath() / kLastPresetFile); });
+    guarded("quick-preset table", [this] { return quickPresets.saveToFile(environment->getQuickPresetsPath()); });
 }
 
 gfx::FrameHook Korvid::makeHook(void (Korvid::*body)(const gfx::RenderParams&)) {
@@ -365,12 +370,7 @@ void Korvid::initPresets(bool applyLastUsed) {
     }
     const auto lastPath = environment->getPluginPath() / kLastPresetFile;
     if (applyLastUsed) {
-        logger::log(Level::info, kCategory, "Loading preset {}", lastPath.string());
-        presets["Last"].loadFromFile(lastPath);
-        // A damaged last-used preset must not leave the chain empty.
-        if (!applyPreset(presets["Last"], "Last")) {
-            applyPreset(Preset(), "Default");
-        }
+        applyLastUsedPreset(lastPath);
     } else {
         Preset preset;
         preset.loadFromFile(lastPath);
@@ -379,10 +379,10 @@ void Korvid::initPresets(bool applyLastUsed) {
     presetNames.push_back("Last");
     presets["Default"] = Preset();
     presetNames.push_back("Default");
-    const auto listFolder = [this](const std::filesystem::path& folder, bool regularFilesOnly) {
-        forEachVisibleEntry(folder, [&](const std::filesystem::directory_entry& entry) {
+    const auto listFolder = [this](const std::filesystem::path& folder) {
+        forEachVisibleFile(folder, [&](const std::filesystem::directory_entry& entry) {
             const std::string fileName = util::Utf8FromPath(entry.path().filename());
-            if ((regularFilesOnly && !entry.is_regular_file()) || !fileName.ends_with(kPresetExtension)) {
+            if (!fileName.ends_with(kPresetExtension)) {
                 return;
             }
             const std::string name = fileName.substr(0, fileName.size() - std::string_view(kPresetExtension).size());
@@ -392,8 +392,8 @@ void Korvid::initPresets(bool applyLastUsed) {
             presetNames.push_back(name);
         });
     };
-    listFolder(environment->getBuiltInPresetsPath(), false);
-    listFolder(environment->getCustomPresetsPath(), true);
+    listFolder(environment->getBuiltInPresetsPath());
+    listFolder(environment->getCustomPresetsPath());
     // Read once per controller: a later read would drop slot assignments not yet written.
     if (applyLastUsed && std::filesystem::exists(environment->getQuickPresetsPath())) {
         quickPresets.loadFromFile(environment->getQuickPresetsPath());
@@ -401,6 +401,23 @@ void Korvid::initPresets(bool applyLastUsed) {
     if (ui) {
         ui->setPresetOptions(presetNames);
     }
+}
+
+// A last-used preset that cannot be read or applied is moved aside before the default look is
+// applied, so disable's save of that look never replaces the user's only copy.
+void Korvid::applyLastUsedPreset(const std::filesystem::path& lastPath) {
+    logger::log(Level::info, kCategory, "Loading preset {}", util::Utf8FromPath(lastPath));
+    Preset& last = presets["Last"];
+    const bool read = last.loadFromFile(lastPath);
+    const bool applied = applyPreset(last, "Last");
+    if (applied && (read || !std::filesystem::is_regular_file(lastPath))) {
+        return;
+    }
+    if (std::filesystem::is_regular_file(lastPath)) {
+        JsonObject::moveAside(lastPath, "refused");
+    }
+    last = Preset();
+    applyPreset(last, "Default");
 }
 
 void Korvid::loadPreset(const Preset& preset, const std::string& name) {
@@ -424,7 +441,7 @@ bool Korvid::applyPreset(const Preset& preset, const std::string& name) {
 }
 
 Preset Korvid::loadPreset(const std::filesystem::path& path, const std::string& name) {
-    logger::log(Level::info, kCategory, "Loading preset {}", path.string());
+    logger::log(Level::info, kCategory, "Loading preset {}", util::Utf8FromPath(path));
     Preset preset;
     preset.loadFromFile(path);
     loadPreset(preset, name);
@@ -437,7 +454,7 @@ bool Korvid::savePreset(const std::filesystem::path& path) {
     createFolder(path.parent_path());
     const bool written = preset.saveToFile(path);
     if (written) {
-        logger::log(Level::info, kCategory, "Preset saved to {}", path.string());
+        logger::log(Level::info, kCategory, "Preset saved to {}", util::Utf8FromPath(path));
     }
     return written;
 }
@@ -455,18 +472,11 @@ std::optional<std::filesystem::path> Korvid::getExistingCurrentAircraftPresetPat
     if (currentAircraftName.empty() || !std::filesystem::exists(folder)) {
         return std::nullopt;
     }
-    std::optional<std::filesystem::path> found;
-    forEachVisibleEntry(folder, [&](const std::filesystem::directory_entry& entry) {
-        if (!found && entry.is_regular_file() &&
-            util::iequals(util::GetRootFileStem(entry.path()), currentAircraftName)) {
-            found = entry.path();
-        }
-    });
-    return found;
+    return aircraft_presets::find(folder, currentAircraftName);
 }
 
 std::filesystem::path Korvid::getDefaultCurrentAircraftPresetPath() const {
-    return environment->getAircraftPresetsPath() / (currentAircraftName + ".acf" + kPresetExtension);
+    return environment->getAircraftPresetsPath() / aircraft_presets::savedFileName(currentAircraftName);
 }
 
 void Korvid::loadAircraftPreset() {
@@ -522,21 +532,21 @@ void Korvid::onPresetSave(const std::string& name) {
     }
     createFolder(folder);
     const auto path = util::iequals(name, "Aircraft") ? getDefaultCurrentAircraftPresetPath()
-                                                      : folder / std::filesystem::u8path(name + kPresetExtension);
+                                                      : folder / util::PathFromUtf8(name + kPresetExtension);
     if (path.parent_path() != folder) {
         logger::log(Level::warn, kCategory, "Preset not saved under \"{}\": not inside {}", escapedPresetName(name),
-                    folder.string());
+                    util::Utf8FromPath(folder));
         return;
     }
     if (!savePreset(path)) {
         return;
     }
-    initPresets(false);
-    // An aircraft name of another aircraft is kept for that aircraft, not applied now.
-    if (isAircraft && !util::iequals(name, "Aircraft") &&
-        !util::iequals(util::GetRootFileStem(path), currentAircraftName)) {
+    // A file for another aircraft is kept for it and changes nothing now: rebuilding the list
+    // would apply the selected entry from its file again.
+    if (isAircraft && getExistingCurrentAircraftPresetPath() != path) {
         return;
     }
+    initPresets(false);
     const std::string listName = isAircraft ? "Aircraft" : name;
     if (ui) {
         uiUpdateSelectedPreset(listName);
@@ -687,8 +697,10 @@ void Korvid::onFocusModeChange(ui::DoFBar::FocusMode mode) {
 // ---------------------------------------------------------------------------------------------
 // Update check and hand-over
 
+// Whatever the check raises, out of memory included, means no update: enabling goes on.
 void Korvid::checkForUpdates() {
-    hasUpdate = isUpdateAvailable(environment->getUpdaterPath().parent_path());
+    hasUpdate = callback::guard(Level::error, kCategory, "The update check failed, no update offered: {}", false,
+                                [this] { return isUpdateAvailable(environment->getUpdaterPath().parent_path()); });
 }
 
 void Korvid::launchUpdater() {

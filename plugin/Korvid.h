@@ -137,6 +137,7 @@ private:
     bool createOverlayWindow();
     // False, with nothing changed, when the document holds a malformed value.
     bool applyPreset(const Preset& preset, const std::string& name);
+    void applyLastUsedPreset(const std::filesystem::path& lastPath);
     void writeStateFiles() noexcept;
     gfx::FrameHook makeHook(void (Korvid::*body)(const gfx::RenderParams&));
     std::shared_ptr<gfx::fx::Effect> findEffect(const std::string& name) const;

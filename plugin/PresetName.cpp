@@ -31,6 +31,10 @@ std::optional<std::string> presetNameRefusal(const std::string& name, const std:
     if (name.empty() || name == "." || name == "..") {
         return "not a file name";
     }
+    // A hidden file would never be listed again.
+    if (name.starts_with('.')) {
+        return "starts with a dot";
+    }
     if (name.size() > kMaxNameBytes) {
         return fmt::format("longer than {} bytes", kMaxNameBytes);
     }

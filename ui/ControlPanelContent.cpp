@@ -1,4 +1,5 @@
 #include "foundation/Logger.h"
+#include "foundation/Utilities.h"
 #include "gfx/fx/CinematicDoF.h"
 #include "gfx/fx/Effect.h"
 #include "gfx/shader/UniformValue.h"
@@ -176,7 +177,7 @@ void savePresetAs(Korvid& controller, const char* typedName) {
         return;
     }
     const auto& folder = controller.getEnvironment().getCustomPresetsPath();
-    controller.savePreset(folder / std::filesystem::u8path(name + kPresetExtension));
+    controller.savePreset(folder / util::PathFromUtf8(name + kPresetExtension));
 }
 
 void buildPresetTable(Korvid& controller, const char* id, bool saving) {

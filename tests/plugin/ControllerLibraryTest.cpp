@@ -3,8 +3,10 @@
 // it leaves, also when an effect in the chain raises.
 #include "fixtures/SimhostFixture.h"
 #include "foundation/Logger.h"
+#include "foundation/Utilities.h"
 #include "gfx/RenderParams.h"
 #include "gfx/fx/Effect.h"
+#include "gfx/shader/UniformValue.h"
 #include "plugin/Korvid.h"
 #include "plugin/XpEnvironment.h"
 #include "plugin/XpSystemService.h"
@@ -79,6 +81,28 @@ protected:
     fs::path userPresets() const { return environment->getCustomPresetsPath(); }
     fs::path aircraftPresets() const { return environment->getAircraftPresetsPath(); }
 
+    // The sepia's intensity stands for the whole look: a slider's move sets it as this does.
+    gfx::fx::GlobalUniform& sepiaIntensity() const {
+        const auto& effects = controller->getAvailableEffects();
+        const auto sepia = std::find_if(effects.begin(), effects.end(),
+                                        [](const auto& effect) { return effect->getName() == "Sepia"; });
+        return (*sepia)->getGlobalUniforms().at("uIntensity");
+    }
+    void setSepiaIntensity(float value) const {
+        sepiaIntensity().value = value;
+        sepiaIntensity().push();
+    }
+    float sepiaIntensityNow() const { return *gfx::shader::numericAs<float>(sepiaIntensity().value); }
+
+    static void writePreset(const fs::path& file, float sepia) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << nlohmann::json(
+                                   {{"Sepia",
+                                     {{"active", true},
+                                      {"uniforms", {{"uIntensity", {{"type", "float32"}, {"value", sepia}}}}}}}})
+                                   .dump();
+    }
+
     std::shared_ptr<korvid::XpEnvironment> environment;
     std::shared_ptr<korvid::Korvid> controller;
 };
@@ -102,6 +126,7 @@ TEST_F(ControllerLibrary, UnsafeOrMeaninglessNamesWriteNothingAnywhere) {
                                               std::string("a\0b", 3),
                                               "tab\there",
                                               "\xff\xfe",
+                                              ".hidden" /* never listed */,
                                               std::string(201, 'x'),
                                               "aIrCrAfT" /* no aircraft is loaded */};
     fs::create_directories(userPresets());
@@ -127,6 +152,99 @@ TEST_F(ControllerLibrary, AnAircraftNameIsSavedForThatAircraftAndAppliedOnlyForT
     EXPECT_EQ(controller->getCurrentPresetName(), "Aircraft");
     EXPECT_EQ(controller->getPresetNames().front(), "Aircraft");
     fs::remove_all(aircraftPresets());
+}
+
+// The look of the moment (a slider moved after the last preset) stays as it was: the view, the
+// active list, the preset's name and what disable keeps as the last-used preset.
+TEST_F(ControllerLibrary, SavingUnderAnotherAircraftsNameWritesItsFileAndChangesNothingElse) {
+    host().runFrame(); // the first effect frame applies the first preset
+    asPlugin([&] {
+        controller->setCurrentAircraft("B738.acf");
+        setSepiaIntensity(0.37f);
+    });
+    host().runFrame();
+    const auto before = host().readPixels();
+    const auto activeBefore = controller->getActiveEffects();
+    const auto nameBefore = controller->getCurrentPresetName();
+
+    asPlugin([&] { controller->onPresetSave("A320.acf"); });
+    host().runFrame();
+    EXPECT_TRUE(fs::is_regular_file(aircraftPresets() / "A320.acf.kvd.json"));
+    EXPECT_EQ(host().readPixels(), before);
+    EXPECT_EQ(controller->getActiveEffects(), activeBefore);
+    EXPECT_EQ(controller->getCurrentPresetName(), nameBefore);
+    EXPECT_FLOAT_EQ(sepiaIntensityNow(), 0.37f);
+    fs::remove_all(aircraftPresets());
+}
+
+class ControllerAircraftFileName : public ControllerLibrary, public ::testing::WithParamInterface<std::string> {};
+
+// Saved under "Aircraft", found again at the aircraft's next load, whatever its file is called.
+TEST_P(ControllerAircraftFileName, TheAircraftPresetSavedIsTheOneLoadedNext) {
+    const std::string aircraftFile = GetParam();
+    const std::string aircraft = aircraftFile.substr(0, aircraftFile.size() - 4);
+    asPlugin([&] {
+        controller->setCurrentAircraft(aircraftFile);
+        setSepiaIntensity(0.3f);
+        controller->onPresetSave("Aircraft");
+    });
+    std::set<std::string> expected{aircraft + ".acf.kvd.json"};
+    std::set<std::string> written;
+    for (const auto& entry : fs::directory_iterator(aircraftPresets())) {
+        written.insert(util::Utf8FromPath(entry.path().filename()));
+    }
+    EXPECT_EQ(written, expected);
+
+    asPlugin([&] {
+        controller->setCurrentAircraft("Other.acf");
+        controller->loadPreset(korvid::Preset(), "Default");
+        controller->setCurrentAircraft(aircraftFile);
+    });
+    EXPECT_EQ(controller->getCurrentPresetName(), "Aircraft");
+    EXPECT_EQ(controller->getPresetNames().front(), "Aircraft");
+    EXPECT_FLOAT_EQ(sepiaIntensityNow(), 0.3f);
+    fs::remove_all(aircraftPresets());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ControllerAircraftFileName,
+                         ::testing::Values("B738.acf", "A320.v2.acf", "My Plane.acf",
+                                           "Caf\xC3\xA9_\xE6\x97\xA5\xE6\x9C\xAC.acf"),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// Of the files that match, the save's own name comes first, then its other spellings, then the
+// older forms; the folder's listing order never decides, and another aircraft's file never counts.
+TEST_F(ControllerLibrary, TheAircraftsPresetFilesAreTakenInAFixedOrder) {
+    const std::vector<std::pair<std::string, float>> byPriority = {
+        {"B738.acf.kvd.json", 0.4f}, {"b738.acf.kvd.json", 0.3f}, {"b738.kvd.json", 0.2f}, {"B738.json", 0.1f}};
+    for (const auto& [file, sepia] : byPriority) {
+        writePreset(aircraftPresets() / file, sepia);
+    }
+    writePreset(aircraftPresets() / "B738.v2.acf.kvd.json", 0.9f);
+    for (const auto& [file, sepia] : byPriority) {
+        asPlugin([&] {
+            controller->loadPreset(korvid::Preset(), "Default");
+            controller->setCurrentAircraft("B738.acf");
+        });
+        EXPECT_EQ(controller->getCurrentPresetName(), "Aircraft") << file;
+        EXPECT_FLOAT_EQ(sepiaIntensityNow(), sepia) << file;
+        fs::remove(aircraftPresets() / file);
+    }
+    asPlugin([&] {
+        controller->loadPreset(korvid::Preset(), "Default");
+        controller->setCurrentAircraft("B738.acf");
+    });
+    EXPECT_EQ(controller->getCurrentPresetName(), "Default");
+    fs::remove_all(aircraftPresets());
+}
+
+TEST_F(ControllerLibrary, AFolderAmongTheBuiltInPresetsIsNotListed) {
+    const auto folder = environment->getBuiltInPresetsPath() / "Folder.kvd.json";
+    fs::create_directories(folder);
+    dropController();
+    makeController();
+    const auto& names = controller->getPresetNames();
+    EXPECT_EQ(std::find(names.begin(), names.end(), "Folder"), names.end());
+    fs::remove_all(folder);
 }
 
 TEST_F(ControllerLibrary, AFolderWhereThePresetFileBelongsIsNotReportedAsSaved) {
@@ -208,6 +326,17 @@ struct SubscriptionCase {
 
 class ControllerSubscriptions : public ControllerLibrary, public ::testing::WithParamInterface<SubscriptionCase> {};
 
+// An effect that counts the controller's calls of each phase.
+class CountingEffect final : public gfx::fx::Effect {
+public:
+    CountingEffect() : Effect("Counting", gfx::fx::colorEffectOutputParams) {}
+    void onModern3DCallback(const gfx::RenderParams&) override { ++modern3DCalls; }
+    void onWindowCallback(const gfx::RenderParams&) override { ++windowCalls; }
+
+    int modern3DCalls = 0;
+    int windowCalls = 0;
+};
+
 TEST_P(ControllerSubscriptions, TheNextFrameLeavesExactlyTheDrawCallbacksTheFlagsNeed) {
     const auto& wanted = GetParam();
     remakeControllerWith({{"usePostWindowCallback", wanted.usePostWindowCallback}});
@@ -226,6 +355,16 @@ TEST_P(ControllerSubscriptions, TheNextFrameLeavesExactlyTheDrawCallbacksTheFlag
     });
     host().runFrames(2);
     EXPECT_EQ(registeredHooks(pluginId), wanted.expected);
+
+    // One draw callback serves every hook of its phase: a hook subscribed twice shows only in
+    // the calls an active effect gets, once a frame.
+    const auto counting = std::make_shared<CountingEffect>();
+    asPlugin([&] { controller->getActiveEffects().push_back(counting); });
+    host().runFrames(3);
+    const int expected = wanted.effectsActive ? 3 : 0;
+    EXPECT_EQ(counting->modern3DCalls, expected);
+    EXPECT_EQ(counting->windowCalls, expected);
+    asPlugin([&] { std::erase(controller->getActiveEffects(), counting); });
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -116,6 +117,7 @@ TEST(Controller, AFolderWhereTheSettingsFileBelongsIsLoggedAndTheOtherFilesAreSt
 
     EXPECT_TRUE(fs::is_directory(root.prefs() / "config.json"));
     EXPECT_TRUE(logHas(run, "[json:error] failed writing to"));
+    EXPECT_TRUE(logHas(run, "[korvid:error] Failed writing the settings: the file was not written"));
     EXPECT_TRUE(fs::is_regular_file(root.plugin() / "last.kvd.json"));
     EXPECT_TRUE(fs::is_regular_file(root.prefs() / "quick_presets.json"));
 }
@@ -133,16 +135,47 @@ TEST(Controller, TheLastUsedPresetDecidesTheActiveEffectsAndIsWrittenBackAsAppli
     EXPECT_DOUBLE_EQ(last["Color Temp"]["uniforms"]["uTemp"]["value"].get<double>(), 0.5);
 }
 
-TEST(Controller, AMalformedLastUsedPresetIsLoggedAndTheDefaultLookApplied) {
-    const auto root = freshRoot("last-used-malformed");
-    root.write(root.plugin() / "last.kvd.json", presetWith({{"Vignette", {{"uIntensity", "0.5"}}}}).dump());
-    const auto run = root.run({"--frames", "2"});
-    ASSERT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.report["plugins"][0]["enableResult"], 1);
-
-    EXPECT_TRUE(logHas(run, "[json:error] Preset Last cannot be applied, nothing changed:"));
-    EXPECT_EQ(activeEffects(root.read(root.plugin() / "last.kvd.json")), kDefaultActive);
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+struct RefusedLastCase {
+    const char* name;
+    std::string text;
+};
+
+void PrintTo(const RefusedLastCase& refused, std::ostream* out) {
+    *out << refused.name;
+}
+
+class ControllerRefusedLastUsed : public ::testing::TestWithParam<RefusedLastCase> {};
+
+// The user's only copy is kept beside the default look that disable then writes, and a second
+// refused file never replaces the first copy.
+TEST_P(ControllerRefusedLastUsed, IsMovedAsideAsDamagedAndTheDefaultLookApplied) {
+    const auto root = freshRoot(std::string("last-used-refused-") + GetParam().name);
+    const auto last = root.plugin() / "last.kvd.json";
+    for (const std::string suffix : {".damaged", ".damaged.1"}) {
+        root.write(last, GetParam().text);
+        const auto run = root.run({"--frames", "2"});
+        ASSERT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.report["plugins"][0]["enableResult"], 1);
+
+        EXPECT_TRUE(logHas(run, "moved refused " + last.string() + " aside as " + last.string() + suffix));
+        EXPECT_EQ(fileText(last.string() + suffix), GetParam().text);
+        EXPECT_EQ(activeEffects(root.read(last)), kDefaultActive);
+    }
+    EXPECT_EQ(fileText(last.string() + ".damaged"), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ControllerRefusedLastUsed,
+    ::testing::Values(
+        RefusedLastCase{"MalformedValue",
+                        presetWith({{"Vignette", {{"uIntensity", 0.5}}}, {"Sepia", {{"uIntensity", "0.5"}}}}).dump()},
+        RefusedLastCase{"Unparsable", R"({"Vignette": {"active": true)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct AircraftFileCase {
     std::string fileName;
@@ -324,8 +357,11 @@ TEST_P(ControllerBuiltInPreset, AppliesCleanlyWithKnownEffectsAndTypesAndChanges
     const auto applied = applyThroughSlot(root, presetName(file), version);
     ASSERT_EQ(applied.run.exitCode, 0);
     const auto lines = applied.run.logLines();
-    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
-                             [](const auto& line) { return line.find("[json:error]") != std::string::npos; }));
+    // A normal start and a built-in preset log no warning and no error.
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find(":warn]"), std::string::npos) << line;
+        EXPECT_EQ(line.find(":error]"), std::string::npos) << line;
+    }
 
     // What disable writes is the applied state: every named effect, value and type is there.
     const json& last = applied.last;
@@ -374,6 +410,90 @@ INSTANTIATE_TEST_SUITE_P(Files, ControllerBuiltInPreset,
                                  name.begin(), name.end(),
                                  [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
                              return name + "_" + std::to_string(std::get<1>(info.param));
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// Built-in looks on the test card
+
+// Rows of the card's bands, from the bottom: colour patches at 2 m, grey steps at 50 m, bars at 5 m.
+enum class Band { patches = 1, greys = 2, bars = 3 };
+
+int bandRow(const Picture& picture, Band band) {
+    return picture.height * (2 * static_cast<int>(band) + 1) / 8;
+}
+
+// The squared luma steps along a band's middle row, its outer sixteenths left out: a blur spreads
+// an edge's step over several smaller ones, which lowers it; sharpening's overshoot raises it.
+double edgeContrast(const Picture& picture, Band band) {
+    const auto luma = [](const Rgb& pixel) { return 0.2126 * pixel[0] + 0.7152 * pixel[1] + 0.0722 * pixel[2]; };
+    const int y = bandRow(picture, band);
+    double total = 0.0;
+    for (int x = picture.width / 16; x + 1 < picture.width * 15 / 16; ++x) {
+        const double step = luma(picture.at(x + 1, y)) - luma(picture.at(x, y));
+        total += step * step;
+    }
+    return total;
+}
+
+// Red over blue on the middle grey steps (68 to 187), which start out neutral.
+double warmth(const Picture& picture) {
+    double total = 0.0;
+    for (int step = 4; step < 12; ++step) {
+        const Rgb pixel = picture.at((2 * step + 1) * picture.width / 32, bandRow(picture, Band::greys));
+        total += double(pixel[0]) - double(pixel[2]);
+    }
+    return total / 8.0;
+}
+
+enum class Look { warm, crisper, blurred };
+
+struct LookCase {
+    const char* preset;
+    Look look;
+};
+
+void PrintTo(const LookCase& lookCase, std::ostream* out) {
+    *out << lookCase.preset;
+}
+
+class ControllerBuiltInLook : public ::testing::TestWithParam<LookCase> {};
+
+TEST_P(ControllerBuiltInLook, LooksLikeItsName) {
+    const auto root = freshRoot(std::string("look-") + GetParam().preset);
+    const auto applied = applyThroughSlot(root, GetParam().preset, 11550);
+    ASSERT_EQ(applied.run.exitCode, 0);
+    const Picture& picture = applied.picture;
+    const Picture& card = unprocessedScene(11550);
+    ASSERT_FALSE(picture.empty());
+    ASSERT_NEAR(warmth(card), 0.0, 1.0);
+    switch (GetParam().look) {
+    case Look::warm:
+        EXPECT_GT(warmth(picture), 12.0);
+        break;
+    case Look::crisper:
+        for (const Band band : {Band::patches, Band::greys, Band::bars}) {
+            EXPECT_GT(edgeContrast(picture, band), 1.1 * edgeContrast(card, band)) << static_cast<int>(band);
+        }
+        break;
+    case Look::blurred: {
+        // Out of focus somewhere on the card: one band's edges clearly softer than the plain card's.
+        double softest = 1.0;
+        for (const Band band : {Band::patches, Band::greys, Band::bars}) {
+            softest = std::min(softest, edgeContrast(picture, band) / edgeContrast(card, band));
+        }
+        EXPECT_LT(softest, 0.7);
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, ControllerBuiltInLook,
+                         ::testing::Values(LookCase{"Golden Hour", Look::warm}, LookCase{"Vintage", Look::warm},
+                                           LookCase{"Crisp", Look::crisper}, LookCase{"Cinematic", Look::blurred}),
+                         [](const auto& info) {
+                             std::string name = info.param.preset;
+                             std::erase(name, ' ');
+                             return name;
                          });
 
 } // namespace

@@ -25,9 +25,9 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using korvid::test::LoopbackHttpsServer;
 using korvid::test::DocumentServer;
 using korvid::test::kDocumentPath;
+using korvid::test::LoopbackHttpsServer;
 using korvid::test::Reply;
 using korvid::test::SimhostRun;
 
@@ -94,8 +94,8 @@ struct Root {
 
     SimhostRun run(const std::string& scenario) const {
         std::ofstream(folder / "scenario.txt") << scenario;
-        return SimhostRun::run(folder,
-                               {"--plugin", SimhostRun::updateServedPluginBinary().string(), (folder / "scenario.txt").string()});
+        return SimhostRun::run(
+            folder, {"--plugin", SimhostRun::updateServedPluginBinary().string(), (folder / "scenario.txt").string()});
     }
 };
 
@@ -125,6 +125,11 @@ std::vector<std::string> upToDate(int published) {
     return {"[updater:debug] 200", "[updater:info] Version up-to-date: " + std::to_string(published) + " = 10"};
 }
 
+// The document followed by blanks up to `size` bytes.
+std::string padded(const std::string& document, std::size_t size) {
+    return document + std::string(size - document.size(), ' ');
+}
+
 const std::vector<std::string> kInvalid = {"[updater:debug] 200", "[updater:warn] Invalid data received."};
 
 struct DocumentCase {
@@ -145,6 +150,11 @@ const std::vector<DocumentCase> kDocumentCases = {
     {"not an object", {200, "[11]"}, kInvalid},
     {"past the 32-bit range, 11 modulo 2^32", {200, R"({"buildNumber": 4294967307})"}, kInvalid},
     {"an exponent past the range", {200, R"({"buildNumber": 1e10})"}, kInvalid},
+    // Answers are cut off past 1 MiB while they arrive: the transfer fails as if none came.
+    {"a newer build past 1 MiB", {200, padded(R"({"buildNumber": 11})", (1 << 20) + 1)}, {"[updater:debug] 0"}},
+    {"a newer build of 1 MiB",
+     {200, padded(R"({"buildNumber": 11})", 1 << 20)},
+     {"[updater:debug] 200", "[updater:info] Update available: 11 > 10"}},
 };
 
 class UpdateCheck : public ::testing::Test {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -371,6 +373,108 @@ INSTANTIATE_TEST_SUITE_P(Colours, OverlaySlider,
                                            SliderCase{"Saturation", "Saturation", "uniforms", "uAdjustment", 5, 0.0, 2,
                                                       "SaturationAtUiScale2"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Every slider's binding
+
+// The values a run's disable kept, by effect, section and name.
+std::map<std::string, json> keptValues(const json& preset) {
+    std::map<std::string, json> values;
+    for (const auto& [effect, entry] : preset.items()) {
+        for (const char* section : {"uniforms", "vars"}) {
+            const json sectionValues = entry.value(section, json::object());
+            for (const auto& [name, value] : sectionValues.items()) {
+                values[effect + " / " + section + " / " + name] = value["value"];
+            }
+        }
+    }
+    return values;
+}
+
+struct BindingCase {
+    const char* label;
+    OverlayLayout::Toggle panel;
+    int row;
+    bool manualFocus;
+    // Its own values as "effect / section / name", in byte order: a lift, gamma or gain
+    // variable drives its effect's per-channel uniform too.
+    std::vector<std::string> targets;
+};
+
+void PrintTo(const BindingCase& param, std::ostream* out) {
+    *out << param.label;
+}
+
+// The depth-of-field bar's focus-mode selector, as wide as the preset selector, starts at 216.
+constexpr Pixel kNextFocusMode = kLayout.panelRow(0).at(216 + 230);
+
+// Opens the row's panel (in manual focus for the lens sliders) and, when `drag`, drags its
+// slider to the right end; the default look, nothing else changed.
+SimhostRun runPanel(const BindingCase& binding, const OverlayRoot& root, bool drag) {
+    Script script;
+    script.frames(1).step(kToggleCommand).frames(1).click(kLayout.toggle(binding.panel));
+    if (binding.manualFocus) {
+        script.click(kNextFocusMode);
+    }
+    if (drag) {
+        script.drag(kLayout.sliderTrackMiddle(binding.row), kLayout.rightOfSlider(binding.row));
+    }
+    return root.run(script.frames(1));
+}
+
+class OverlayBinding : public ::testing::TestWithParam<BindingCase> {};
+
+TEST_P(OverlayBinding, EachSlidersDragReachesItsOwnValueAndNoOther) {
+    const auto& binding = GetParam();
+    const OverlayRoot dragged(std::string("binding-") + binding.label);
+    const OverlayRoot untouched(std::string("binding-untouched-") + binding.label);
+    auto reference = std::async(std::launch::async, [&] { return runPanel(binding, untouched, false); });
+    ASSERT_EQ(runPanel(binding, dragged, true).exitCode, 0);
+    ASSERT_EQ(reference.get().exitCode, 0);
+
+    const auto before = keptValues(untouched.lastPreset());
+    const auto after = keptValues(dragged.lastPreset());
+    ASSERT_FALSE(before.empty());
+    std::vector<std::string> changed;
+    for (const auto& [name, value] : after) {
+        if (!before.contains(name) || before.at(name) != value) {
+            changed.push_back(name);
+        }
+    }
+    EXPECT_EQ(changed, binding.targets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OverlayBinding,
+    ::testing::Values(
+        BindingCase{"Contrast", OverlayLayout::colors, 0, false, {"Contrast [Curves] / uniforms / uContrast"}},
+        BindingCase{"Lift",
+                    OverlayLayout::colors,
+                    1,
+                    false,
+                    {"Lift, Gamma & Gain / uniforms / uRGB_Lift", "Lift, Gamma & Gain / vars / Lift"}},
+        BindingCase{"Gamma",
+                    OverlayLayout::colors,
+                    2,
+                    false,
+                    {"Lift, Gamma & Gain / uniforms / uRGB_Gamma", "Lift, Gamma & Gain / vars / Gamma"}},
+        BindingCase{"Gain",
+                    OverlayLayout::colors,
+                    3,
+                    false,
+                    {"Lift, Gamma & Gain / uniforms / uRGB_Gain", "Lift, Gamma & Gain / vars / Gain"}},
+        BindingCase{"Temperature", OverlayLayout::colors, 4, false, {"Color Temp / uniforms / uTemp"}},
+        BindingCase{"Saturation", OverlayLayout::colors, 5, false, {"Saturation / uniforms / uAdjustment"}},
+        BindingCase{"Sepia", OverlayLayout::effects, 0, false, {"Sepia / uniforms / uIntensity"}},
+        BindingCase{"FilmGrain", OverlayLayout::effects, 1, false, {"Film Grain / uniforms / uIntensity"}},
+        BindingCase{"Vignette", OverlayLayout::effects, 2, false, {"Vignette / uniforms / uIntensity"}},
+        BindingCase{"Sharpening", OverlayLayout::effects, 3, false, {"Sharpen / uniforms / uStrength"}},
+        BindingCase{"FarBlur", OverlayLayout::depthOfField, 1, false, {"Depth of Field / uniforms / uFarPlaneMaxBlur"}},
+        BindingCase{
+            "NearBlur", OverlayLayout::depthOfField, 2, false, {"Depth of Field / uniforms / uNearPlaneMaxBlur"}},
+        BindingCase{"FocalLength", OverlayLayout::depthOfField, 3, true, {"Depth of Field / uniforms / uFocalLength"}},
+        BindingCase{"LensSpeed", OverlayLayout::depthOfField, 4, true, {"Depth of Field / uniforms / uFNumber"}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------------------------
 // Field of view

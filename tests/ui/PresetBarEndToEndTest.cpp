@@ -54,6 +54,16 @@ bool logHas(const SimhostRun& run, const std::string& text) {
                        [&](const auto& line) { return line.find(text) != std::string::npos; });
 }
 
+std::set<std::string> activeIn(const json& preset) {
+    std::set<std::string> active;
+    for (const auto& [effect, entry] : preset.items()) {
+        if (entry.value("active", false)) {
+            active.insert(effect);
+        }
+    }
+    return active;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Stepping
 
@@ -261,11 +271,37 @@ TEST_P(PresetSaveRefused, WritesNoFileAnywhere) {
     }
     EXPECT_EQ(presetFilesBelow(root.folder), expected);
     EXPECT_TRUE(logHas(run, std::string("Preset not saved under \"") + refused.typed + "\""));
+    // The look stays: disable keeps the last-used preset's sepia alone.
+    EXPECT_EQ(activeIn(root.read(root.sim() / "Resources/plugins/Korvid/last.kvd.json")),
+              std::set<std::string>{"Sepia"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, PresetSaveRefused,
-                         testing::Values(RefusedNameCase{"Parent", "../x"}, RefusedNameCase{"Subfolder", "a/b"}),
+                         testing::Values(RefusedNameCase{"Parent", "../x"}, RefusedNameCase{"Subfolder", "a/b"},
+                                         // A hidden file, never listed again.
+                                         RefusedNameCase{"LeadingDot", ".hidden"}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// "Aircraft" saves under the aircraft's own file name, accents and CJK letters kept, and the
+// next plane load of that aircraft applies the file again.
+TEST(PresetBarEndToEnd, TheAircraftPresetOfANonAsciiAircraftIsSavedUnderItsNameAndLoadedAgain) {
+    const std::string aircraft = "Caf\xC3\xA9_\xE6\x97\xA5\xE6\x9C\xAC.acf";
+    const OverlayRoot root = rootWithFixturePresets("aircraft-non-ascii");
+    SimhostScenario saving = withNameEntryFocused();
+    saving.line("aircraft " + aircraft).frames(1).type("Aircraft");
+    confirmAndTake(saving, root.shot("saved.png"));
+    ASSERT_EQ(root.run(saving).exitCode, 0);
+    const auto aircraftPresets = root.sim() / "Output/preferences/Korvid/presets/aircrafts";
+    EXPECT_EQ(presetFilesBelow(aircraftPresets), std::set<std::string>{aircraft + ".kvd.json"});
+
+    // Another last-used look; the plane load brings the saved sepia back.
+    root.setLastUsed(presetWith({{"Vignette", {{"uIntensity", 1.0}}}}));
+    SimhostScenario loading;
+    loading.frames(1).line("aircraft " + aircraft).frames(1);
+    ASSERT_EQ(root.run(loading).exitCode, 0);
+    EXPECT_EQ(activeIn(root.read(root.sim() / "Resources/plugins/Korvid/last.kvd.json")),
+              std::set<std::string>{"Sepia"});
+}
 
 TEST(PresetBarEndToEnd, AnEmptyNameStaysInTheNameEntry) {
     const OverlayRoot root = rootWithFixturePresets("empty-name");

@@ -10,8 +10,7 @@ namespace gfx::shader::cinematic_dof {
 Combiner::Combiner()
     : Shader("CinematicDoF/Combiner", korvid::glsl::gfx::shaders::quad_render_vert,
              korvid::glsl::gfx::fx::shaders::cdof_combiner_frag,
-             {builtInUniform(BuiltInVarRef::ndcNearClip, 0), builtInUniform(BuiltInVarRef::pixelSize, 0),
-              builtInUniform(BuiltInVarRef::colorTexture, 0),
+             {builtInUniform(BuiltInVarRef::ndcNearClip, 0), builtInUniform(BuiltInVarRef::colorTexture, 0),
               makeUniform(uCoCTexture, UniformType::texture, 0, false, 1),
               makeUniform(uNearBokehBlurTexture, UniformType::texture, 0, false, 2),
               makeUniform(uTentFilterTexture, UniformType::texture, 0, false, 3),

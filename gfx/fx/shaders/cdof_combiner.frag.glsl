@@ -3,7 +3,6 @@
 in vec2 vTexCoord;
 out vec4 oColor;
 
-uniform vec2 uPixelSize;
 uniform sampler2D uColorTexture;
 uniform sampler2D uCoCTexture;
 uniform sampler2D uNearBokehBlurTexture;
