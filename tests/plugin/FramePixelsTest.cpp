@@ -58,12 +58,11 @@ protected:
         std::ofstream(prefs / "presets/Smoothed Depth of Field.kvd.json") << smoothedDepthOfField().dump(4);
         std::ofstream(prefs / "quick_presets.json") << json::array({{{"name", preset}}}).dump();
         const fs::path shot = root / "frame.png";
-        std::ofstream(root / "scenario.txt")
-            << "frames 1\ncommand Korvid/quick_preset/01\nframes 20\nscreenshot " << korvid::test::Utf8Text(shot)
-            << "\n";
-        const SimhostRun run = SimhostRun::run(
-            root, {"--plugin", korvid::test::Utf8Text(SimhostRun::pluginBinary()), "--size", "320x200",
-                   korvid::test::Utf8Text(root / "scenario.txt")});
+        std::ofstream(root / "scenario.txt") << "frames 1\ncommand Korvid/quick_preset/01\nframes 20\nscreenshot "
+                                             << korvid::test::Utf8Text(shot) << "\n";
+        const SimhostRun run =
+            SimhostRun::run(root, {"--plugin", korvid::test::Utf8Text(SimhostRun::pluginBinary()), "--size", "320x200",
+                                   korvid::test::Utf8Text(root / "scenario.txt")});
         EXPECT_EQ(run.exitCode, 0);
         if (const char* target = std::getenv("KORVID_WRITE_FRAME_REFERENCES")) {
             fs::create_directories(target);
@@ -88,6 +87,11 @@ INSTANTIATE_TEST_SUITE_P(EveryBuiltInLook, FramePixels,
                          ::testing::Values(Look{"Default", "default.png"}, Look{"Cinematic", "cinematic.png"},
                                            Look{"Golden Hour", "golden-hour.png"}, Look{"Vintage", "vintage.png"},
                                            Look{"Crisp", "crisp.png"},
-                                           Look{"Smoothed Depth of Field", "smoothed-depth-of-field.png"}));
+                                           Look{"Smoothed Depth of Field", "smoothed-depth-of-field.png"}),
+                         [](const auto& info) {
+                             std::string name = info.param.preset;
+                             std::erase(name, ' ');
+                             return name;
+                         });
 
 } // namespace
