@@ -16,6 +16,7 @@
 namespace {
 
 std::atomic<std::size_t> allocations{0};
+std::size_t allocationsInFrames = 0;
 
 // Runs the window work of each host frame through a renderer and keeps the time it took.
 class TimedWindowWork {
@@ -30,7 +31,7 @@ public:
           }) {}
 
     double frame() {
-        bench::fullHdHost().runFrame();
+        bench::runCountedFrame();
         return seconds;
     }
 
@@ -69,13 +70,29 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 
-void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
 
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace bench {
 
-std::size_t allocationCount() { return allocations.load(); }
+std::size_t allocationCount() {
+    return allocations.load();
+}
+
+std::size_t frameAllocationCount() {
+    return allocationsInFrames;
+}
+
+void runCountedFrame() {
+    const std::size_t before = allocations.load();
+    fullHdHost().runFrame();
+    allocationsInFrames += allocations.load() - before;
+}
 
 simhost::Host& fullHdHost() {
     static simhost::Host& configured = []() -> simhost::Host& {
@@ -92,7 +109,7 @@ void runHostFrames(benchmark::State& state) {
     fullHdHost().runFrames(3);
     countAllocationsPerIteration(state, [&] {
         for (auto _ : state) {
-            fullHdHost().runFrame();
+            runCountedFrame();
         }
     });
 }
@@ -100,7 +117,7 @@ void runHostFrames(benchmark::State& state) {
 double timedHostFrame() {
     glFinish();
     const auto start = std::chrono::steady_clock::now();
-    fullHdHost().runFrame();
+    runCountedFrame();
     glFinish();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
