@@ -4,16 +4,13 @@
 // frames in which a renderer of the benchmark's own does only the mandated work (the depth copy
 // when an active effect reads depth, the colour copy, the back buffer's copy and mipmaps, each
 // active effect's own passes and the draw back into the simulator's frame buffer).
-#include "foundation/Logger.h"
 #include "gfx/FBO.h"
 #include "gfx/Renderer.h"
 #include "gfx/fx/Effect.h"
 #include "gfx/shader/QuadRender.h"
-#include "plugin/GlLoader.h"
 #include "plugin/Korvid.h"
-#include "plugin/XpEnvironment.h"
-#include "plugin/XpSystemService.h"
 #include "support/BenchSupport.h"
+#include "support/LiveController.h"
 #include "ui/Fonts.h"
 
 #include <GL/glew.h>
@@ -21,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -97,29 +93,11 @@ private:
 
 // A controller with the built-in presets, and the mandated work beside it; never destroyed, as
 // when the simulator quits with the plug-in loaded.
-struct LiveFrame {
-    int pluginId = 0;
-    std::shared_ptr<korvid::Korvid> controller;
+struct LiveFrame : bench::LiveController {
     std::unique_ptr<MandatedWork> mandated;
 
-    LiveFrame() {
-        const auto plugin = host().root() / "Resources/plugins/Korvid";
-        std::filesystem::create_directories(plugin / "presets");
-        std::filesystem::copy(std::filesystem::path(KORVID_SOURCE_DIR) / "resources/presets", plugin / "presets",
-                              std::filesystem::copy_options::overwrite_existing |
-                                  std::filesystem::copy_options::recursive);
-        pluginId = host().registerTestPlugin("Korvid", plugin / "lin_x64/Korvid.xpl");
-        logger::init(host().root() / "bench-logs");
-        host().asPlugin(pluginId, [this] {
-            if (!korvid::LoadGlEntryPoints()) {
-                std::cerr << "no GL entry points\n";
-                std::exit(1);
-            }
-            XpSystemService::getInstance().init();
-            XpSystemService::getInstance().onPluginEnabled("Korvid");
-            controller = std::make_shared<korvid::Korvid>(std::make_shared<korvid::XpEnvironment>());
-            mandated = std::make_unique<MandatedWork>(*controller);
-        });
+    LiveFrame() : LiveController(host()) {
+        host().asPlugin(pluginId, [this] { mandated = std::make_unique<MandatedWork>(*controller); });
         host().runFrame();
     }
 

@@ -1,5 +1,6 @@
 #include "support/BenchSupport.h"
 
+#include "fixtures/CountingOperatorNew.h"
 #include "fixtures/WindowPhaseStandIn.h"
 #include "gfx/shader/QuadRender.h"
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-std::atomic<std::size_t> allocations{0};
 std::size_t allocationsInFrames = 0;
 
 // Runs the window work of each host frame through a renderer and keeps the time it took.
@@ -62,26 +62,10 @@ private:
 
 } // namespace
 
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-
 namespace bench {
 
 std::size_t allocationCount() {
-    return allocations.load();
+    return korvid::test::heapAllocations.load();
 }
 
 std::size_t frameAllocationCount() {
@@ -89,9 +73,9 @@ std::size_t frameAllocationCount() {
 }
 
 void runCountedFrame() {
-    const std::size_t before = allocations.load();
+    const std::size_t before = korvid::test::heapAllocations.load();
     fullHdHost().runFrame();
-    allocationsInFrames += allocations.load() - before;
+    allocationsInFrames += korvid::test::heapAllocations.load() - before;
 }
 
 simhost::Host& fullHdHost() {

@@ -3,14 +3,11 @@
 // first with the depth-of-field panel closed (every other panel open), then with it open too
 // (which switches the depth of field on, in both blocks); and the heap allocations of an idle
 // frame and of each pointer event the simulator routes through the overlay's window.
-#include "foundation/Logger.h"
 #include "kwui/Button.h"
-#include "plugin/GlLoader.h"
 #include "plugin/Korvid.h"
-#include "plugin/XpEnvironment.h"
-#include "plugin/XpSystemService.h"
 #include "simhost/Host.h"
 #include "support/BenchSupport.h"
+#include "support/LiveController.h"
 #include "ui/MainBar.h"
 #include "ui/Slider.h"
 #include "ui/UI.h"
@@ -22,7 +19,6 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -47,27 +43,8 @@ void click(const kwui::Widget& widget) {
 
 // A controller made as the plug-in's enable makes it, with the built-in presets, its overlay shown
 // and every panel of the main bar open but the depth of field's.
-struct LiveOverlay {
-    int pluginId = 0;
-    std::shared_ptr<korvid::Korvid> controller;
-
-    LiveOverlay() {
-        const auto plugin = host().root() / "Resources/plugins/Korvid";
-        std::filesystem::create_directories(plugin / "presets");
-        std::filesystem::copy(std::filesystem::path(KORVID_SOURCE_DIR) / "resources/presets", plugin / "presets",
-                              std::filesystem::copy_options::overwrite_existing |
-                                  std::filesystem::copy_options::recursive);
-        pluginId = host().registerTestPlugin("Korvid", plugin / "lin_x64/Korvid.xpl");
-        logger::init(host().root() / "bench-logs");
-        host().asPlugin(pluginId, [this] {
-            if (!korvid::LoadGlEntryPoints()) {
-                std::cerr << "no GL entry points\n";
-                std::exit(1);
-            }
-            XpSystemService::getInstance().init();
-            XpSystemService::getInstance().onPluginEnabled("Korvid");
-            controller = std::make_shared<korvid::Korvid>(std::make_shared<korvid::XpEnvironment>());
-        });
+struct LiveOverlay : bench::LiveController {
+    LiveOverlay() : LiveController(host()) {
         if (!host().runCommand("Korvid/overlay")) {
             std::cerr << "no overlay command\n";
             std::exit(1);

@@ -1,38 +1,14 @@
 // Heap allocations of whole simulator frames with a live controller, counted by this program's
 // own operator new: once a built-in preset is applied and drawn a few times, a frame allocates
 // nothing, with the overlay hidden or shown.
+#include "fixtures/CountingOperatorNew.h"
 #include "ui/LiveControllerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <tuple>
-
-namespace {
-
-std::atomic<std::size_t> allocations{0};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -56,9 +32,9 @@ TEST_P(FrameAllocations, NoneOnceThePresetIsDrawn) {
     asPlugin([&] { controller->setXpUiOverlayActive(overlayShown); });
     // The first frames make the frame buffers, programs and glyph atlases.
     host().runFrames(5);
-    const std::size_t before = allocations.load();
+    const std::size_t before = korvid::test::heapAllocations.load();
     host().runFrames(5);
-    EXPECT_EQ(allocations.load() - before, 0u);
+    EXPECT_EQ(korvid::test::heapAllocations.load() - before, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
