@@ -263,7 +263,9 @@ void Renderer::updateRenderObjects(XPLMDrawingPhase phase) {
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &objects.drawFramebuffer);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &objects.readFramebuffer);
     if (phase == modern3DPhase) {
-        takeDepthCopy();
+        if (!depthCopyWanted || depthCopyWanted()) {
+            takeDepthCopy();
+        }
     } else {
         takeColorCopy();
     }

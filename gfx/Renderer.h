@@ -44,6 +44,9 @@ public:
     void registerPhaseDebugUiCallback(const FrameHook& hook);
 
     api::Functions* getAPI() { return &api; }
+    // Asked at each qualifying 3D dispatch whether anyone will read the depth copy; without a
+    // condition it is always taken.
+    void setDepthCopyCondition(std::function<bool()> wanted) { depthCopyWanted = std::move(wanted); }
 
     static int onPreDrawCallback(XPLMDrawingPhase phase, int isBefore, void* refcon);
     static int onPostDrawCallback(XPLMDrawingPhase phase, int isBefore, void* refcon);
@@ -91,6 +94,7 @@ private:
     api::WorldDrawing worldDrawing;
     api::UiDrawing uiDrawing;
     std::optional<FrameDatarefs> frameDatarefs;
+    std::function<bool()> depthCopyWanted;
 };
 
 } // namespace gfx

@@ -122,6 +122,11 @@ Korvid::Korvid(std::shared_ptr<Environment> environment) : environment(std::move
     initXpMenu();
     initXpCommands();
     renderer = std::make_shared<gfx::Renderer>(this->environment, ui::Fonts::normal());
+    // The depth copy is a blit of the whole window: taken only while an active effect reads it.
+    renderer->setDepthCopyCondition([this] {
+        return effectsActive && std::any_of(activeEffects.begin(), activeEffects.end(),
+                                            [](const auto& effect) { return effect->readsDepth(); });
+    });
     debugUiHook = makeHook(&Korvid::onDebugUICallback);
     renderer->registerPhaseDebugUiCallback(debugUiHook);
     quadShader = std::make_shared<gfx::shader::QuadRender>();

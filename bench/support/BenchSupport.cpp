@@ -1,5 +1,6 @@
 #include "support/BenchSupport.h"
 
+#include "fixtures/CountingOperatorNew.h"
 #include "fixtures/WindowPhaseStandIn.h"
 #include "gfx/shader/QuadRender.h"
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-std::atomic<std::size_t> allocations{0};
+std::size_t allocationsInFrames = 0;
 
 // Runs the window work of each host frame through a renderer and keeps the time it took.
 class TimedWindowWork {
@@ -30,7 +31,7 @@ public:
           }) {}
 
     double frame() {
-        bench::fullHdHost().runFrame();
+        bench::runCountedFrame();
         return seconds;
     }
 
@@ -61,21 +62,21 @@ private:
 
 } // namespace
 
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept { std::free(memory); }
-
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-
 namespace bench {
 
-std::size_t allocationCount() { return allocations.load(); }
+std::size_t allocationCount() {
+    return korvid::test::heapAllocations.load();
+}
+
+std::size_t frameAllocationCount() {
+    return allocationsInFrames;
+}
+
+void runCountedFrame() {
+    const std::size_t before = korvid::test::heapAllocations.load();
+    fullHdHost().runFrame();
+    allocationsInFrames += korvid::test::heapAllocations.load() - before;
+}
 
 simhost::Host& fullHdHost() {
     static simhost::Host& configured = []() -> simhost::Host& {
@@ -92,7 +93,7 @@ void runHostFrames(benchmark::State& state) {
     fullHdHost().runFrames(3);
     countAllocationsPerIteration(state, [&] {
         for (auto _ : state) {
-            fullHdHost().runFrame();
+            runCountedFrame();
         }
     });
 }
@@ -100,7 +101,7 @@ void runHostFrames(benchmark::State& state) {
 double timedHostFrame() {
     glFinish();
     const auto start = std::chrono::steady_clock::now();
-    fullHdHost().runFrame();
+    runCountedFrame();
     glFinish();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -13,15 +13,23 @@ namespace bench {
 // Heap allocations of the whole process so far; every benchmark program counts them.
 std::size_t allocationCount();
 
+// Heap allocations made while the host drew its frames (through the helpers below), so that the
+// benchmark library's own bookkeeping is not counted as the frames'.
+std::size_t frameAllocationCount();
+
+// One frame of the 1920x1080 host, its allocations counted as the frames'.
+void runCountedFrame();
+
 // The stand-in simulator at 1920x1080, made on first use.
 simhost::Host& fullHdHost();
 
-// Reports the heap allocations per iteration made while `body` runs the benchmark loop.
+// Reports the heap allocations per iteration made inside the host frames that `body` draws in the
+// benchmark loop.
 template <typename Body> void countAllocationsPerIteration(benchmark::State& state, Body body) {
-    const std::size_t before = allocationCount();
+    const std::size_t before = frameAllocationCount();
     body();
-    state.counters["allocations/frame"] = benchmark::Counter(
-        static_cast<double>(allocationCount() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocations/frame"] = benchmark::Counter(static_cast<double>(frameAllocationCount() - before) /
+                                                             static_cast<double>(state.iterations()));
 }
 
 // One frame of the 1920x1080 host, the GPU finished before and after, in seconds.

@@ -1,14 +1,13 @@
-// The overlay at 1920x1080 with every panel open: whole simulator frames against simhost's frame
-// without the plug-in and with the overlay hidden, and the heap allocations of an idle frame and
-// of each pointer event the simulator routes through the overlay's window.
-#include "foundation/Logger.h"
+// The overlay at 1920x1080 with its panels open: the overlay's own cost, as whole simulator frames
+// with the overlay shown against the same frames with it hidden, measured in alternating blocks,
+// first with the depth-of-field panel closed (every other panel open), then with it open too
+// (which switches the depth of field on, in both blocks); and the heap allocations of an idle
+// frame and of each pointer event the simulator routes through the overlay's window.
 #include "kwui/Button.h"
-#include "plugin/GlLoader.h"
 #include "plugin/Korvid.h"
-#include "plugin/XpEnvironment.h"
-#include "plugin/XpSystemService.h"
 #include "simhost/Host.h"
 #include "support/BenchSupport.h"
+#include "support/LiveController.h"
 #include "ui/MainBar.h"
 #include "ui/Slider.h"
 #include "ui/UI.h"
@@ -20,7 +19,6 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -44,44 +42,37 @@ void click(const kwui::Widget& widget) {
 }
 
 // A controller made as the plug-in's enable makes it, with the built-in presets, its overlay shown
-// and every panel of the main bar open; the frame times it is measured against are taken first.
-struct LiveOverlay {
-    int pluginId = 0;
-    std::shared_ptr<korvid::Korvid> controller;
-    double simhostFrame = 0;
-    double hiddenOverlayFrame = 0;
-
-    LiveOverlay() {
-        simhostFrame = bench::medianHostFrameSeconds();
-        const auto plugin = host().root() / "Resources/plugins/Korvid";
-        std::filesystem::create_directories(plugin / "presets");
-        std::filesystem::copy(std::filesystem::path(KORVID_SOURCE_DIR) / "resources/presets", plugin / "presets",
-                              std::filesystem::copy_options::overwrite_existing);
-        pluginId = host().registerTestPlugin("Korvid", plugin / "lin_x64/Korvid.xpl");
-        logger::init(host().root() / "bench-logs");
-        host().asPlugin(pluginId, [this] {
-            if (!korvid::LoadGlEntryPoints()) {
-                std::cerr << "no GL entry points\n";
-                std::exit(1);
-            }
-            XpSystemService::getInstance().init();
-            XpSystemService::getInstance().onPluginEnabled("Korvid");
-            controller = std::make_shared<korvid::Korvid>(std::make_shared<korvid::XpEnvironment>());
-        });
-        hiddenOverlayFrame = bench::medianHostFrameSeconds();
+// and every panel of the main bar open but the depth of field's.
+struct LiveOverlay : bench::LiveController {
+    LiveOverlay() : LiveController(host()) {
         if (!host().runCommand("Korvid/overlay")) {
             std::cerr << "no overlay command\n";
             std::exit(1);
         }
         host().runFrame();
         const auto& bar = *controller->getUI()->mainBar;
-        for (const auto& button :
-             {bar.presetsButton, bar.depthOfFieldButton, bar.fieldOfViewButton, bar.colorsButton, bar.effectsButton}) {
+        for (const auto& button : {bar.presetsButton, bar.fieldOfViewButton, bar.colorsButton, bar.effectsButton}) {
             if (button) {
                 click(*button);
             }
         }
-        // Off every widget, so nothing shows its hover colour while idle.
+        leaveIdle();
+    }
+
+    void openDepthOfFieldPanel() {
+        if (const auto& button = controller->getUI()->mainBar->depthOfFieldButton) {
+            click(*button);
+        }
+        leaveIdle();
+    }
+
+    void show(bool shown) {
+        host().asPlugin(pluginId, [&] { controller->setXpUiOverlayActive(shown); });
+    }
+
+private:
+    // Off every widget, so nothing shows its hover colour while idle.
+    void leaveIdle() {
         host().moveMouse(1900, 20);
         host().runFrames(3);
     }
@@ -93,31 +84,56 @@ LiveOverlay& overlay() {
     return made;
 }
 
-void allPanelsIdleFrame(benchmark::State& state) {
-    const LiveOverlay& live = overlay();
-    for (int warmUp = 0; warmUp < 3; ++warmUp) {
-        bench::timedHostFrame();
-    }
+// The mean of a block's frames after its first, which may lay the overlay out anew; the
+// allocations of the timed frames are added to `allocations`.
+double blockMean(int frames, std::size_t& allocations) {
+    bench::timedHostFrame();
+    const std::size_t before = bench::frameAllocationCount();
     double total = 0;
-    bench::countAllocationsPerIteration(state, [&] {
-        for (auto _ : state) {
-            const double seconds = bench::timedHostFrame();
-            total += seconds;
-            state.SetIterationTime(seconds);
-        }
-    });
-    const double mean = total / static_cast<double>(state.iterations());
-    state.counters["x simhost frame"] = mean / live.simhostFrame;
-    state.counters["x hidden overlay"] = mean / live.hiddenOverlayFrame;
+    for (int frame = 1; frame < frames; ++frame) {
+        total += bench::timedHostFrame();
+    }
+    allocations += bench::frameAllocationCount() - before;
+    return total / (frames - 1);
 }
 
-// A frame takes about a second on llvmpipe: a fixed count keeps the run short.
-BENCHMARK(allPanelsIdleFrame)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+// Shown and hidden frames in alternating blocks, so that both see the same load of the machine.
+void overlayCost(benchmark::State& state) {
+    constexpr int rounds = 3;
+    constexpr int blockFrames = 4;
+    LiveOverlay& live = overlay();
+    double shown = 0;
+    double hidden = 0;
+    std::size_t allocations = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            live.show(false);
+            hidden += blockMean(blockFrames, allocations);
+            live.show(true);
+            shown += blockMean(blockFrames, allocations);
+        }
+    }
+    live.show(true);
+    state.SetIterationTime(shown / rounds);
+    state.counters["hidden ms"] = hidden / rounds * 1000.0;
+    state.counters["x hidden overlay (goal <=1.2)"] = shown / hidden;
+    state.counters["allocations/frame (goal 0)"] =
+        static_cast<double>(allocations) / static_cast<double>(2 * rounds * (blockFrames - 1));
+}
+
+void depthOfFieldPanelClosed(benchmark::State& state) {
+    overlayCost(state);
+}
+
+// Runs after the closed panel's benchmark: opening the panel switches the depth of field on.
+void depthOfFieldPanelOpen(benchmark::State& state) {
+    overlay().openDepthOfFieldPanel();
+    overlayCost(state);
+}
+
+// A frame takes about a second on llvmpipe: one iteration of a few blocks keeps the run short.
+BENCHMARK(depthOfFieldPanelClosed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(depthOfFieldPanelOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Heap allocations per event of `events` routed events per iteration, frames excluded.
 template <typename Events> void countAllocationsPerEvent(benchmark::State& state, int events, Events routeEvents) {

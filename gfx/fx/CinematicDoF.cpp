@@ -92,6 +92,7 @@ std::optional<glm::vec2> pointOf(const UniformValue& value) {
 // What one pass draws into and which textures it reads on which uniform.
 struct CinematicDoF::Route {
     using Buffer = std::shared_ptr<FBO> CinematicDoF::*;
+    using Program = std::shared_ptr<shader::Shader> CinematicDoF::*;
 
     // A frame buffer's colour texture, or the noise texture when `source` is empty.
     struct Input {
@@ -108,6 +109,9 @@ struct CinematicDoF::Route {
     int textureUnits = 1;
     bool mipmaps = false;
     Extra extra = Extra::none;
+    // The program drawn instead while the pass program's smoothing amount is below 0.01, where
+    // the smoothing returns its input.
+    Program unsmoothedProgram = nullptr;
 
     static Route debugView(const char* passName, std::shared_ptr<shader::Shader> (*makeProgram)(), Buffer shown) {
         return {passName, makeProgram, &CinematicDoF::outputFbo, {{names::uTexture, shown}}};
@@ -211,7 +215,10 @@ const std::vector<CinematicDoF::Route>& CinematicDoF::routes() {
          &makeProgram<shader::cinematic_dof::PostSmoothing1>,
          &CinematicDoF::postSmoothing1Fbo,
          {{names::uCoCTexture, &CinematicDoF::cocFbo}, {names::uCombinerTexture, &CinematicDoF::combinerFbo}},
-         2},
+         2,
+         false,
+         Extra::none,
+         &CinematicDoF::unsmoothedPostSmoothing1},
         Route::debugView("PostSmoothing1Debug", colorView, &CinematicDoF::postSmoothing1Fbo),
         {"PostSmoothing2AndFocusing",
          &makeProgram<shader::cinematic_dof::PostSmoothing2AndFocusing>,
@@ -222,7 +229,8 @@ const std::vector<CinematicDoF::Route>& CinematicDoF::routes() {
           {names::uNoiseTexture}},
          4,
          false,
-         Extra::crosshair},
+         Extra::crosshair,
+         &CinematicDoF::unsmoothedPostSmoothing2},
     };
     return table;
 }
@@ -238,6 +246,7 @@ const CinematicDoF::Route* CinematicDoF::findRoute(const std::string& passName) 
 
 CinematicDoF::CinematicDoF(std::filesystem::path resourcesPath)
     : Effect(cName, outputFboParams), resourcesPath(std::move(resourcesPath)) {
+    depthInput = true;
     noiseTexture =
         std::make_unique<Texture>(monochrome_gaussnoise_png, monochrome_gaussnoise_png_size, 0, true, Texture::repeat);
     for (std::shared_ptr<FBO>* focus : {&focusFbo, &prevFocusFbo}) {
@@ -248,6 +257,8 @@ CinematicDoF::CinematicDoF(std::filesystem::path resourcesPath)
     }
     buildPasses();
     buildParameters();
+    unsmoothedPostSmoothing1 = std::make_shared<shader::cinematic_dof::PostSmoothing1>(false);
+    unsmoothedPostSmoothing2 = std::make_shared<shader::cinematic_dof::PostSmoothing2AndFocusing>(false);
 }
 
 void CinematicDoF::buildPasses() {
@@ -390,9 +401,14 @@ void CinematicDoF::runRoute(const RenderParams& params, const Pass& pass, const 
     // No fog, the pass's texture units, no lighting, alpha test or blending; depth test without
     // depth writes.
     XPLMSetGraphicsState(0, route.textureUnits, 0, 0, 0, 1, 0);
-    shader::Shader& program = *pass.shader;
+    shader::Shader& program = programFor(pass, route);
+    const bool standIn = &program != pass.shader.get();
     program.use(&params);
     for (const Route::Input& input : route.inputs) {
+        // A stand-in program samples only what it passes on.
+        if (standIn && !program.getUniforms().contains(input.uniform)) {
+            continue;
+        }
         const GLuint texture = input.source ? (this->*input.source)->getColorTextureId() : noiseTexture->textureId;
         program.setUniform(input.uniform, UniformValue(texture));
     }
@@ -404,6 +420,20 @@ void CinematicDoF::runRoute(const RenderParams& params, const Pass& pass, const 
     if (route.extra == Route::Extra::crosshair) {
         drawCrosshair(params);
     }
+}
+
+shader::Shader& CinematicDoF::programFor(const Pass& pass, const Route& route) {
+    if (!route.unsmoothedProgram) {
+        return *pass.shader;
+    }
+    // Made once: a name this long would take the heap on every frame.
+    static const std::string amountName = names::uPostBlurSmoothing;
+    const auto& uniforms = pass.shader->getUniforms();
+    const auto amount = uniforms.find(amountName);
+    shader::Shader& unsmoothed = *(this->*route.unsmoothedProgram);
+    const bool smoothing =
+        amount == uniforms.end() || !(shader::numericAs<float>(amount->second->value).value_or(0.0f) < 0.01f);
+    return smoothing || !unsmoothed.isValid() ? *pass.shader : unsmoothed;
 }
 
 void CinematicDoF::lendColorCopy(const RenderParams& params) {

@@ -55,6 +55,8 @@ protected:
     std::shared_ptr<FBO> postSmoothing1Fbo;
     std::shared_ptr<FBO> spareFbo;
     std::unique_ptr<Texture> noiseTexture;
+    std::shared_ptr<shader::Shader> unsmoothedPostSmoothing1;
+    std::shared_ptr<shader::Shader> unsmoothedPostSmoothing2;
     glm::vec2 pendingFocusSample{0.0f, 0.0f};
 
 private:
@@ -67,6 +69,7 @@ private:
     bool programsRunnable();
     void copyInputToOutput(const RenderParams& params);
     void runRoute(const RenderParams& params, const Pass& pass, const Route& route);
+    shader::Shader& programFor(const Pass& pass, const Route& route);
     void lendColorCopy(const RenderParams& params);
     void giveBackColorCopy(const RenderParams& params);
     void drawCrosshair(const RenderParams& params);

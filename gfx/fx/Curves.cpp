@@ -1,6 +1,7 @@
 #include "gfx/fx/Curves.h"
 
 #include "gfx/fx/programs/Curves.h"
+#include "gfx/fx/programs/CurvesVariant.h"
 
 namespace gfx::fx {
 
@@ -30,7 +31,28 @@ Curves::Curves() : Effect(cName, colorEffectOutputParams) {
 }
 
 void Curves::onWindowPass(const RenderParams& params, Pass& pass) {
-    drawFullScreenPass(params, pass);
+    drawFullScreenPass(params, programFor(pass));
+}
+
+shader::Shader& Curves::programFor(Pass& pass) {
+    auto& uniforms = pass.shader->getUniforms();
+    const int mode = shader::numericAs<int>(uniforms.at("uMode")->value).value_or(0);
+    const int formula = shader::numericAs<int>(uniforms.at("uFormula")->value).value_or(0);
+    const int modeIndex = mode == 0 || mode == 1 ? mode : 2;
+    const int formulaIndex = formula >= 0 && formula < formulaCount - 1 ? formula : formulaCount - 1;
+    std::shared_ptr<shader::Shader>& variant = variants[modeIndex * formulaCount + formulaIndex];
+    if (!variant) {
+        variant = std::make_shared<shader::sweetfx::CurvesVariant>(
+            modeIndex, formulaIndex == formulaCount - 1 ? -1 : formulaIndex);
+    }
+    // A variant that did not build leaves the choice to the pass's own program.
+    if (!variant->isValid()) {
+        return *pass.shader;
+    }
+    shader::Uniform& contrast = *variant->getUniforms().at("uContrast");
+    contrast.value = uniforms.at("uContrast")->value;
+    contrast.dirty = true;
+    return *variant;
 }
 
 } // namespace gfx::fx

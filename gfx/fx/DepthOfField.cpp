@@ -83,6 +83,7 @@ DepthOfField::DepthOfField()
                                                           uniformOf(dofProgram, "uNearBlurDist"),
                                                           uniformOf(dofProgram, "uFarBlurDist"),
                                                           uniformOf(dofProgram, "uBlurClamp")} {
+    depthInput = true;
     setVars({
         {cDrawCrosshairs, false, UiData{false, false, true, UiWidget::checkbox, 0.01f, {}}, ""},
         {cFocusDist, 5.0f, UiData{5.0f, 0.3f, 25.0f, UiWidget::dragFloat, 0.01f, {}}, ""},

@@ -232,10 +232,13 @@ void Effect::setGlobalUniforms(const std::vector<GlobalUniform>& list) {
 }
 
 void Effect::drawFullScreenPass(const RenderParams& params, const Pass& pass) {
+    drawFullScreenPass(params, *pass.shader);
+}
+
+void Effect::drawFullScreenPass(const RenderParams& params, shader::Shader& program) {
     outputFbo->bind();
     // No fog, one texture unit, no lighting, alpha test, blending, depth test or depth writes.
     XPLMSetGraphicsState(0, 1, 0, 0, 0, 0, 0);
-    shader::Shader& program = *pass.shader;
     program.use(&params);
     glBindVertexArray(params.renderObjects->fullScreenQuadVao);
     glDrawArrays(GL_TRIANGLES, 0, 6);

@@ -40,6 +40,8 @@ public:
     const std::map<std::string, GlobalUniform>& getGlobalUniforms() const { return globalUniforms; }
     std::map<std::string, GlobalUniform>& getGlobalUniforms() { return globalUniforms; }
     std::vector<Pass>& getWindowPasses() { return windowPasses; }
+    // Whether its passes read the frame's depth copy.
+    bool readsDepth() const { return depthInput; }
 
     void resetValues();
     void initGlobalUniforms();
@@ -70,8 +72,10 @@ protected:
     void setGlobalUniforms(const std::vector<GlobalUniform>& list);
     // Draws the full-screen quad through the pass's program into the output frame buffer.
     void drawFullScreenPass(const RenderParams& params, const Pass& pass);
+    void drawFullScreenPass(const RenderParams& params, shader::Shader& program);
 
     bool globalUniformsLinked = false;
+    bool depthInput = false;
     std::string name;
     FBO::Params outputParams;
     std::shared_ptr<FBO> outputFbo;

@@ -18,20 +18,22 @@
 
 namespace korvid::test {
 
-// A live controller inside the stand-in simulator at 1280 x 800 pixels, made as the plug-in's
-// enable makes it, with the built-in presets in the plug-in folder and a log of the test's own.
+// A live controller inside the stand-in simulator (by default 1280 x 800 pixels), made as the
+// plug-in's enable makes it, with the built-in presets in the plug-in folder and a log of the
+// test's own.
 class LiveControllerTest : public SimhostFixture {
 protected:
-    static void startLiveHost(const std::string& rootName, float uiScale = 1.0f) {
-        startHost(rootName, [uiScale](simhost::HostOptions& options) {
-            options.width = 1280;
-            options.height = 800;
+    static void startLiveHost(const std::string& rootName, float uiScale = 1.0f, int width = 1280, int height = 800) {
+        startHost(rootName, [uiScale, width, height](simhost::HostOptions& options) {
+            options.width = width;
+            options.height = height;
             options.uiScale = uiScale;
         });
         const auto plugin = host().root() / "Resources/plugins/Korvid";
         std::filesystem::create_directories(plugin / "presets");
         std::filesystem::copy(std::filesystem::path(KORVID_SOURCE_DIR) / "resources/presets", plugin / "presets",
-                              std::filesystem::copy_options::overwrite_existing);
+                              std::filesystem::copy_options::overwrite_existing |
+                                  std::filesystem::copy_options::recursive);
         asPlugin([] {
             ASSERT_TRUE(LoadGlEntryPoints());
             XpSystemService::getInstance().init();

@@ -1,5 +1,9 @@
 #include "gfx/fx/programs/CinematicDoFShaderSource.h"
 
+#include "gfx/fx/shaders/cdof_common.frag.glsl.h"
+#include "gfx/fx/shaders/cdof_smoothing.frag.glsl.h"
+#include "gfx/shader/SourceDefinitions.h"
+
 namespace gfx::shader::cinematic_dof {
 
 namespace {
@@ -20,6 +24,12 @@ std::string composeSource(std::initializer_list<std::string_view> files) {
         first = false;
     }
     return source;
+}
+
+std::string smoothingSource(bool smoothing, std::string_view passFile) {
+    std::string source = composeSource({korvid::glsl::gfx::fx::shaders::cdof_common_frag,
+                                        korvid::glsl::gfx::fx::shaders::cdof_smoothing_frag, passFile});
+    return smoothing ? source : withDefinitions(source, "#define WITHOUT_SMOOTHING");
 }
 
 } // namespace gfx::shader::cinematic_dof

@@ -11,4 +11,8 @@ namespace gfx::shader::cinematic_dof {
 // first keeps it.
 std::string composeSource(std::initializer_list<std::string_view> files);
 
+// A smoothing pass's fragment source: the shared helpers and the Gaussian smoothing before the
+// pass's own file; without smoothing, the Gaussian returns its input at once.
+std::string smoothingSource(bool smoothing, std::string_view passFile);
+
 } // namespace gfx::shader::cinematic_dof

@@ -4,10 +4,11 @@
 
 namespace gfx::shader::cinematic_dof {
 
-// The horizontal half of the Gaussian smoothing of the blurred areas.
+// The horizontal half of the Gaussian smoothing of the blurred areas. Built without smoothing, it
+// is the program for an amount below 0.01: a copy of the combined image, sampling nothing around.
 class PostSmoothing1 : public Shader {
 public:
-    PostSmoothing1();
+    explicit PostSmoothing1(bool smoothing = true);
 };
 
 } // namespace gfx::shader::cinematic_dof

@@ -2,24 +2,33 @@
 
 #include "gfx/fx/programs/CinematicDoFShaderSource.h"
 #include "gfx/fx/programs/CinematicDoFUniformNames.h"
-#include "gfx/fx/shaders/cdof_common.frag.glsl.h"
 #include "gfx/fx/shaders/cdof_post_smoothing2.frag.glsl.h"
-#include "gfx/fx/shaders/cdof_smoothing.frag.glsl.h"
 #include "gfx/shaders/quad_render.vert.glsl.h"
 
 namespace gfx::shader::cinematic_dof {
 
-PostSmoothing2AndFocusing::PostSmoothing2AndFocusing()
-    : Shader("CinematicDoF/PostSmoothing2AndFocusing", korvid::glsl::gfx::shaders::quad_render_vert,
-             composeSource({korvid::glsl::gfx::fx::shaders::cdof_common_frag,
-                            korvid::glsl::gfx::fx::shaders::cdof_smoothing_frag,
-                            korvid::glsl::gfx::fx::shaders::cdof_post_smoothing2_frag}),
-             {builtInUniform(BuiltInVarRef::ndcNearClip, 0), builtInUniform(BuiltInVarRef::pixelSize, 0),
-              builtInUniform(BuiltInVarRef::screenDimension, 0),
-              makeUniform(uCoCTexture, UniformType::texture, 0, false, 0),
-              makeUniform(uCombinerTexture, UniformType::texture, 0, false, 1),
-              makeUniform(uPostSmoothing1Texture, UniformType::texture, 0, false, 2),
-              makeUniform(uNoiseTexture, UniformType::texture, 0, false, 3),
-              makeUniform(uPostBlurSmoothing, UniformType::float32, 0.0f, true)}) {}
+namespace {
+
+UniformList uniformsOf(bool smoothing) {
+    UniformList uniforms{Shader::builtInUniform(BuiltInVarRef::ndcNearClip, 0),
+                         Shader::builtInUniform(BuiltInVarRef::pixelSize, 0),
+                         Shader::builtInUniform(BuiltInVarRef::screenDimension, 0),
+                         makeUniform(uCoCTexture, UniformType::texture, 0, false, 0),
+                         makeUniform(uCombinerTexture, UniformType::texture, 0, false, 1),
+                         makeUniform(uPostSmoothing1Texture, UniformType::texture, 0, false, 2),
+                         makeUniform(uNoiseTexture, UniformType::texture, 0, false, 3)};
+    if (smoothing) {
+        uniforms.push_back(makeUniform(uPostBlurSmoothing, UniformType::float32, 0.0f, true));
+    }
+    return uniforms;
+}
+
+} // namespace
+
+PostSmoothing2AndFocusing::PostSmoothing2AndFocusing(bool smoothing)
+    : Shader(smoothing ? "CinematicDoF/PostSmoothing2AndFocusing" : "CinematicDoF/PostSmoothing2AndFocusing/off",
+             korvid::glsl::gfx::shaders::quad_render_vert,
+             smoothingSource(smoothing, korvid::glsl::gfx::fx::shaders::cdof_post_smoothing2_frag),
+             uniformsOf(smoothing)) {}
 
 } // namespace gfx::shader::cinematic_dof

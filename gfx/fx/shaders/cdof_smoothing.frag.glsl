@@ -8,6 +8,10 @@ const float smoothingWeights[6] = float[](0.13298, 0.23227575, 0.1353261595, 0.0
 // One direction of a Gaussian over the blurred pixels only: in-focus taps lend the pixel's own
 // colour, and in-focus, dark or unsmoothed pixels pass unchanged.
 vec4 directionalSmoothing(sampler2D source, sampler2D coc, vec2 t, vec2 direction, float smoothing) {
+#ifdef WITHOUT_SMOOTHING
+    // The program for an amount below 0.01, where every pixel passes unchanged.
+    return texture(source, t);
+#endif
     vec4 f = texture(source, t);
     vec4 own = f;
     if (abs(texture(coc, t).r) < 0.2 || smoothing < 0.01 || luma(f.rgb) < 0.3) {

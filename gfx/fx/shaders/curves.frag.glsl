@@ -8,11 +8,19 @@ uniform int uMode = 0;
 uniform int uFormula = 4;
 uniform float uContrast = 0.65;
 
+// A program made for one mode and one formula defines them, so that no pixel chooses.
+#ifndef CURVE_MODE
+#define CURVE_MODE uMode
+#endif
+#ifndef CURVE_FORMULA
+#define CURVE_FORMULA uFormula
+#endif
+
 const float PI = 3.1415927;
 
 // The curved value; some formulas also scale the blend factor.
 vec3 curve(vec3 x, inout float blend) {
-    switch (uFormula) {
+    switch (CURVE_FORMULA) {
     case 0: {
         vec3 s = sin(PI * 0.5 * x);
         return s * s;
@@ -49,10 +57,10 @@ void main() {
     float luma = dot(color.rgb, vec3(0.2126, 0.7152, 0.0722));
     vec3 chroma = color.rgb - luma;
     vec3 result;
-    if (uMode == 0) {
+    if (CURVE_MODE == 0) {
         vec3 x = curve(vec3(luma), blend);
         result = luma + (x - luma) * blend + chroma;
-    } else if (uMode == 1) {
+    } else if (CURVE_MODE == 1) {
         vec3 x = 2.0 * curve(0.5 * chroma + 0.5, blend) - 1.0;
         result = color.rgb + ((luma + x) - color.rgb) * blend;
     } else {

@@ -283,6 +283,31 @@ TEST_F(RendererTest, A3DPhaseOfAnotherRenderTypeDoesNothing) {
     EXPECT_EQ(calls, 1);
 }
 
+// The controller takes the depth copy only while an active effect reads it: a full-window blit
+// that nothing reads is skipped.
+TEST_F(RendererTest, TheDepthCopyIsTakenOnlyWhileItsConditionHolds) {
+    bool wanted = false;
+    asPlugin([&] { renderer->setDepthCopyCondition([&] { return wanted; }); });
+    std::vector<bool> copied;
+    auto hook = makeHook([&](const RenderParams& params) {
+        copied.push_back(params.renderObjects->depthCopy != nullptr);
+        params.renderObjects->depthCopy.reset();
+    });
+    subscribe(&Renderer::registerPhasePostModern3DCallback, hook);
+    // The first frame drops a copy that earlier cases left.
+    host().runFrame();
+    host().runFrame();
+    wanted = true;
+    host().runFrame();
+    asPlugin([&] { renderer->setDepthCopyCondition({}); });
+    hook.reset();
+    host().runFrame();
+
+    ASSERT_EQ(copied.size(), 3u);
+    EXPECT_FALSE(copied[1]);
+    EXPECT_TRUE(copied[2]);
+}
+
 TEST_F(RendererTest, AResizeRemakesEachCopyAtTheNewSizeWhileOldHoldersKeepTheirs) {
     std::shared_ptr<FBO> oldColor, oldDepth, newColor, newDepth;
     auto depthHook = makeHook(

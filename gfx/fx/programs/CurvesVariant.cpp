@@ -1,0 +1,18 @@
+#include "gfx/fx/programs/CurvesVariant.h"
+
+#include "gfx/fx/shaders/color_effect.vert.glsl.h"
+#include "gfx/fx/shaders/curves.frag.glsl.h"
+#include "gfx/shader/SourceDefinitions.h"
+
+#include <fmt/format.h>
+
+namespace gfx::shader::sweetfx {
+
+CurvesVariant::CurvesVariant(int mode, int formula)
+    : Shader(fmt::format("swfx/curves/{}/{}", mode, formula), korvid::glsl::gfx::fx::shaders::color_effect_vert,
+             withDefinitions(korvid::glsl::gfx::fx::shaders::curves_frag,
+                             fmt::format("#define CURVE_MODE {}\n#define CURVE_FORMULA {}", mode, formula)),
+             {builtInUniform(BuiltInVarRef::ndcNearClip, 0), builtInUniform(BuiltInVarRef::colorTexture, 0),
+              makeUniform("uContrast", UniformType::float32, 0.65f, false)}) {}
+
+} // namespace gfx::shader::sweetfx

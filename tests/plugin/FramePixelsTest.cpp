@@ -1,0 +1,97 @@
+// The processed frame of every built-in preset, and of a depth of field that smooths its blur,
+// through the real plug-in in the simhost program, compared bit for bit with reference pictures of
+// the same scenario. The frame skips work whose result no pixel reads; these pictures are what the
+// frame looked like when it still did all of it.
+//
+// To write the references from a build (after a built-in preset's values change, say), run
+//   KORVID_WRITE_FRAME_REFERENCES=tests/plugin/frame_references build/tests/plugin/plugin_frame_pixels_test
+// from the source folder; each case then writes its picture there instead of comparing.
+#include "fixtures/Picture.h"
+#include "fixtures/SimhostRun.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+using korvid::test::Picture;
+using korvid::test::SimhostRun;
+using nlohmann::json;
+
+namespace {
+
+const fs::path kReferences = fs::path(KORVID_SOURCE_DIR) / "tests/plugin/frame_references";
+
+// The depth of field of the built-in "Cinematic" look with its blur smoothed, as a user's preset.
+json smoothedDepthOfField() {
+    const auto uniform = [](double value) { return json{{"type", "float32"}, {"value", value}}; };
+    return {{"Depth of Field",
+             {{"active", true},
+              {"uniforms",
+               {{"uFarPlaneMaxBlur", uniform(2.5)},
+                {"uNearPlaneMaxBlur", uniform(1.5)},
+                {"uPostBlurSmoothing", uniform(1.0)}}}}},
+            {"Contrast [Curves]", {{"active", true}, {"uniforms", {{"uContrast", uniform(0.3)}}}}}};
+}
+
+struct Look {
+    const char* preset;
+    const char* picture;
+};
+
+void PrintTo(const Look& look, std::ostream* out) {
+    *out << look.preset;
+}
+
+class FramePixels : public ::testing::TestWithParam<Look> {
+protected:
+    // The look applied through a quick-preset slot after the first frame, then 20 frames for the
+    // depth of field's focus to settle; the film grain follows the frame count, fixed here.
+    Picture frameOf(const std::string& preset) const {
+        const fs::path root = korvid::test::freshFolder(std::string("frame-") + GetParam().picture);
+        const fs::path prefs = root / "Output/preferences/Korvid";
+        fs::create_directories(prefs / "presets");
+        std::ofstream(prefs / "presets/Smoothed Depth of Field.kvd.json") << smoothedDepthOfField().dump(4);
+        std::ofstream(prefs / "quick_presets.json") << json::array({{{"name", preset}}}).dump();
+        const fs::path shot = root / "frame.png";
+        std::ofstream(root / "scenario.txt") << "frames 1\ncommand Korvid/quick_preset/01\nframes 20\nscreenshot "
+                                             << korvid::test::Utf8Text(shot) << "\n";
+        const SimhostRun run =
+            SimhostRun::run(root, {"--plugin", korvid::test::Utf8Text(SimhostRun::pluginBinary()), "--size", "320x200",
+                                   korvid::test::Utf8Text(root / "scenario.txt")});
+        EXPECT_EQ(run.exitCode, 0);
+        if (const char* target = std::getenv("KORVID_WRITE_FRAME_REFERENCES")) {
+            fs::create_directories(target);
+            fs::copy_file(shot, fs::path(target) / GetParam().picture, fs::copy_options::overwrite_existing);
+        }
+        return Picture::load(shot);
+    }
+};
+
+TEST_P(FramePixels, IsTheReferencePictureBitForBit) {
+    const Picture frame = frameOf(GetParam().preset);
+    const Picture reference = Picture::load(kReferences / GetParam().picture);
+    ASSERT_FALSE(frame.empty());
+    ASSERT_FALSE(reference.empty()) << (kReferences / GetParam().picture);
+    ASSERT_EQ(frame.width, reference.width);
+    ASSERT_EQ(frame.height, reference.height);
+    EXPECT_EQ(frame.differingOutside(reference, {}), 0u)
+        << "largest channel difference " << frame.largestChannelDifference(reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBuiltInLook, FramePixels,
+                         ::testing::Values(Look{"Default", "default.png"}, Look{"Cinematic", "cinematic.png"},
+                                           Look{"Golden Hour", "golden-hour.png"}, Look{"Vintage", "vintage.png"},
+                                           Look{"Crisp", "crisp.png"},
+                                           Look{"Smoothed Depth of Field", "smoothed-depth-of-field.png"}),
+                         [](const auto& info) {
+                             std::string name = info.param.preset;
+                             std::erase(name, ' ');
+                             return name;
+                         });
+
+} // namespace
