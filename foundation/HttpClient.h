@@ -10,7 +10,7 @@
 
 // Blocking HTTP(S) GET over libcurl. Certificates are always verified.
 class HttpClient {
-  public:
+public:
     struct Response {
         long status = 0; // 0 when no complete answer arrived
         std::string body;
@@ -19,13 +19,14 @@ class HttpClient {
 
     // A CA file, when given, replaces this system's trusted certificates, which are otherwise
     // looked up (and logged) among `caBundlePlaces` after the SSL_CERT_FILE and SSL_CERT_DIR
-    // variables. Without either, an HTTPS transfer fails at once with a message that says so.
+    // variables, and on Windows are then the system's store. Without any, an HTTPS transfer fails
+    // at once with a message that says so.
     explicit HttpClient(std::filesystem::path caFile = {},
                         const std::vector<std::filesystem::path>& caBundlePlaces = ca_bundle::wellKnownFiles());
 
     Response get(const std::string& url, std::chrono::milliseconds timeout) const;
 
-  private:
+private:
     std::optional<ca_bundle::Location> trust;
     std::string missingTrust;
 };
