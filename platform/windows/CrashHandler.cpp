@@ -58,14 +58,18 @@ struct CrashReporter {
 };
 CrashReporter s_reporter;
 
+// Ends with the crash's code: wine ends only a thread whose stack overflowed, and then the process
+// with its last thread, whose code becomes the process's.
 DWORD WINAPI report_crash(void*) {
     WaitForSingleObject(s_reporter.wake, INFINITE);
+    DWORD code = 0;
     if (s_reporter.exception != nullptr) {
         write_minidump(s_reporter.exception, s_reporter.faultingThread);
         run_crash_callback();
+        code = s_reporter.exception->ExceptionRecord->ExceptionCode;
     }
     SetEvent(s_reporter.reported);
-    return 0;
+    return code;
 }
 
 void close_handle(HANDLE& handle) {
