@@ -46,11 +46,13 @@ function(korvid_third_party_library target archive)
 endfunction()
 
 # Our libcurl comes with the look-up of this system's trusted certificates, which its static TLS
-# library cannot know.
+# library cannot know, and the one rule by which every client sets its certificate checks.
 add_library(korvid_ca_bundle STATIC ${PROJECT_SOURCE_DIR}/third_party/CaBundle.cpp)
 target_include_directories(korvid_ca_bundle PUBLIC ${PROJECT_SOURCE_DIR})
 korvid_third_party_library(CURL::libcurl libcurl.a DEFINITIONS CURL_STATICLIB
   LINK OpenSSL::SSL OpenSSL::Crypto ${ZLIB_STATIC_LIBRARY} Threads::Threads korvid_ca_bundle)
+# It sets options on libcurl's transfers: a cycle of two static libraries, which CMake links as one.
+target_link_libraries(korvid_ca_bundle PRIVATE CURL::libcurl)
 korvid_third_party_library(libzip::zip libzip.a LINK ${ZLIB_STATIC_LIBRARY})
 korvid_third_party_library(glfw libglfw3.a LINK X11::X11 Threads::Threads ${CMAKE_DL_LIBS} m rt)
 

@@ -63,6 +63,8 @@ add_library(korvid_ca_bundle STATIC ${PROJECT_SOURCE_DIR}/third_party/CaBundle.c
 target_include_directories(korvid_ca_bundle PUBLIC ${PROJECT_SOURCE_DIR})
 korvid_third_party_library(CURL::libcurl libcurl.a DEFINITIONS CURL_STATICLIB
   LINK ${ZLIB_STATIC_LIBRARY} ws2_32 winmm crypt32 bcrypt advapi32 korvid_ca_bundle)
+# It sets options on libcurl's transfers: a cycle of two static libraries, which CMake links as one.
+target_link_libraries(korvid_ca_bundle PRIVATE CURL::libcurl)
 korvid_third_party_library(libzip::zip libzip.a LINK ${ZLIB_STATIC_LIBRARY} bcrypt advapi32)
 korvid_third_party_library(glfw libglfw3.a LINK gdi32)
 korvid_third_party_library(glew_static libglew32.a DEFINITIONS GLEW_STATIC LINK OpenGL::GL)

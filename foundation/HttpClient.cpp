@@ -84,12 +84,8 @@ HttpClient::Response HttpClient::get(const std::string& url, std::chrono::millis
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     // Without this, libcurl times out name lookups with SIGALRM, which belongs to the simulator.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (trust) {
-        // libcurl takes UTF-8 text; a path's c_str() is UTF-16 on Windows.
-        const std::string trustPath = util::Utf8FromPath(trust->path);
-        curl_easy_setopt(curl, trust->isDirectory ? CURLOPT_CAPATH : CURLOPT_CAINFO, trustPath.c_str());
+        ca_bundle::applyTrust(curl, *trust);
     }
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToBody);

@@ -19,8 +19,9 @@ public:
 
     // A CA file, when given, replaces this system's trusted certificates, which are otherwise
     // looked up (and logged) among `caBundlePlaces` after the SSL_CERT_FILE and SSL_CERT_DIR
-    // variables. Without either, an HTTPS transfer fails at once with a message that says so.
-    // Longer answers are cut off while they arrive and count as failed transfers.
+    // variables, and on Windows are then the system's store. Without any, an HTTPS transfer fails
+    // at once with a message that says so. Longer answers are cut off while they arrive and count
+    // as failed transfers.
     static constexpr std::size_t kMaxAnswerBytes = std::size_t{1} << 20;
 
     explicit HttpClient(std::filesystem::path caFile = {},

@@ -1,6 +1,8 @@
 #include "foundation/Utilities.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace util {
@@ -45,6 +47,18 @@ std::filesystem::path PathFromUtf8(std::string_view text) {
 std::string Utf8FromPath(const std::filesystem::path& path) {
     std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 bool iequals(const std::string& a, const std::string& b) {

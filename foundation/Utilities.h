@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ std::size_t WriteLocalTimeStamp(std::time_t when, std::span<char> out);
 // std::filesystem::filesystem_error; on Linux the bytes pass unchanged.
 std::filesystem::path PathFromUtf8(std::string_view text);
 std::string Utf8FromPath(const std::filesystem::path& path);
+
+// A whole file's bytes, opened by its path (UTF-16 on Windows), for libraries that would open it by
+// a narrow name (ImGui, stb); nothing when it cannot be read.
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 
 // Folds ASCII letters only, so the locale cannot change the answer.
 bool iequals(const std::string& a, const std::string& b);

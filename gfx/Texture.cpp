@@ -1,15 +1,16 @@
 #include "gfx/Texture.h"
 
 #include "foundation/Logger.h"
+#include "foundation/Utilities.h"
 #include "gfx/GlStateGuards.h"
 
-// File names are UTF-8 on every system (on Windows stb reads them through UTF-16).
-#define STBI_WINDOWS_UTF8
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
 #include <array>
+#include <limits>
 #include <memory>
+#include <optional>
 
 namespace gfx {
 
@@ -45,28 +46,32 @@ struct StbiFree {
     void operator()(unsigned char* pixels) const { stbi_image_free(pixels); }
 };
 
-void logDecodeFailure(const char* source) {
-    logger::log(logger::Level::warn, "texture", "cannot decode image {}: {}", source, stbi_failure_reason());
-}
-
 } // namespace
 
-Texture::Texture(const char* path, GLenum format, bool flipVertically, WrapMode wrapMode) {
-    glGenTextures(1, &textureId);
-    stbi_set_flip_vertically_on_load(flipVertically);
-    unsigned char* pixels = stbi_load(path, &width, &height, &channels, 0);
-    if (pixels == nullptr) {
-        logDecodeFailure(path);
+Texture::Texture(const std::filesystem::path& file, GLenum format, bool flipVertically, WrapMode wrapMode) {
+    // stb would open the file by a narrow name; the project reads it by its real one.
+    const std::optional<std::string> bytes = util::ReadFileBytes(file);
+    const std::string source = util::Utf8FromPath(file);
+    if (!bytes || bytes->size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        glGenTextures(1, &textureId);
+        logger::log(logger::Level::warn, "texture", "cannot read image {}", source);
+        return;
     }
-    generateTexture(pixels, format, wrapMode);
+    decode(reinterpret_cast<const unsigned char*>(bytes->data()), static_cast<int>(bytes->size()), source, format,
+           flipVertically, wrapMode);
 }
 
 Texture::Texture(const unsigned char* bytes, int byteCount, GLenum format, bool flipVertically, WrapMode wrapMode) {
+    decode(bytes, byteCount, "from memory", format, flipVertically, wrapMode);
+}
+
+void Texture::decode(const unsigned char* bytes, int byteCount, const std::string& source, GLenum format,
+                     bool flipVertically, WrapMode wrapMode) {
     glGenTextures(1, &textureId);
     stbi_set_flip_vertically_on_load(flipVertically);
     unsigned char* pixels = stbi_load_from_memory(bytes, byteCount, &width, &height, &channels, 0);
     if (pixels == nullptr) {
-        logDecodeFailure("from memory");
+        logger::log(logger::Level::warn, "texture", "cannot decode image {}: {}", source, stbi_failure_reason());
     }
     generateTexture(pixels, format, wrapMode);
 }

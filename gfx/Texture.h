@@ -2,6 +2,9 @@
 
 #include <GL/glew.h>
 
+#include <filesystem>
+#include <string>
+
 namespace gfx {
 
 // A mipmapped 2D texture decoded from an image file or from bytes compiled into the plug-in.
@@ -9,7 +12,7 @@ class Texture {
 public:
     enum WrapMode : int { clampToEdge = 0, repeat = 1 };
 
-    Texture(const char* path, GLenum format, bool flipVertically, WrapMode wrapMode);
+    Texture(const std::filesystem::path& file, GLenum format, bool flipVertically, WrapMode wrapMode);
     Texture(const unsigned char* bytes, int byteCount, GLenum format, bool flipVertically, WrapMode wrapMode);
     ~Texture();
     Texture(const Texture&) = delete;
@@ -26,6 +29,8 @@ public:
     GLenum format = 0;
 
 private:
+    void decode(const unsigned char* bytes, int byteCount, const std::string& source, GLenum format,
+                bool flipVertically, WrapMode wrapMode);
     bool fitsUpload(GLenum uploadFormat) const;
     void upload(const unsigned char* pixels, WrapMode wrapMode) const;
 };

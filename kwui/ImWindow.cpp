@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kwui {
@@ -95,15 +96,20 @@ void ImWindow::configureIo() {
 void ImWindow::loadFont() {
     ImGuiIO& io = ImGui::GetIO();
     const std::filesystem::path font = simulatorFontPath();
-    // ImGui asserts on a font file it cannot read; its built-in font keeps the window usable.
-    if (!std::filesystem::is_regular_file(font)) {
+    // ImGui would open the file by a narrow name, which on Windows is not the UTF-16 one: the
+    // project reads it. ImGui asserts on a font it cannot read; its built-in font keeps the window usable.
+    std::optional<std::string> bytes =
+        std::filesystem::is_regular_file(font) ? util::ReadFileBytes(font) : std::nullopt;
+    if (!bytes || bytes->empty()) {
         logger::log(logger::Level::error, kCategory, "ImWindow: font {} not found, using ImGui's built-in font",
                     util::Utf8FromPath(font));
         io.Fonts->AddFontDefault();
         return;
     }
-    // ImGui opens the file by its UTF-8 name.
-    io.Fonts->AddFontFromFileTTF(util::Utf8FromPath(font).c_str(), kFontPixels);
+    fontFileBytes = std::move(*bytes);
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false;
+    io.Fonts->AddFontFromMemoryTTF(fontFileBytes.data(), static_cast<int>(fontFileBytes.size()), kFontPixels, &config);
 }
 
 void ImWindow::uploadFontTexture() {

@@ -4,6 +4,8 @@
 
 #include <GL/glew.h>
 
+#include <string>
+
 struct ImGuiContext;
 struct ImDrawList;
 struct ImDrawCmd;
@@ -48,6 +50,8 @@ private:
     void drawCommand(const ImDrawCmd& command, const void* indices) const;
     void followTextInputFocus();
 
+    // The font file's bytes, which ImGui reads but does not own.
+    std::string fontFileBytes;
     GLuint fontTexture = 0;
     ImGuiContext* imguiContext = nullptr;
     int windowLeft = 0;

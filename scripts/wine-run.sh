@@ -19,6 +19,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export MESA_GL_VERSION_OVERRIDE=4.6COMPAT MESA_GLSL_VERSION_OVERRIDE=460
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
 time_limit="${KORVID_WINE_TIME_LIMIT:-280}"
+# The build machine's trust settings stay out, so a program trusts what a Windows PC would: the
+# system's store. A test that wants a trust file sets the variable inside its own process.
+unset SSL_CERT_FILE SSL_CERT_DIR
 
 # Wine's default debugger for unhandled exceptions waits for a user; with one that does not exist
 # a crashing program simply ends.

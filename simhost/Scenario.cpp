@@ -157,11 +157,15 @@ const std::map<std::string, StepKind>& stepKinds() {
              host.disablePlugins();
              return std::string();
          }}},
-        {"fault", {1, 1, [](Host& host, const auto& args, const auto&) {
+        {"fault", {1, 2, [](Host& host, const auto& args, const auto&) {
              if (args[0] != "plugin" && args[0] != "host") {
                  throw std::invalid_argument("takes plugin or host");
              }
-             return RaiseAccessViolation(host, args[0] == "plugin");
+             if (args.size() > 1 && args[1] != "overflow") {
+                 throw std::invalid_argument("takes overflow as its kind");
+             }
+             const FaultKind kind = args.size() > 1 ? FaultKind::stackOverflow : FaultKind::accessViolation;
+             return RaiseFault(host, args[0] == "plugin", kind);
          }}},
         {"clipboard", {1, 99, [](Host&, const auto&, const std::string& rest) {
              return PutOnClipboard(rest);

@@ -2,6 +2,7 @@
 
 #include "simhost/PathText.h"
 
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +18,28 @@ const fs::path kRobotoFont = SIMHOST_UI_FONT;
 bool isInside(const fs::path& child, const fs::path& parent) {
     auto relative = fs::weakly_canonical(child).lexically_relative(fs::weakly_canonical(parent));
     return !relative.empty() && *relative.begin() != "..";
+}
+
+// Replaces whatever file is at `to`. Not fs::copy_file: mingw's ignores overwrite_existing.
+void copyFileOver(const fs::path& from, const fs::path& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    if (!in || !(out << in.rdbuf()) || !out.flush()) {
+        throw std::runtime_error("cannot copy " + utf8FromPath(from) + " to " + utf8FromPath(to));
+    }
+}
+
+// Merges the folder into `target`: its files replace those of the same name, others stay.
+void mergeFolder(const fs::path& folder, const fs::path& target) {
+    fs::create_directories(target);
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const fs::path to = target / entry.path().lexically_relative(folder);
+        if (entry.is_directory()) {
+            fs::create_directories(to);
+        } else {
+            copyFileOver(entry.path(), to);
+        }
+    }
 }
 
 } // namespace
@@ -41,7 +64,7 @@ fs::path SimRoot::installPlugin(const fs::path& root, const fs::path& binary) {
     }
     fs::path pluginFolder = fs::absolute(binary).parent_path().parent_path();
     fs::path target = pluginsFolder / pluginFolder.filename();
-    fs::copy(pluginFolder, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    mergeFolder(pluginFolder, target);
     return target / binary.parent_path().filename() / binary.filename();
 }
 

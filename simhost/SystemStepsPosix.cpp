@@ -3,7 +3,7 @@
 namespace simhost {
 
 // A paste on Linux reads the X display's clipboard, which tests set with util::SetClipboard.
-std::string RaiseAccessViolation(Host&, bool) {
+std::string RaiseFault(Host&, bool, FaultKind) {
     return "fault works on Windows only";
 }
 

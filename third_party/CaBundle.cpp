@@ -1,5 +1,7 @@
 #include "third_party/CaBundle.h"
 
+#include <curl/curl.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <system_error>
@@ -71,6 +73,20 @@ bool needsCertificates(std::string_view url) {
         }
     }
     return true;
+}
+
+void applyTrust(CURL* transfer, const Location& trust) {
+    curl_easy_setopt(transfer, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(transfer, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!trust.path.empty()) {
+        // libcurl takes UTF-8 text; a path's c_str() is UTF-16 on Windows.
+        const std::u8string name = trust.path.u8string();
+        const std::string text(name.begin(), name.end());
+        curl_easy_setopt(transfer, trust.isDirectory ? CURLOPT_CAPATH : CURLOPT_CAINFO, text.c_str());
+    }
+#ifdef _WIN32
+    curl_easy_setopt(transfer, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+#endif
 }
 
 std::string missingMessage(const std::vector<std::filesystem::path>& places) {

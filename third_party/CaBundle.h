@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+typedef void CURL;
+
 // Where this system keeps its trusted certificates. The TLS library is linked in statically and
 // knows no place of its own (the build machine's is not compiled in), so every HTTPS client asks
 // here and hands the answer to libcurl.
@@ -32,5 +34,11 @@ bool needsCertificates(std::string_view url);
 
 // The message for a transfer that cannot start because `find` found nothing.
 std::string missingMessage(const std::vector<std::filesystem::path>& places = wellKnownFiles());
+
+// Sets a transfer's certificate checks, the same in every client: peer and host name always
+// checked, against the file or folder `trust` names, or with an empty path against the system's
+// own store (the TLS library's default). On Windows a revocation server that cannot be reached
+// does not fail the transfer (company networks often block them); a revoked certificate still does.
+void applyTrust(CURL* transfer, const Location& trust);
 
 } // namespace ca_bundle

@@ -194,8 +194,7 @@ void buildSlotRow(QuickPresetTable& table, std::size_t index, bool& isSetting) {
 }
 
 void takeOverlayPicture(const FolderListing::Entry& file, std::shared_ptr<gfx::Texture>& screenshotOverlayTexture) {
-    auto picture =
-        std::make_shared<gfx::Texture>(util::Utf8FromPath(file.path).c_str(), 0, true, gfx::Texture::clampToEdge);
+    auto picture = std::make_shared<gfx::Texture>(file.path, 0, true, gfx::Texture::clampToEdge);
     if (!picture->loaded) {
         // An undecodable picture would paint the view black: the current one stays.
         logger::log(logger::Level::warn, kOverlayCategory, "Overlay {} is not a picture that can be read; not used",

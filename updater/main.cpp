@@ -3,26 +3,26 @@
 #include "updater/util/curl_http_client.h"
 #include "updater/util/event_loop.h"
 #include "updater/util/local_clock.h"
+#include "updater/util/program_start.h"
 #include "updater/util/update_logger.h"
-
-#include <fmt/format.h>
 
 #include <filesystem>
 
 // Started by the plug-in in the updater's own folder, without arguments; everything it reads is
 // found from there.
 int main() {
+    updater::restrictLibrarySearch();
+    updater::UpdateLogger logger(updater::systemLocalNow);
     try {
         const updater::UiParams params;
-        updater::UpdateLogger logger(updater::systemLocalNow);
         updater::CurlHttpClient http;
         logger.info(http.trustDescription());
         updater::EventLoop loop(http);
-        updater::MyApp app(params, updater::UpdaterServices{loop, logger, updater::systemLocalNow,
-                                                            std::filesystem::current_path()});
+        updater::MyApp app(
+            params, updater::UpdaterServices{loop, logger, updater::systemLocalNow, std::filesystem::current_path()});
         return app.run();
     } catch (const std::exception& failure) {
-        fmt::print(stderr, "korvid_updater: {}\n", failure.what());
+        updater::reportStartFailure(logger, failure.what());
         return 1;
     }
 }

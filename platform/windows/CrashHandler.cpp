@@ -7,7 +7,6 @@
 
 #include <dbghelp.h>
 
-#include <array>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -23,6 +22,11 @@ using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_
 constexpr wchar_t kDumpSuffix[] = L"_dump.dmp";
 constexpr std::size_t kTimeStampChars = 32;
 
+// Generous, since wine's dump writer takes tens of seconds on a loaded machine; a bound all the
+// same, so a report that deadlocks (the faulting thread held a lock it needs) cannot hang the
+// simulator instead of letting it end.
+constexpr DWORD kReportTimeLimitMs = 120000;
+
 LPTOP_LEVEL_EXCEPTION_FILTER s_prev_filter = nullptr;
 bool s_registered = false;
 MiniDumpWriteDumpFunction s_write_dump = nullptr;
@@ -32,19 +36,83 @@ MiniDumpWriteDumpFunction s_write_dump = nullptr;
 std::vector<wchar_t> s_dump_path;
 std::size_t s_folder_length = 0;
 
-// Never by bare name: the search would start in the simulator's folder.
+// From the system folder only, and its own imports from there too: a search by bare name or full
+// path would start them in the simulator's folder.
 HMODULE find_dbghelp() {
     if (HMODULE loaded = GetModuleHandleW(L"dbghelp.dll")) {
         return loaded;
     }
-    std::array<wchar_t, MAX_PATH> system{};
-    UINT length = GetSystemDirectoryW(system.data(), static_cast<UINT>(system.size()));
-    constexpr wchar_t kName[] = L"\\dbghelp.dll";
-    if (length == 0 || length + std::size(kName) > system.size()) {
-        return nullptr;
+    return LoadLibraryExW(L"dbghelp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+// The crash report is made on a thread of its own, started at registration and woken by the
+// filter: a faulting thread may have no stack left (a stack overflow), and the dump writer is
+// meant to be called from another thread than the one it describes.
+struct CrashReporter {
+    HANDLE thread = nullptr;
+    DWORD threadId = 0;
+    HANDLE wake = nullptr;     // set by the filter, or by unregistering to end the thread
+    HANDLE reported = nullptr; // set when the dump and the callback are done
+    DWORD faultingThread = 0;
+    EXCEPTION_POINTERS* exception = nullptr; // none: end without a report
+};
+CrashReporter s_reporter;
+
+// Ends with the crash's code: wine ends only a thread whose stack overflowed, and then the process
+// with its last thread, whose code becomes the process's.
+DWORD WINAPI report_crash(void*) {
+    WaitForSingleObject(s_reporter.wake, INFINITE);
+    DWORD code = 0;
+    if (s_reporter.exception != nullptr) {
+        write_minidump(s_reporter.exception, s_reporter.faultingThread);
+        run_crash_callback();
+        code = s_reporter.exception->ExceptionRecord->ExceptionCode;
     }
-    std::memcpy(system.data() + length, kName, sizeof(kName));
-    return LoadLibraryW(system.data());
+    SetEvent(s_reporter.reported);
+    return code;
+}
+
+void close_handle(HANDLE& handle) {
+    if (handle != nullptr) {
+        CloseHandle(handle);
+        handle = nullptr;
+    }
+}
+
+void stop_reporter() {
+    if (s_reporter.thread != nullptr) {
+        s_reporter.exception = nullptr;
+        SetEvent(s_reporter.wake);
+        WaitForSingleObject(s_reporter.thread, INFINITE);
+    }
+    close_handle(s_reporter.thread);
+    s_reporter.threadId = 0;
+    close_handle(s_reporter.wake);
+    close_handle(s_reporter.reported);
+}
+
+void start_reporter() {
+    s_reporter.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    s_reporter.reported = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (s_reporter.wake != nullptr && s_reporter.reported != nullptr) {
+        s_reporter.thread = CreateThread(nullptr, 0, report_crash, nullptr, 0, &s_reporter.threadId);
+    }
+    if (s_reporter.thread == nullptr) {
+        stop_reporter();
+    }
+}
+
+// Without a reporter thread (it could not be started) the faulting thread makes the report itself.
+void report(EXCEPTION_POINTERS* exception) {
+    if (s_reporter.thread == nullptr) {
+        write_minidump(exception, GetCurrentThreadId());
+        run_crash_callback();
+        return;
+    }
+    s_reporter.faultingThread = GetCurrentThreadId();
+    s_reporter.exception = exception;
+    SetEvent(s_reporter.wake);
+    WaitForSingleObject(s_reporter.reported, kReportTimeLimitMs);
 }
 
 MiniDumpWriteDumpFunction find_dump_writer() {
@@ -118,6 +186,7 @@ void register_crash_handler(const std::filesystem::path& dumpsDir, std::function
     record_registration(dumpsDir, std::move(onCrash));
     s_write_dump = find_dump_writer();
     prepare_dump_path();
+    start_reporter();
     s_prev_filter = SetUnhandledExceptionFilter(unhandled_exception_filter);
     s_registered = true;
 }
@@ -128,15 +197,19 @@ void unregister_crash_handler() {
     }
     SetUnhandledExceptionFilter(s_prev_filter);
     s_prev_filter = nullptr;
+    stop_reporter();
     s_registered = false;
 }
 
 LONG WINAPI unhandled_exception_filter(EXCEPTION_POINTERS* exception) {
     try {
+        // A fault while reporting belongs to the crash being reported: the process ends with it.
+        if (s_reporter.thread != nullptr && GetCurrentThreadId() == s_reporter.threadId) {
+            return EXCEPTION_CONTINUE_SEARCH;
+        }
         if (is_us_executing()) {
             if (claim_first_crash()) {
-                write_minidump(exception);
-                run_crash_callback();
+                report(exception);
             }
             return EXCEPTION_CONTINUE_SEARCH;
         }
@@ -148,7 +221,7 @@ LONG WINAPI unhandled_exception_filter(EXCEPTION_POINTERS* exception) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-void write_minidump(EXCEPTION_POINTERS* exception) {
+void write_minidump(EXCEPTION_POINTERS* exception, DWORD faultingThread) {
     MiniDumpWriteDumpFunction writeDump = s_write_dump != nullptr ? s_write_dump : find_dump_writer();
     if (writeDump == nullptr || s_dump_path.empty() || !make_dumps_folder() || !name_dump_file()) {
         return;
@@ -159,7 +232,7 @@ void write_minidump(EXCEPTION_POINTERS* exception) {
         return;
     }
     MINIDUMP_EXCEPTION_INFORMATION information{};
-    information.ThreadId = GetCurrentThreadId();
+    information.ThreadId = faultingThread;
     information.ExceptionPointers = exception;
     information.ClientPointers = FALSE;
     writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal, &information, nullptr, nullptr);

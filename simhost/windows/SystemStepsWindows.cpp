@@ -19,6 +19,20 @@ void writeToNowhere() {
     *reinterpret_cast<volatile int*>(nowhere) = 1;
 }
 
+// Each frame holds a page the compiler cannot drop, and the call is not the last step, so the
+// recursion really runs the stack out.
+int recurseForever(int depth) {
+    static volatile bool goDeeper = true;
+    volatile char page[4096];
+    page[0] = static_cast<char>(depth);
+    const int below = goDeeper ? recurseForever(depth + 1) : 0;
+    return below + page[0];
+}
+
+void overflowTheStack() {
+    recurseForever(0);
+}
+
 // The clipboard's owner: a message-only window that lives as long as the process.
 HWND clipboardOwner() {
     static const HWND owner = [] {
@@ -48,15 +62,16 @@ HGLOBAL unicodeBlock(const std::wstring& text) {
 
 } // namespace
 
-std::string RaiseAccessViolation(Host& host, bool asPlugin) {
+std::string RaiseFault(Host& host, bool asPlugin, FaultKind kind) {
+    void (*fault)() = kind == FaultKind::stackOverflow ? overflowTheStack : writeToNowhere;
     if (!asPlugin) {
-        writeToNowhere();
+        fault();
     } else if (host.plugin(kFirstPlugin) != nullptr) {
-        host.asPlugin(kFirstPlugin, writeToNowhere);
+        host.asPlugin(kFirstPlugin, fault);
     } else {
         return "no plug-in to fault in";
     }
-    return "the access violation did not end the process";
+    return "the fault did not end the process";
 }
 
 std::string PutOnClipboard(const std::string& text) {

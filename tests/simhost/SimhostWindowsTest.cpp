@@ -87,3 +87,24 @@ TEST(SimhostWindows, FaultStepNeedsPluginOrHostAndAPluginToFaultIn) {
     EXPECT_EQ(runScenario(awkwardRoot("fault-word"), "fault sideways\n", withProbe()).exitCode, kBadStep);
     EXPECT_EQ(runScenario(awkwardRoot("fault-alone"), "fault plugin\n", {"--no-gl"}).exitCode, kBadStep);
 }
+
+// A second run on the same root merges the plug-in's folder again: its files replace the root's
+// copies (mingw's own copy refuses to), and files only the root holds stay.
+TEST(SimhostWindows, PluginFolderIsMergedOverAnEarlierCopy) {
+    const fs::path root = awkwardRoot("merge");
+    const fs::path source = root.parent_path() / "plugin source" / "ProbePlugin";
+    const fs::path binary = source / "win_x64" / "ProbePlugin.xpl";
+    fs::create_directories(binary.parent_path());
+    fs::copy_file(KORVID_PROBE_PLUGIN, binary);
+    const auto writeNotes = [&](const std::string& text) { std::ofstream(source / "notes.txt") << text; };
+    const std::vector<std::string> arguments = {"--no-gl", "--plugin", korvid::test::Utf8Text(binary)};
+
+    writeNotes("first");
+    ASSERT_EQ(runScenario(root, "frames 1\n", arguments).exitCode, 0);
+    std::ofstream(probeFolder(root) / "kept.txt") << "the root's own";
+    writeNotes("second");
+    ASSERT_EQ(runScenario(root, "frames 1\n", arguments).exitCode, 0);
+
+    EXPECT_EQ(firstBytes(probeFolder(root) / "notes.txt", 64), "second");
+    EXPECT_EQ(firstBytes(probeFolder(root) / "kept.txt", 64), "the root's own");
+}

@@ -39,9 +39,10 @@ protected:
         }
     }
 
-    void start() {
-        std::vector<std::string> environment = {"DISPLAY=" + xvfb.display(),
-                                                "LD_LIBRARY_PATH=", "LIBGL_ALWAYS_SOFTWARE=1",
+    void start() { start(xvfb.display()); }
+
+    void start(const std::string& display) {
+        std::vector<std::string> environment = {"DISPLAY=" + display, "LD_LIBRARY_PATH=", "LIBGL_ALWAYS_SOFTWARE=1",
                                                 "HOME=" + tree.rootPath().string(), "PATH=/usr/bin:/bin"};
         std::vector<char*> envp;
         for (auto& entry : environment) {
@@ -91,6 +92,16 @@ protected:
         return colours.size();
     }
 
+    // Waits for the end; the exit code, or -1 for a signal.
+    int exitCode() {
+        int status = 0;
+        if (child <= 0 || waitpid(child, &status, 0) != child) {
+            return -1;
+        }
+        child = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     std::filesystem::path console() const { return tree.rootPath() / "console.txt"; }
 
     simhost::XvfbServer xvfb;
@@ -113,6 +124,18 @@ TEST_F(UpdaterProgramTest, StartsFromACopyOfThePluginFolderAndShowsItsFirstView)
     EXPECT_EQ(server.requestCount("/Korvid/versions.json"), 1);
     EXPECT_GT(snapshot(screenshot), 8u) << "the window drew nothing";
     EXPECT_THAT(readFile(console()), HasSubstr("Trusting the certificates in"));
+}
+
+// A window that cannot open ends the program with the reason in its log and on stderr, where a
+// user who started it from a terminal sees it.
+TEST_F(UpdaterProgramTest, AStartWithoutADisplaySaysWhyAndEnds) {
+    start("");
+    EXPECT_EQ(exitCode(), 1);
+    const std::string console = readFile(this->console());
+    const std::string message = "The updater cannot start: Cannot open a window: no display";
+    EXPECT_THAT(console, HasSubstr("SEVERE ")) << console;
+    EXPECT_THAT(console, HasSubstr("[caller info not available] " + message + "\n")) << console;
+    EXPECT_THAT(console, HasSubstr("korvid_updater: " + message + "\n")) << console;
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include <array>
+#include <cfloat>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -92,6 +94,29 @@ protected:
     UiParams params;
     std::unique_ptr<MyApp> window;
 };
+
+// The window's two faces are Roboto whatever fonts the system has: each measures a text exactly as
+// Roboto Regular and Bold from Debian's package do at the same size.
+TEST_F(UpdaterWindowTest, TextIsSetInTheCompiledInRoboto) {
+    // The atlas is built for the first frame.
+    app().frame();
+    const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
+    ASSERT_EQ(fonts.Size, 2);
+    const std::array<const char*, 2> robotoFiles = {KORVID_ROBOTO_DIR "/Roboto-Regular.ttf",
+                                                    KORVID_ROBOTO_DIR "/Roboto-Bold.ttf"};
+    const char* text = "Korvid Updater: \xc3\x9c"
+                       "berpr\xc3\xbc"
+                       "fung 1.0.6";
+    for (int face = 0; face < fonts.Size; ++face) {
+        ImFontAtlas reference;
+        ImFont* roboto = reference.AddFontFromFileTTF(robotoFiles[face], fonts[face]->FontSize);
+        ASSERT_NE(roboto, nullptr) << robotoFiles[face];
+        reference.Build();
+        const float size = fonts[face]->FontSize;
+        EXPECT_EQ(fonts[face]->CalcTextSizeA(size, FLT_MAX, 0, text).x, roboto->CalcTextSizeA(size, FLT_MAX, 0, text).x)
+            << robotoFiles[face];
+    }
+}
 
 TEST_F(UpdaterWindowTest, Fetching) {
     server.reply("/Korvid/versions.json",

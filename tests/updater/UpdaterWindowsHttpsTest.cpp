@@ -4,54 +4,16 @@
 #include "EngineFixture.h"
 
 #include "fixtures/ScopedVariable.h"
+#include "fixtures/UserRootCertificate.h"
 
 #include <gmock/gmock.h>
 
-#include <wincrypt.h>
-#include <windows.h>
-
 #include <optional>
-#include <stdexcept>
 
 namespace updater::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-// The authority trusted the way a Windows user trusts one: in the user's root store, for as long
-// as the object lives.
-class UserRootCertificate {
-public:
-    explicit UserRootCertificate(const std::string& pem) {
-        DWORD size = 0;
-        if (!::CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr,
-                                    &size, nullptr, nullptr)) {
-            throw std::runtime_error("the authority's certificate is not PEM");
-        }
-        std::vector<BYTE> der(size);
-        ::CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(), &size,
-                               nullptr, nullptr);
-        store = ::CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
-        if (store == nullptr || !::CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), size,
-                                                                    CERT_STORE_ADD_REPLACE_EXISTING, &added)) {
-            throw std::runtime_error("cannot add to the user's root store: error " + std::to_string(::GetLastError()));
-        }
-    }
-    ~UserRootCertificate() {
-        if (added != nullptr) {
-            ::CertDeleteCertificateFromStore(added);
-        }
-        if (store != nullptr) {
-            ::CertCloseStore(store, 0);
-        }
-    }
-    UserRootCertificate(const UserRootCertificate&) = delete;
-    UserRootCertificate& operator=(const UserRootCertificate&) = delete;
-
-private:
-    HCERTSTORE store = nullptr;
-    PCCERT_CONTEXT added = nullptr;
-};
 
 class UpdaterWindowsHttpsTest : public EngineFixture {
 protected:
@@ -143,7 +105,7 @@ TEST_F(UpdaterWindowsHttpsTest, InstallsFromTheThrowawayAuthorityAndRefusesAnoth
 TEST_F(UpdaterWindowsHttpsTest, InstallsThroughTheSystemsStoreByDefault) {
     const korvid::test::ScopedVariable certificateFile("SSL_CERT_FILE", std::nullopt);
     const korvid::test::ScopedVariable certificateFolder("SSL_CERT_DIR", std::nullopt);
-    const UserRootCertificate trusted(readFile(authorityFile()));
+    const korvid::test::UserRootCertificate trusted(readFile(authorityFile()));
     const std::string archive = ZipBuilder().file("Korvid/win_x64/Korvid.xpl", "new binary").bytes();
     startAfresh("trusted");
     publishOverHttps("trusted", archive);

@@ -1,15 +1,21 @@
 #include "updater/ui/widgets.h"
 
+#include "resources/fonts/UpdaterFontData.h"
+
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 namespace updater::widgets {
 namespace {
 
 constexpr float pi = 3.14159265f;
-const char* const bodyFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* const titleFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// A compiled-in face; ImGui only reads the bytes, which are not its to free.
+ImFont* addCompiledInFont(const unsigned char* data, int size, float pixels) {
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false;
+    return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(data), size, pixels, &config);
+}
 
 void centreNext(float width) {
     const float available = ImGui::GetContentRegionAvail().x;
@@ -33,17 +39,8 @@ void ring(float startAngle, float sweep, float radius, ImU32 colour) {
 } // namespace
 
 Fonts loadFonts(float scale) {
-    ImGuiIO& io = ImGui::GetIO();
-    Fonts fonts;
-    if (std::filesystem::exists(bodyFontFile) && std::filesystem::exists(titleFontFile)) {
-        fonts.body = io.Fonts->AddFontFromFileTTF(bodyFontFile, 16.0f * scale);
-        fonts.title = io.Fonts->AddFontFromFileTTF(titleFontFile, 22.0f * scale);
-    }
-    if (fonts.body == nullptr || fonts.title == nullptr) {
-        io.Fonts->Clear();
-        fonts.body = fonts.title = io.Fonts->AddFontDefault();
-    }
-    return fonts;
+    return Fonts{addCompiledInFont(roboto_regular_ttf, roboto_regular_ttf_size, 16.0f * scale),
+                 addCompiledInFont(roboto_bold_ttf, roboto_bold_ttf_size, 22.0f * scale)};
 }
 
 void applyGreyTheme(float scale) {

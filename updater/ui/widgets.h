@@ -13,7 +13,7 @@ struct Fonts {
     ImFont* title = nullptr;
 };
 
-// DejaVu Sans when the system has it, else ImGui's own font; call before the atlas is built.
+// Roboto, compiled in, so the window looks the same on every system; call before the atlas is built.
 Fonts loadFonts(float scale);
 void applyGreyTheme(float scale);
 

@@ -2,7 +2,6 @@
 
 #include "updater/util/link_policy.h"
 #include "updater/util/update_logger.h"
-#include "updater/util/utf8_path.h"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -182,11 +181,8 @@ void CurlHttpClient::start(std::unique_ptr<Transfer> transfer) {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are followed here, not by curl, so each hop passes the link policy.
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    // An empty place is the system's own store (Schannel's); curl takes the name as UTF-8 text.
-    if (trust && !trust->path.empty()) {
-        curl_easy_setopt(easy, trust->isDirectory ? CURLOPT_CAPATH : CURLOPT_CAINFO, utf8Text(trust->path).c_str());
+    if (trust) {
+        ca_bundle::applyTrust(easy, *trust);
     }
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
     if (!transfer->isDownload) {

@@ -41,6 +41,7 @@ struct CaseFiles {
     std::filesystem::path root;
     std::filesystem::path dumps = root / "dumps";
     std::filesystem::path marker = root / "marker.txt";
+    std::filesystem::path faultingThread = root / "faulting-thread.txt";
     std::filesystem::path filter = root / "filter.txt";
     std::filesystem::path laterFilter = root / "later-filter.txt";
     std::filesystem::path regularFile = root / "file";
@@ -123,6 +124,7 @@ std::string StampOf(std::time_t when) {
 void OursOnTheMainThread() {
     SetUnhandledExceptionFilter(RecordingFilter);
     RegisterOurs();
+    AppendLine(g_files.faultingThread, std::to_string(GetCurrentThreadId()));
     Fault();
 }
 
@@ -338,7 +340,8 @@ TEST_P(CrashHandlerTest, ChildEndsWithWhatTheTableSays) {
         DumpedException exception = ReadExceptionStream(ReadAll(dumps[0]));
         ASSERT_TRUE(exception.found);
         EXPECT_EQ(exception.code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
-        EXPECT_EQ(std::to_string(exception.threadId), marker[0]);
+        // The dump describes the faulting thread, though another thread wrote it.
+        EXPECT_EQ(std::vector<std::string>{std::to_string(exception.threadId)}, ReadLines(files.faultingThread));
     }
     if (crashCase.check == Check::placeholdersKept) {
         int stale = 0;

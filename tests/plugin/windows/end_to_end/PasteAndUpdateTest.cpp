@@ -4,6 +4,7 @@
 #include "fixtures/PresetDocument.h"
 #include "fixtures/SimhostRun.h"
 #include "fixtures/UpdateDocumentServer.h"
+#include "fixtures/UserRootCertificate.h"
 #include "ui/OverlayRunFixture.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -99,6 +101,11 @@ bool waitForFile(const fs::path& file) {
     return fs::exists(file);
 }
 
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::vector<std::string> readLines(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::vector<std::string> lines;
@@ -123,6 +130,8 @@ protected:
 
     // The update document on the port the update-served build asks, announcing build 11.
     korvid::test::DocumentServer documents{{{200, R"({"buildNumber": 11})"}}, KORVID_TEST_DOCUMENT_PORT};
+    // The probe's certificate, trusted as a Windows user trusts one.
+    korvid::test::UserRootCertificate trustedProbe{readFile(fs::path(KORVID_TEST_UPDATE_DIR) / "ca.pem")};
     fs::path source = korvid::test::freshFolder("hand-over-plugin") / "Korvid";
     fs::path root = korvid::test::freshFolder("hand-over");
 
@@ -137,11 +146,10 @@ protected:
                         korvid::test::Utf8Text(simulator / "scenario.txt")});
     }
 
-    // Where the bar's action shows at enable, found in a run of its own.
+    // Where the bar's action shows at enable, found in a run of its own on the same root.
     ColourArea shownAction() const {
-        const auto simulator = korvid::test::freshFolder("hand-over-shown");
-        const auto shot = simulator / "frame.png";
-        EXPECT_EQ(run(simulator, "frames 3\nscreenshot " + korvid::test::Utf8Text(shot) + "\n").exitCode, 0);
+        const auto shot = root / "frame.png";
+        EXPECT_EQ(run(root, "frames 3\nscreenshot " + korvid::test::Utf8Text(shot) + "\n").exitCode, 0);
         const Picture picture = Picture::load(shot);
         if (picture.empty()) {
             ADD_FAILURE() << "no screenshot";
@@ -154,22 +162,58 @@ protected:
         return action;
     }
 
+    std::vector<fs::path> writtenAtDisable() const {
+        return {root / "Output/preferences/Korvid/config.json", pluginFolder() / "last.kvd.json",
+                root / "Output/preferences/Korvid/quick_presets.json"};
+    }
+
     SimhostRun clickAction() const {
         const auto action = shownAction();
         const int x = (action.box.left + action.box.right) / 2;
         const int y = (action.box.bottom + action.box.top) / 2;
+        // What the first run's disable wrote; the click's run must write it again.
+        for (const auto& file : writtenAtDisable()) {
+            fs::remove(file);
+        }
         return run(root, "frames 3\nclick " + std::to_string(x) + " " + std::to_string(y) + "\nframes 2\n");
     }
 
     void expectFilesWrittenAndQuitBegunOnce(const SimhostRun& clicked) const {
-        for (const auto& file : {root / "Output/preferences/Korvid/config.json", pluginFolder() / "last.kvd.json",
-                                 root / "Output/preferences/Korvid/quick_presets.json"}) {
+        for (const auto& file : writtenAtDisable()) {
             EXPECT_TRUE(fs::is_regular_file(file)) << korvid::test::Utf8Text(file);
         }
         const auto& begun = clicked.report["simulatorCommands"];
         EXPECT_EQ(std::count(begun.begin(), begun.end(), "sim/operation/quit"), 1) << begun.dump();
     }
 };
+
+// The update check as the shipped build makes it: no trust file, none in the environment (the
+// build machine's SSL_CERT_FILE stays out of wine), the probe's certificate in the user's root
+// store, and the document over HTTPS too, from the probe's server, as an "updateInfoLink" may ask.
+TEST_F(WindowsHandOver, TheUpdateCheckOverHttpsTrustsTheSystemsStore) {
+    ASSERT_EQ(_wgetenv(L"SSL_CERT_FILE"), nullptr);
+    ASSERT_EQ(_wgetenv(L"SSL_CERT_DIR"), nullptr);
+    const std::string document = R"({"buildNumber": 12})";
+    const fs::path served = fs::path(KORVID_TEST_UPDATE_DIR) / "www/Korvid/current.json";
+    fs::create_directories(served.parent_path());
+    // The whole answer, as the probe's server hands out its files.
+    std::ofstream(served, std::ios::binary)
+        << "HTTP/1.0 200 ok\r\nContent-Type: application/json\r\nContent-Length: " << document.size()
+        << "\r\nConnection: close\r\n\r\n"
+        << document;
+    std::ofstream(source / "updater/windows/config.json")
+        << R"({"updateInfoLink": "https://127.0.0.1:)" << KORVID_TEST_PROBE_PORT << R"(/Korvid/current.json"})";
+
+    const auto simulator = korvid::test::freshFolder("update-check-https");
+    const auto checked = run(simulator, "frames 2\n");
+    ASSERT_EQ(checked.exitCode, 0);
+    const auto messages = checked.logMessages();
+    for (const std::string& expected :
+         {"util:debug icheck 200", "updater:debug 200", "updater:info Update available: 12 > 10"}) {
+        EXPECT_NE(std::find(messages.begin(), messages.end(), expected), messages.end()) << expected;
+    }
+    EXPECT_TRUE(documents.askedPaths().empty()) << "the HTTP default was asked instead";
+}
 
 TEST_F(WindowsHandOver, StartsTheUpdaterInItsFolderAndTheSimulatorQuits) {
     fs::copy_file(KORVID_UPDATER_STAND_IN, source / "updater/windows/korvid_updater.exe");

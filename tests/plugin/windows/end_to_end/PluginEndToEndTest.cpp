@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -15,8 +17,8 @@
 namespace fs = std::filesystem;
 using korvid::test::filesIn;
 using korvid::test::firstBytes;
-using korvid::test::Picture;
 using korvid::test::kEntryPointLogLines;
+using korvid::test::Picture;
 using korvid::test::SimhostRun;
 
 namespace {
@@ -84,23 +86,72 @@ TEST(WindowsPluginEndToEnd, TheOverlayOverTheProcessedSceneLooksAsOnLinux) {
     EXPECT_LE(windows.largestChannelDifference(linux), 1);
 }
 
+// A folder for one case whose path is plain ASCII, beside the tests' usual roots (whose folder
+// holds a blank, accents and CJK letters); gone when the object goes.
+struct AsciiFolder {
+    explicit AsciiFolder(const std::string& name)
+        : path(fs::absolute(fs::path(KORVID_BUILD_DIR) / "test-roots" /
+                            ("ascii-" + std::to_string(GetCurrentProcessId())) / name)) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~AsciiFolder() {
+        std::error_code ignored;
+        fs::remove_all(path.parent_path(), ignored);
+    }
+    AsciiFolder(const AsciiFolder&) = delete;
+    AsciiFolder& operator=(const AsciiFolder&) = delete;
+
+    fs::path path;
+};
+
+// The effects-control window as the simulator shows it, from a run on that root.
+Picture effectsControlWindow(const fs::path& root) {
+    const auto shot = root / "effects-control.png";
+    const auto run = runPlugin(
+        root,
+        {korvid::test::Utf8Text(writeScenario(root, "frames 1\nmenu Korvid > Advanced > Effects control\nframes 2\n"
+                                                    "screenshot " +
+                                                        korvid::test::Utf8Text(shot) + "\n"))});
+    EXPECT_EQ(run.exitCode, 0);
+    const auto messages = run.logMessages();
+    EXPECT_EQ(std::count_if(
+                  messages.begin(), messages.end(),
+                  [](const auto& message) { return message.find("using ImGui's built-in font") != std::string::npos; }),
+              0);
+    return Picture::load(shot);
+}
+
+// ImGui would open the simulator's font by a narrow name, which a folder with letters outside the
+// ANSI code page does not survive: the window would fall back to ImGui's own font.
+TEST(WindowsPluginEndToEnd, ControlWindowsDrawInRobotoUnderANonAsciiRoot) {
+    const AsciiFolder ascii("font");
+    const Picture plain = effectsControlWindow(ascii.path);
+    const Picture unicode = effectsControlWindow(korvid::test::freshFolder("font"));
+    ASSERT_FALSE(plain.empty());
+    ASSERT_FALSE(unicode.empty());
+    EXPECT_EQ(unicode.rgb, plain.rgb);
+}
+
 struct FaultCase {
-    const char* where;
+    const char* name;
+    const char* step;
     bool dumped;
 };
 
 void PrintTo(const FaultCase& row, std::ostream* out) {
-    *out << row.where;
+    *out << row.name;
 }
 
 class WindowsPluginFault : public testing::TestWithParam<FaultCase> {};
 
-// A fault in the plug-in's own callback leaves one dump and a closed log; one in the simulator's
-// code is none of the plug-in's business.
+// A fault in the plug-in's own callback leaves one dump and a closed log, a stack overflow too
+// (its thread has no stack left to write them); one in the simulator's code is none of the
+// plug-in's business.
 TEST_P(WindowsPluginFault, OnlyThePluginsOwnFaultLeavesADump) {
-    const auto root = korvid::test::freshFolder(std::string("fault-") + GetParam().where);
+    const auto root = korvid::test::freshFolder(std::string("fault-") + GetParam().name);
     const auto run = runPlugin(
-        root, {korvid::test::Utf8Text(writeScenario(root, std::string("frames 2\nfault ") + GetParam().where + "\n"))});
+        root, {korvid::test::Utf8Text(writeScenario(root, std::string("frames 2\n") + GetParam().step + "\n"))});
 
     EXPECT_NE(run.exitCode, 0);
     const auto dumps = filesIn(run.pluginFolder() / "dumps");
@@ -119,7 +170,9 @@ TEST_P(WindowsPluginFault, OnlyThePluginsOwnFaultLeavesADump) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, WindowsPluginFault,
-                         testing::Values(FaultCase{"plugin", true}, FaultCase{"host", false}),
-                         [](const auto& info) { return std::string(info.param.where); });
+                         testing::Values(FaultCase{"plugin", "fault plugin", true},
+                                         FaultCase{"pluginStackOverflow", "fault plugin overflow", true},
+                                         FaultCase{"host", "fault host", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
