@@ -324,13 +324,43 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------
 // Sliders follow their values
 
-gfx::fx::GlobalUniform& saturation(Korvid& controller) {
+gfx::fx::GlobalUniform& globalUniform(Korvid& controller, const std::string& effectName, const std::string& name) {
     for (const auto& effect : controller.getAvailableEffects()) {
-        if (effect->getName() == "Saturation") {
-            return effect->getGlobalUniforms().at("uAdjustment");
+        if (effect->getName() == effectName) {
+            return effect->getGlobalUniforms().at(name);
         }
     }
-    throw std::runtime_error("no Saturation effect");
+    throw std::runtime_error("no effect " + effectName);
+}
+
+gfx::fx::GlobalUniform& saturation(Korvid& controller) {
+    return globalUniform(controller, "Saturation", "uAdjustment");
+}
+
+// A preset may hold values past a slider's ends: the knob stays in its track, the value as it is.
+TEST_F(OverlayInput, AValueOutOfRangeKeepsItsKnobInTheTrackAndIsAppliedAsItIs) {
+    click(kLayout.toggle(OverlayLayout::colors));
+    gfx::fx::GlobalUniform& contrast = globalUniform(*controller, "Contrast [Curves]", "uContrast");
+    const struct {
+        const char* label;
+        gfx::fx::GlobalUniform& value;
+        float outside;
+    } cases[] = {{"Saturation", saturation(*controller), 5.0f}, {"Contrast", contrast, -3.0f}};
+    for (const auto& c : cases) {
+        c.value.value = c.outside;
+        c.value.push();
+    }
+    host().runFrame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto& slider = *ui->sliders.at(c.label)->slider;
+        const glm::vec4 track = slider.drawRect;
+        const glm::vec4 knob = slider.getSliderIndicatorDrawRect();
+        EXPECT_GE(knob.x, track.x);
+        EXPECT_LE(knob.x + knob.z, track.x + track.z + 1e-3f);
+        EXPECT_FLOAT_EQ(slider.value, c.outside);
+        EXPECT_FLOAT_EQ(std::get<float>(c.value.value), c.outside);
+    }
 }
 
 // An edit in the effect's own window writes the value and pushes it, as here.
