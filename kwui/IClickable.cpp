@@ -18,8 +18,9 @@ HandleResult IClickable::handleLeftMouse(float x, float y, MouseBtnState state) 
         callIfSet(onPress);
         return HandleResult::Capture;
     case MouseBtnState::Up:
-        // A release elsewhere still ends the capture, without callbacks.
-        if (isPointInside(glm::vec2(x, y))) {
+        // A click is a press and a release both on the widget: a release elsewhere, or one whose
+        // press began elsewhere, ends the gesture without callbacks.
+        if (leftPressed && isPointInside(glm::vec2(x, y))) {
             callIfSet(onClick);
             callIfSet(onRelease);
         }

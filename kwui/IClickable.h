@@ -7,7 +7,8 @@
 namespace kwui {
 
 // Press, click and release callbacks for the left button; a press captures the gesture so the
-// release comes back here wherever the pointer is.
+// release comes back here wherever the pointer is. Click and release run only for a release over
+// the widget whose press began on it.
 class IClickable : public virtual Widget {
 public:
     std::function<void()> onPress;

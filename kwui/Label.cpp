@@ -14,8 +14,8 @@ void Label::draw(const glm::vec2& origin, const gfx::RenderParams& params) {
         return;
     }
     updateDrawRect(origin);
-    params.api->drawText(true, static_cast<std::uint64_t>(zOrder), text, ScaledPixelSize(fontSize, effectiveScale),
-                         glm::vec2(drawRect.x, drawRect.y), color, font);
+    params.api->drawText(true, static_cast<std::uint64_t>(zOrder), drawnText(),
+                         ScaledPixelSize(fontSize, effectiveScale), glm::vec2(drawRect.x, drawRect.y), color, font);
 }
 
 bool Label::preLayout(const Constraints& constraints, float parentScale) {
@@ -23,7 +23,16 @@ bool Label::preLayout(const Constraints& constraints, float parentScale) {
 }
 
 void Label::updateSize(const Constraints& constraints) {
-    size = MeasureText(*font, text, fontSize, effectiveScale);
+    show(cutText(*font, fontSize));
+}
+
+std::string Label::cutText(GLFont& face, int faceSize) const {
+    return maxWidth > 0.0f ? TextCutToWidth(face, text, faceSize, effectiveScale, maxWidth * effectiveScale) : text;
+}
+
+void Label::show(std::string fitted) {
+    shownText = std::move(fitted);
+    size = MeasureText(*font, shownText, fontSize, effectiveScale);
 }
 
 void Label::postLayout(const Constraints& constraints, float parentScale) {

@@ -19,8 +19,15 @@ void MouseResponsiveLabel::draw(const glm::vec2& origin, const gfx::RenderParams
     const bool highlighted = leftPressed || hovered;
     font = highlighted ? hoverFont : normalFont;
     fontSize = highlighted ? hoverFontSize : normalFontSize;
-    params.api->drawText(true, static_cast<std::uint64_t>(zOrder), text, ScaledPixelSize(fontSize, effectiveScale),
-                         origin + position, stateColor(), font);
+    params.api->drawText(true, static_cast<std::uint64_t>(zOrder), drawnText(),
+                         ScaledPixelSize(fontSize, effectiveScale), origin + position, stateColor(), font);
+}
+
+// Cuts of one text only differ in how much of its beginning they keep: the shorter fits both.
+void MouseResponsiveLabel::updateSize(const Constraints& constraints) {
+    std::string inNormalFace = cutText(*normalFont, normalFontSize);
+    std::string inHoverFace = cutText(*hoverFont, hoverFontSize);
+    show(inHoverFace.size() < inNormalFace.size() ? std::move(inHoverFace) : std::move(inNormalFace));
 }
 
 } // namespace kwui

@@ -41,8 +41,12 @@ float Slider::getSliderRangeLength() {
 }
 
 glm::vec4 Slider::getSliderIndicatorDrawRect() {
-    return glm::vec4(drawRect.x + stopperWidth * effectiveScale + getSliderRangeLength() * normalizedValue, drawRect.y,
+    return glm::vec4(drawRect.x + stopperWidth * effectiveScale + getSliderRangeLength() * knobPlace(), drawRect.y,
                      indicatorWidth * effectiveScale, drawRect.w);
+}
+
+float Slider::knobPlace() const {
+    return std::clamp(normalizedValue, 0.0f, 1.0f);
 }
 
 float Slider::getActualStopperWidth() {

@@ -28,11 +28,14 @@ public:
     // Unscaled pixels.
     float stopperWidth = 16.0f;
     float indicatorWidth = 16.0f;
-    // The knob's place along the track, 0 at the left end.
+    // The value's place along the track, 0 at the left end; outside 0 to 1 for a value out of range.
     float normalizedValue = 0.0f;
     float value = 0.0f;
 
 protected:
+    // Where the knob is drawn: a value out of range keeps it at the nearer end of the track.
+    float knobPlace() const;
+
     HandleResult handleLeftMouseDrag(float x, float y, float dx, float dy) override;
     HandleResult handleLeftMouse(float x, float y, MouseBtnState state) override;
 

@@ -30,8 +30,8 @@ void TextField::draw(const glm::vec2& origin, const gfx::RenderParams& params) {
     updateDrawRect(origin);
     const std::uint64_t layer = static_cast<std::uint64_t>(zOrder);
     const glm::vec4& color = showsPlaceholder() ? placeholderColor : textColor;
-    params.api->drawText(true, layer, showsPlaceholder() ? placeholder : text,
-                         ScaledPixelSize(fontSize, effectiveScale), origin + position, color, font);
+    params.api->drawText(true, layer, shownText, ScaledPixelSize(fontSize, effectiveScale), origin + position, color,
+                         font);
     if (caretVisible()) {
         const float right = GetRectRight(drawRect);
         params.api->drawLine(true, layer, glm::vec2(right, drawRect.y), glm::vec2(right, GetRectTop(drawRect)), color);
@@ -39,11 +39,6 @@ void TextField::draw(const glm::vec2& origin, const gfx::RenderParams& params) {
 }
 
 HandleResult TextField::keyboardEvent(char key, int flags) {
-    // Hidden while focused: nothing is typed, and the capture ends, so the focus must too.
-    if (hidden) {
-        focused = false;
-        return HandleResult::Release;
-    }
     const std::string before = text;
     if (flags & xplm_DownFlag) {
         applyKey(key, (flags & xplm_ControlFlag) != 0);
@@ -56,15 +51,9 @@ HandleResult TextField::keyboardEvent(char key, int flags) {
     return HandleResult::Handled;
 }
 
-// Hidden, the field lets go of its capture on either button, so it must not stay focused for later.
-HandleResult TextField::leftMouseButtonChanged(float x, float y, MouseBtnState state) {
-    focused = focused && !hidden;
-    return Widget::leftMouseButtonChanged(x, y, state);
-}
-
-HandleResult TextField::rightMouseButtonChanged(float x, float y, MouseBtnState state) {
-    focused = focused && !hidden;
-    return Widget::rightMouseButtonChanged(x, y, state);
+void TextField::loseKeyboardFocus() {
+    focused = false;
+    dirty = true;
 }
 
 bool TextField::preLayout(const Constraints& constraints, float parentScale) {
@@ -72,14 +61,31 @@ bool TextField::preLayout(const Constraints& constraints, float parentScale) {
 }
 
 void TextField::updateSize(const Constraints& constraints) {
-    size = MeasureText(*font, showsPlaceholder() ? placeholder : text, fontSize, effectiveScale);
+    fitShownText();
+    size = MeasureText(*font, shownText, fontSize, effectiveScale);
 }
 
-// Focuses on the release over the field; the next press, which the layout routes here first
-// while the field holds the capture, unfocuses it wherever it lands.
+void TextField::fitShownText() {
+    const std::string& source = sourceText();
+    if (source == fittedFrom && effectiveScale == fittedScale) {
+        return;
+    }
+    fittedFrom = source;
+    fittedScale = effectiveScale;
+    shownText =
+        maxWidth > 0.0f ? TextEndInWidth(*font, source, fontSize, effectiveScale, maxWidth * effectiveScale) : source;
+}
+
+// A press on the field holds the gesture; its release over the field focuses it. Every other
+// button event leaves it unfocused (a press elsewhere has already taken the focus away).
 HandleResult TextField::handleLeftMouse(float x, float y, MouseBtnState state) {
     dirty = true;
-    if (state == MouseBtnState::Up && isPointInside(glm::vec2(x, y))) {
+    const bool inside = isPointInside(glm::vec2(x, y));
+    if (state == MouseBtnState::Down && inside) {
+        focused = false;
+        return HandleResult::Capture;
+    }
+    if (state == MouseBtnState::Up && inside && leftPressed) {
         focusTime = lastFrameTime;
         focused = true;
         return HandleResult::Capture;

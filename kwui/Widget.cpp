@@ -81,8 +81,14 @@ HandleResult Widget::leftMouseButtonChanged(float x, float y, MouseBtnState stat
         leftPressed = false;
         return HandleResult::Ignored;
     }
-    leftPressed = state == MouseBtnState::Down;
-    return handleLeftMouse(x, y, state);
+    if (state == MouseBtnState::Down) {
+        leftPressed = true;
+    }
+    const HandleResult result = handleLeftMouse(x, y, state);
+    if (state == MouseBtnState::Up) {
+        leftPressed = false;
+    }
+    return result;
 }
 
 HandleResult Widget::rightMouseButtonChanged(float x, float y, MouseBtnState state) {
@@ -98,9 +104,8 @@ HandleResult Widget::mouseWheelChanged(float x, float y, int wheel, int clicks) 
     return HandleResult::Ignored;
 }
 
-// Keys reach only a widget that holds the capture; hidden, it lets go of it.
 HandleResult Widget::keyboardEvent(char key, int flags) {
-    return hidden ? HandleResult::Release : HandleResult::Capture;
+    return HandleResult::Ignored;
 }
 
 glm::vec2 Widget::getIntrinsicSize() const {

@@ -36,6 +36,9 @@ public:
     virtual HandleResult rightMouseButtonChanged(float x, float y, MouseBtnState state);
     virtual HandleResult mouseWheelChanged(float x, float y, int wheel, int clicks);
     virtual HandleResult keyboardEvent(char key, int flags);
+    // Whether keys should come here: only a focused text field, or a layout that leads to one.
+    virtual bool wantsKeyboard() const { return false; }
+    virtual void loseKeyboardFocus() {}
     virtual glm::vec2 getIntrinsicSize() const;
     virtual void setPosition(const glm::vec2& newPosition);
     virtual void setSize(const glm::vec2& newSize);
@@ -64,6 +67,8 @@ public:
     std::function<void(bool visible)> onVisibilityChanged;
     bool hidden = false;
     float effectiveScale = 1.0f;
+    // Set from a press on the widget until after its release is handled, so a handler of the
+    // release can tell whether the press began here.
     bool leftPressed = false;
     bool rightPressed = false;
     bool hovered = false;

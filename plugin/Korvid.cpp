@@ -217,6 +217,9 @@ void Korvid::setXpUiOverlayActive(bool active) {
     if (active != xpUiOverlayActive) {
         xpUiOverlayActive = active;
         updateWindowCallbackHooks();
+        if (!active && ui) {
+            ui->onOverlayHidden();
+        }
         if (!active && overlayWindow) {
             overlayWindow->releaseKeyboard();
         }

@@ -1,5 +1,6 @@
 #include "ui/Fonts.h"
 
+#include "kwui/TextMeasure.h"
 #include "resources/fonts/FontData.h"
 
 namespace korvid::ui {
@@ -17,7 +18,9 @@ std::shared_ptr<GLFont> Fonts::normal() {
 
 std::shared_ptr<GLFont> Fonts::madeOnce(std::shared_ptr<GLFont>& font, const unsigned char* data, int byteCount) {
     if (!font) {
-        font = std::make_shared<GLFont>(data, static_cast<std::uint64_t>(byteCount));
+        // The ellipsis of cut labels is in every atlas from the start, beside Latin-1.
+        font = std::make_shared<GLFont>(data, static_cast<std::uint64_t>(byteCount),
+                                        std::vector<std::uint32_t>{kwui::ellipsisCodePoint});
     }
     return font;
 }

@@ -145,6 +145,7 @@ std::optional<kwui::HandleResult> KorvidOverlay::routeButton(int x, int y, XPLMM
     }
     const kwui::HandleResult result = (ui->*handler)(pixel.x, pixel.y, buttonState(status));
     held = status == xplm_MouseDown && result != kwui::HandleResult::Ignored;
+    followKeyboardWish(*ui);
     return result;
 }
 
@@ -164,21 +165,23 @@ void KorvidOverlay::letGoWhileHidden(const std::shared_ptr<Korvid>& owner, int x
 
 int KorvidOverlay::onLeftClick(int x, int y, XPLMMouseStatus status) {
     const auto result = routeButton(x, y, status, &UI::onLeftMouse, leftHeld);
-    if (!result) {
-        return kPassThrough;
-    }
-    if (*result == kwui::HandleResult::Capture) {
-        XPLMTakeKeyboardFocus(window);
-    } else if (*result == kwui::HandleResult::Release) {
-        // Only the overlay's own hold is given up; another window's keyboard stays with it.
-        releaseKeyboard();
-    }
-    return answer(*result);
+    return result ? answer(*result) : kPassThrough;
 }
 
 int KorvidOverlay::onRightClick(int x, int y, XPLMMouseStatus status) {
     const auto result = routeButton(x, y, status, &UI::onRightMouse, rightHeld);
     return result ? answer(*result) : kPassThrough;
+}
+
+// The overlay holds the keyboard exactly while a name is typed, so no key of the simulator's is
+// lost to a drag or a click.
+void KorvidOverlay::followKeyboardWish(const UI& ui) {
+    if (ui.wantsKeyboard()) {
+        XPLMTakeKeyboardFocus(window);
+    } else {
+        // Only the overlay's own hold is given up; another window's keyboard stays with it.
+        releaseKeyboard();
+    }
 }
 
 void KorvidOverlay::onCursor(int x, int y) {
@@ -198,6 +201,7 @@ void KorvidOverlay::onKey(char key, XPLMKeyFlags flags) {
         return;
     }
     ui->onKeyboardEvent(key, flags);
+    followKeyboardWish(*ui);
 }
 
 } // namespace korvid

@@ -46,6 +46,7 @@ private:
     int onRightClick(int x, int y, XPLMMouseStatus status);
     void onCursor(int x, int y);
     void onKey(char key, XPLMKeyFlags flags);
+    void followKeyboardWish(const UI& ui);
 
     std::weak_ptr<Korvid> controller;
     XPLMWindowID window = nullptr;

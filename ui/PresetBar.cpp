@@ -97,9 +97,9 @@ void PresetBar::enterNameEntry() {
     callIfSet(onSaveStart);
 }
 
-// What was typed stays in the field for the next "Save".
 void PresetBar::leaveNameEntry() {
     showMode(false);
+    nameInput->textField->loseKeyboardFocus();
 }
 
 // The field is measured again at the next layout, now that its text changed from outside.

@@ -31,6 +31,8 @@ public:
     // Installs the behaviour of the selector, "Save" and the two buttons; each reads the
     // callables at the moment of its action.
     void wireCallbacks();
+    // What the cross does: back to "Save" and the selector, the typed text kept for the next time.
+    void leaveNameEntry();
 
     std::function<void(std::uint64_t index)> onPresetSelect;
     std::function<void()> onSaveStart;
@@ -50,7 +52,6 @@ public:
 private:
     void showMode(bool nameEntry);
     void enterNameEntry();
-    void leaveNameEntry();
     void confirmSave();
     void clearName();
 };

@@ -27,6 +27,15 @@ Slider::Slider(std::string label, std::shared_ptr<gfx::Texture> icon, float min,
     bar->addChild(slider);
 }
 
+void Slider::followValue(float v) {
+    if (v == slider->value) {
+        return;
+    }
+    slider->showValue(v);
+    showingDefault = false;
+    lastUserValue = v;
+}
+
 void Slider::takeUserValue(float v) {
     showingDefault = false;
     lastUserValue = v;

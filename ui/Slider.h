@@ -24,6 +24,10 @@ public:
     Slider(const Slider&) = delete;
     Slider& operator=(const Slider&) = delete;
 
+    // Shows a value the bound target took from elsewhere (its effect's window, a preset), without
+    // reporting it; a click on the name then switches between it and the default.
+    void followValue(float v);
+
     // Called with the value whenever the slider or the name changes it.
     std::function<void(float value)> onValueChanged;
     // Called after a click on the name switched to the default.

@@ -277,6 +277,7 @@ std::shared_ptr<ui::Slider> UI::buildSlider(const char* name, const std::string&
         }
     };
     sliders.insert_or_assign(binding.name, slider);
+    boundSliders.emplace_back(target, slider);
     return slider;
 }
 
@@ -303,6 +304,15 @@ void UI::updateValues() {
     }
 }
 
+// Silent for a value that is not a number: boundValue has said so when the slider was made.
+void UI::followBoundValues() {
+    for (const auto& [binding, slider] : boundSliders) {
+        if (const auto current = gfx::shader::numericAs<float>(*binding->value)) {
+            slider->followValue(*current);
+        }
+    }
+}
+
 void UI::addValControl(ShaderValControl binding) {
     auto name = binding.name;
     valControls.insert_or_assign(std::move(name), std::move(binding));
@@ -314,6 +324,7 @@ std::shared_ptr<ui::Slider>& UI::getFoVSlider() {
 
 // The root fills the window; the overlay's own scale is the root's, so the layout scale is 1.
 void UI::draw(const gfx::RenderParams& params) {
+    followBoundValues();
     const auto width = static_cast<float>(params.frameVariables->windowWidth);
     const auto height = static_cast<float>(params.frameVariables->windowHeight);
     root->layout(kwui::Constraints{width, height, width, height}, 1.0f);
@@ -338,6 +349,17 @@ kwui::HandleResult UI::onWheel(float x, float y, int wheel, int clicks) {
 
 kwui::HandleResult UI::onKeyboardEvent(char key, int flags) {
     return root->keyboardEvent(key, flags);
+}
+
+bool UI::wantsKeyboard() const {
+    return root->wantsKeyboard();
+}
+
+void UI::onOverlayHidden() {
+    if (presetBar->saveMode) {
+        presetBar->leaveNameEntry();
+    }
+    root->loseKeyboardFocus();
 }
 
 void UI::setPresetOptions(const std::vector<std::string>& names) {

@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gfx {
@@ -63,6 +64,10 @@ public:
     kwui::HandleResult onRightMouse(float x, float y, kwui::MouseBtnState state);
     kwui::HandleResult onWheel(float x, float y, int wheel, int clicks);
     kwui::HandleResult onKeyboardEvent(char key, int flags);
+    // Whether a widget takes keys: only while a name is being typed.
+    bool wantsKeyboard() const;
+    // Hiding ends the name entry as its cross does; shown again, the field is not focused.
+    void onOverlayHidden();
 
     // Replaces the preset names and applies the selection again; an empty list changes nothing.
     void setPresetOptions(const std::vector<std::string>& names);
@@ -130,6 +135,8 @@ private:
     void resetBlurs();
     // The binding's value as a number; a value that is none is logged once per binding.
     std::optional<float> boundValue(const ShaderValControl& binding);
+    // Every bound slider shows what its target holds now.
+    void followBoundValues();
 
     bool depthOfFieldSupported;
     std::shared_ptr<gfx::Texture> presetsIcon;
@@ -143,6 +150,8 @@ private:
     std::filesystem::path resourcesPath;
     // The sliders' callbacks point at these entries, which a map never moves.
     std::map<std::string, ShaderValControl> valControls;
+    // Each bound slider with its binding, in valControls.
+    std::vector<std::pair<const ShaderValControl*, std::shared_ptr<ui::Slider>>> boundSliders;
     std::set<std::string> nonNumericLogged;
     bool emptyPresetListLogged = false;
 };

@@ -48,7 +48,42 @@ TEST(Clickable, ReleaseOutsideEndsTheCaptureWithoutCallbacks) {
     container->leftMouseButtonChanged(5, 5, MouseBtnState::Down);
     EXPECT_EQ(container->leftMouseButtonChanged(50, 50, MouseBtnState::Up), HandleResult::Release);
     EXPECT_EQ(log.calls, "press ");
-    EXPECT_EQ(container->capturedChild, nullptr);
+    EXPECT_FALSE(container->leftCapture.held());
+}
+
+// Only a press and a release both on the widget click it. A release whose press went elsewhere
+// (to nothing, or to another clickable) does nothing, as a stray release must never quit or hide.
+TEST(Clickable, FiresOnlyForAPressAndAReleaseOfTheLeftButtonBothOnIt) {
+    const glm::vec2 on{5, 5};
+    const glm::vec2 empty{50, 50};
+    const glm::vec2 other{85, 85};
+    const struct {
+        const char* name;
+        glm::vec2 pressAt;
+        glm::vec2 releaseAt;
+        const char* calls;
+    } cases[] = {{"press and release on it", on, on, "press click release "},
+                 {"press on nothing, release on it", empty, on, ""},
+                 {"press on another, release on it", other, on, ""},
+                 {"press on it, release elsewhere", on, empty, "press "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto container = std::make_shared<kwui::Container>();
+        container->drawRect = {0, 0, 100, 100};
+        auto circle = circleAt({0, 0, 10, 10});
+        container->addChild(circle);
+        container->addChild(circleAt({80, 80, 10, 10}));
+        ClickLog log;
+        log.wire(*circle);
+        container->leftMouseButtonChanged(c.pressAt.x, c.pressAt.y, MouseBtnState::Down);
+        container->leftMouseButtonChanged(c.releaseAt.x, c.releaseAt.y, MouseBtnState::Up);
+        EXPECT_EQ(log.calls, c.calls);
+        // The right button never clicks.
+        container->rightMouseButtonChanged(on.x, on.y, MouseBtnState::Down);
+        container->rightMouseButtonChanged(on.x, on.y, MouseBtnState::Up);
+        EXPECT_EQ(log.calls, c.calls);
+        EXPECT_FALSE(container->leftCapture.held() || container->rightCapture.held());
+    }
 }
 
 TEST(Clickable, OtherStatesAndEmptyCallbacksAreHarmless) {

@@ -22,6 +22,11 @@ public:
         keys.push_back(key);
         return keyAnswer;
     }
+    bool wantsKeyboard() const override { return focused && !hidden; }
+    void loseKeyboardFocus() override {
+        focused = false;
+        ++focusLosses;
+    }
 
     HandleResult pressAnswer = HandleResult::Capture;
     HandleResult releaseAnswer = HandleResult::Release;
@@ -29,10 +34,18 @@ public:
     std::vector<MouseBtnState> leftEvents;
     std::vector<MouseBtnState> rightEvents;
     std::vector<char> keys;
+    // As a text field: a click focuses it for keys.
+    bool focusOnRelease = false;
+    bool focused = false;
+    int focusLosses = 0;
 
 protected:
     HandleResult handleLeftMouse(float x, float y, MouseBtnState state) override {
         leftEvents.push_back(state);
+        if (focusOnRelease && state == MouseBtnState::Up) {
+            focused = true;
+            return HandleResult::Capture;
+        }
         return state == MouseBtnState::Down ? pressAnswer : releaseAnswer;
     }
     HandleResult handleRightMouse(float x, float y, MouseBtnState state) override {
@@ -81,26 +94,38 @@ TEST(LayoutHitTest, HighestZOrderWinsThenLastAdded) {
     EXPECT_EQ(layout->widgetAtPoint({120, 120}), nullptr);
 }
 
-TEST(LayoutRouting, PressOnNoChildIsHandledByTheLayoutWithoutCapture) {
+TEST(LayoutRouting, PressOnNoChildGoesOnUntakenWithoutCapture) {
     auto layout = std::make_shared<PlainLayout>();
     addLeaf(*layout, {0, 0, 10, 10});
-    EXPECT_EQ(layout->leftMouseButtonChanged(200, 200, MouseBtnState::Down), HandleResult::Handled);
-    EXPECT_EQ(layout->leftMouseButtonChanged(900, 900, MouseBtnState::Down), HandleResult::Handled);
-    EXPECT_FALSE(layout->selfCapture);
-    EXPECT_EQ(layout->capturedChild, nullptr);
+    EXPECT_EQ(layout->leftMouseButtonChanged(200, 200, MouseBtnState::Down), HandleResult::Ignored);
+    EXPECT_EQ(layout->leftMouseButtonChanged(900, 900, MouseBtnState::Down), HandleResult::Ignored);
+    EXPECT_FALSE(layout->leftCapture.held());
     EXPECT_EQ(layout->ownHandled, 2);
 }
 
-TEST(LayoutRouting, ChildAnsweringIgnoredIsNotReplacedByTheLayout) {
-    auto layout = std::make_shared<PlainLayout>();
-    auto leaf = addLeaf(*layout, {0, 0, 10, 10});
-    leaf->pressAnswer = HandleResult::Ignored;
-    EXPECT_EQ(layout->leftMouseButtonChanged(5, 5, MouseBtnState::Down), HandleResult::Ignored);
-    EXPECT_EQ(layout->ownHandled, 0);
-    EXPECT_EQ(layout->capturedChild, nullptr);
+// A bar's icon or text ignores presses; the bar takes them as its own.
+class ClaimingLayout : public PlainLayout {
+protected:
+    bool claimsIgnoredPresses() const override { return true; }
+};
+
+TEST(LayoutRouting, AChildsIgnoredPressIsTheLayoutsOwnOnlyWhenItClaimsSuch) {
+    for (const bool claiming : {false, true}) {
+        SCOPED_TRACE(claiming ? "claiming" : "plain");
+        std::shared_ptr<PlainLayout> layout =
+            claiming ? std::make_shared<ClaimingLayout>() : std::make_shared<PlainLayout>();
+        layout->ownAnswer = HandleResult::Capture;
+        auto leaf = addLeaf(*layout, {0, 0, 10, 10});
+        leaf->pressAnswer = HandleResult::Ignored;
+        EXPECT_EQ(layout->leftMouseButtonChanged(5, 5, MouseBtnState::Down),
+                  claiming ? HandleResult::Capture : HandleResult::Ignored);
+        EXPECT_EQ(layout->ownHandled, claiming ? 1 : 0);
+        EXPECT_EQ(layout->leftCapture.self, claiming);
+        EXPECT_EQ(layout->leftCapture.child, nullptr);
+    }
 }
 
-TEST(LayoutRouting, CaptureRunsThroughEveryLevelAndEndsOnRelease) {
+TEST(LayoutRouting, AGestureRunsThroughEveryLevelAndEndsOnItsButtonsRelease) {
     auto root = std::make_shared<PlainLayout>();
     auto inner = std::make_shared<PlainLayout>();
     inner->drawRect = {0, 0, 100, 100};
@@ -109,21 +134,15 @@ TEST(LayoutRouting, CaptureRunsThroughEveryLevelAndEndsOnRelease) {
     auto other = addLeaf(*root, {200, 200, 10, 10});
 
     EXPECT_EQ(root->leftMouseButtonChanged(5, 5, MouseBtnState::Down), HandleResult::Capture);
-    EXPECT_EQ(root->capturedChild, inner);
-    EXPECT_EQ(inner->capturedChild, leaf);
+    EXPECT_EQ(root->leftCapture.child, inner);
+    EXPECT_EQ(inner->leftCapture.child, leaf);
 
-    // Right button and keys follow the capture; so does a release far outside.
+    // The release far outside still goes to the holder, and ends the gesture whatever it answers.
     leaf->releaseAnswer = HandleResult::Handled;
-    EXPECT_EQ(root->rightMouseButtonChanged(205, 205, MouseBtnState::Up), HandleResult::Handled);
-    EXPECT_EQ(leaf->rightEvents.size(), 1u);
-    EXPECT_EQ(root->keyboardEvent('x', 8), HandleResult::Handled);
-    EXPECT_EQ(leaf->keys, std::vector<char>{'x'});
-    EXPECT_TRUE(other->keys.empty() && other->rightEvents.empty());
-
-    leaf->releaseAnswer = HandleResult::Release;
-    EXPECT_EQ(root->leftMouseButtonChanged(205, 205, MouseBtnState::Up), HandleResult::Release);
-    EXPECT_EQ(root->capturedChild, nullptr);
-    EXPECT_EQ(inner->capturedChild, nullptr);
+    EXPECT_EQ(root->leftMouseButtonChanged(205, 205, MouseBtnState::Up), HandleResult::Handled);
+    EXPECT_EQ(leaf->leftEvents, (std::vector<MouseBtnState>{MouseBtnState::Down, MouseBtnState::Up}));
+    EXPECT_FALSE(root->leftCapture.held());
+    EXPECT_FALSE(inner->leftCapture.held());
     EXPECT_TRUE(other->leftEvents.empty());
 
     // Routed by position again.
@@ -131,113 +150,141 @@ TEST(LayoutRouting, CaptureRunsThroughEveryLevelAndEndsOnRelease) {
     EXPECT_EQ(other->leftEvents.size(), 1u);
 }
 
-TEST(LayoutRouting, KeyAnsweredReleaseEndsTheCapture) {
-    auto layout = std::make_shared<PlainLayout>();
-    auto leaf = addLeaf(*layout, {0, 0, 10, 10});
-    layout->leftMouseButtonChanged(5, 5, MouseBtnState::Down);
-    leaf->keyAnswer = HandleResult::Release;
-    EXPECT_EQ(layout->keyboardEvent('q', 8), HandleResult::Release);
-    EXPECT_EQ(layout->capturedChild, nullptr);
-    EXPECT_EQ(layout->keyboardEvent('q', 8), HandleResult::Ignored);
+// Both buttons on one widget: the second button is ignored while the first one's gesture runs,
+// in either order of releases, and nothing is held once both are up.
+TEST(LayoutRouting, OneGestureAtATimeWhateverTheOrderOfTheButtons) {
+    enum Event { leftDown, leftUp, rightDown, rightUp };
+    const struct {
+        const char* order;
+        std::vector<Event> events;
+        std::vector<MouseBtnState> leftReached;
+        std::vector<MouseBtnState> rightReached;
+    } cases[] = {
+        {"left first, left up first",
+         {leftDown, rightDown, leftUp, rightUp},
+         {MouseBtnState::Down, MouseBtnState::Up},
+         {MouseBtnState::Up}},
+        {"left first, right up first",
+         {leftDown, rightDown, rightUp, leftUp},
+         {MouseBtnState::Down, MouseBtnState::Up},
+         {}},
+        {"right first, right up first",
+         {rightDown, leftDown, rightUp, leftUp},
+         {MouseBtnState::Up},
+         {MouseBtnState::Down, MouseBtnState::Up}},
+        {"right first, left up first",
+         {rightDown, leftDown, leftUp, rightUp},
+         {},
+         {MouseBtnState::Down, MouseBtnState::Up}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        auto root = std::make_shared<PlainLayout>();
+        auto leaf = addLeaf(*root, {0, 0, 10, 10});
+        for (const Event event : c.events) {
+            const MouseBtnState state =
+                event == leftDown || event == rightDown ? MouseBtnState::Down : MouseBtnState::Up;
+            const HandleResult result = event == leftDown || event == leftUp
+                                            ? root->leftMouseButtonChanged(5, 5, state)
+                                            : root->rightMouseButtonChanged(5, 5, state);
+            EXPECT_NE(result, HandleResult::Ignored);
+        }
+        // A release whose press was ignored is routed by position once nothing is held.
+        EXPECT_EQ(leaf->leftEvents, c.leftReached);
+        EXPECT_EQ(leaf->rightEvents, c.rightReached);
+        EXPECT_FALSE(root->leftCapture.held() || root->rightCapture.held());
+        EXPECT_FALSE(leaf->leftPressed || leaf->rightPressed);
+    }
 }
 
-TEST(LayoutRouting, SelfCaptureKeepsEventsUntilItsHandlerLetsGo) {
+TEST(LayoutRouting, SelfCaptureKeepsItsButtonsEventsUntilTheRelease) {
     auto layout = std::make_shared<PlainLayout>();
     auto leaf = addLeaf(*layout, {0, 0, 10, 10});
     layout->ownAnswer = HandleResult::Capture;
     EXPECT_EQ(layout->leftMouseButtonChanged(100, 100, MouseBtnState::Down), HandleResult::Capture);
-    EXPECT_TRUE(layout->selfCapture);
+    EXPECT_TRUE(layout->leftCapture.self);
     EXPECT_TRUE(layout->leftPressed);
 
-    // Over a child, the event still goes to the layout itself; keys answer Capture.
+    // Over a child, the event still goes to the layout itself; it holds no keyboard.
     EXPECT_EQ(layout->leftMouseButtonChanged(5, 5, MouseBtnState::Drag), HandleResult::Capture);
     EXPECT_TRUE(leaf->leftEvents.empty());
-    EXPECT_EQ(layout->keyboardEvent('k', 8), HandleResult::Capture);
-
-    layout->ownAnswer = HandleResult::Release;
-    EXPECT_EQ(layout->leftMouseButtonChanged(5, 5, MouseBtnState::Up), HandleResult::Release);
-    EXPECT_FALSE(layout->selfCapture);
+    EXPECT_FALSE(layout->wantsKeyboard());
     EXPECT_EQ(layout->keyboardEvent('k', 8), HandleResult::Ignored);
+
+    EXPECT_EQ(layout->leftMouseButtonChanged(5, 5, MouseBtnState::Up), HandleResult::Capture);
+    EXPECT_FALSE(layout->leftCapture.held());
+    EXPECT_FALSE(layout->leftPressed);
 }
 
-TEST(LayoutRouting, HiddenCapturedChildIsSentTheEventAndAnswersRelease) {
-    auto root = std::make_shared<PlainLayout>();
-    auto leaf = addLeaf(*root, {0, 0, 10, 10});
-    root->leftMouseButtonChanged(5, 5, MouseBtnState::Down);
-    ASSERT_TRUE(leaf->leftPressed);
-    leaf->setVisibility(false);
-
-    EXPECT_EQ(root->leftMouseButtonChanged(5, 5, MouseBtnState::Down), HandleResult::Release);
-    EXPECT_EQ(root->capturedChild, nullptr);
-    // A drag must not go on when the widget is shown again.
-    EXPECT_FALSE(leaf->leftPressed);
-    EXPECT_EQ(leaf->leftEvents.size(), 1u);
-}
-
-TEST(LayoutRouting, HiddenCapturedChildEndsTheCaptureOnAKeyWhateverItAnswers) {
-    auto root = std::make_shared<PlainLayout>();
-    auto leaf = addLeaf(*root, {0, 0, 10, 10});
-    root->leftMouseButtonChanged(5, 5, MouseBtnState::Down);
-    leaf->setVisibility(false);
-    EXPECT_EQ(root->keyboardEvent('a', 8), HandleResult::Release);
-    EXPECT_EQ(root->keyboardEvent('a', 8), HandleResult::Ignored);
-}
-
-TEST(LayoutRouting, HiddenBaseWidgetAnswersReleaseToKeys) {
-    kwui::Widget widget;
-    widget.setVisibility(false);
-    EXPECT_EQ(widget.keyboardEvent('a', 8), HandleResult::Release);
-}
-
-TEST(LayoutRouting, HiddenLayoutOnTheCapturePathLetsGoAtEveryLevel) {
+// Keys go through every level to the one child that wants them, as long as it does.
+TEST(LayoutRouting, KeysReachOnlyTheChildThatWantsThemUntilALeftPressAnywhere) {
     auto root = std::make_shared<PlainLayout>();
     auto bar = std::make_shared<PlainLayout>();
     bar->drawRect = {0, 0, 100, 100};
     root->addChild(bar);
     auto field = addLeaf(*bar, {0, 0, 10, 10});
+    auto button = addLeaf(*root, {200, 200, 10, 10});
+    field->focusOnRelease = true;
     root->leftMouseButtonChanged(5, 5, MouseBtnState::Down);
-    ASSERT_EQ(bar->capturedChild, field);
-    bar->setVisibility(false);
+    root->leftMouseButtonChanged(5, 5, MouseBtnState::Up);
+    ASSERT_TRUE(root->wantsKeyboard());
 
-    EXPECT_EQ(root->keyboardEvent('a', 8), HandleResult::Release);
-    EXPECT_EQ(root->capturedChild, nullptr);
-    EXPECT_EQ(bar->capturedChild, nullptr);
-    EXPECT_TRUE(field->keys.empty());
+    EXPECT_EQ(root->keyboardEvent('a', 8), HandleResult::Handled);
+    EXPECT_EQ(field->keys, std::vector<char>{'a'});
+    // A right press leaves the typing alone.
+    root->rightMouseButtonChanged(205, 205, MouseBtnState::Down);
+    root->rightMouseButtonChanged(205, 205, MouseBtnState::Up);
+    EXPECT_TRUE(root->wantsKeyboard());
 
-    // Shown again, the bar routes by position, not to a stale capture.
-    bar->setVisibility(true);
-    root->leftMouseButtonChanged(50, 50, MouseBtnState::Down);
-    EXPECT_EQ(field->leftEvents.size(), 1u);
+    // A left press elsewhere ends the typing and still reaches what it landed on.
+    EXPECT_EQ(root->leftMouseButtonChanged(205, 205, MouseBtnState::Down), HandleResult::Capture);
+    EXPECT_EQ(field->focusLosses, 1);
+    EXPECT_EQ(button->leftEvents, std::vector<MouseBtnState>{MouseBtnState::Down});
+    EXPECT_FALSE(root->wantsKeyboard());
+    EXPECT_EQ(root->keyboardEvent('b', 8), HandleResult::Ignored);
+    EXPECT_EQ(field->keys, std::vector<char>{'a'});
+    EXPECT_EQ(root->keyboardChild, nullptr);
 }
 
-// Hidden during a drag, the bar must still end its child's gesture, or a slider inside goes
-// on following the pointer with no button held; a press would start a gesture nobody ends.
-TEST(LayoutRouting, HiddenLayoutPassesOnlyTheReleaseOfItsCaptureOnAndThenLetsGo) {
+TEST(LayoutRouting, AHiddenLayoutOnTheKeyboardPathTakesNoKeys) {
+    auto root = std::make_shared<PlainLayout>();
+    auto bar = std::make_shared<PlainLayout>();
+    bar->drawRect = {0, 0, 100, 100};
+    root->addChild(bar);
+    auto field = addLeaf(*bar, {0, 0, 10, 10});
+    field->focusOnRelease = true;
+    root->leftMouseButtonChanged(5, 5, MouseBtnState::Down);
+    root->leftMouseButtonChanged(5, 5, MouseBtnState::Up);
+    bar->setVisibility(false);
+
+    EXPECT_FALSE(root->wantsKeyboard());
+    EXPECT_EQ(root->keyboardEvent('a', 8), HandleResult::Ignored);
+    EXPECT_TRUE(field->keys.empty());
+    EXPECT_EQ(root->keyboardChild, nullptr);
+}
+
+// Hidden during a drag, the holder must still end its gesture, or a slider inside goes on
+// following the pointer with no button held once it is shown again.
+TEST(LayoutRouting, AHiddenHolderIsSentItsReleaseAndLetsGo) {
     auto root = std::make_shared<PlainLayout>();
     auto bar = std::make_shared<PlainLayout>();
     bar->drawRect = {0, 0, 100, 100};
     root->addChild(bar);
     auto leaf = addLeaf(*bar, {0, 0, 10, 10});
-    const MouseBtnState down = MouseBtnState::Down;
-    const MouseBtnState up = MouseBtnState::Up;
-    const struct {
-        const char* what;
-        MouseBtnState state;
-        std::vector<MouseBtnState> reached;
-    } cases[] = {{"press", down, {down}}, {"release", up, {down, up}}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        bar->setVisibility(true);
-        leaf->leftEvents.clear();
-        root->leftMouseButtonChanged(5, 5, down);
-        bar->setVisibility(false);
+    root->leftMouseButtonChanged(5, 5, MouseBtnState::Down);
+    ASSERT_TRUE(leaf->leftPressed);
+    bar->setVisibility(false);
 
-        EXPECT_EQ(root->leftMouseButtonChanged(400, 400, c.state), HandleResult::Release);
-        EXPECT_EQ(leaf->leftEvents, c.reached);
-        EXPECT_EQ(root->capturedChild, nullptr);
-        EXPECT_EQ(bar->capturedChild, nullptr);
-    }
+    root->leftMouseButtonChanged(400, 400, MouseBtnState::Up);
     EXPECT_FALSE(leaf->leftPressed);
+    EXPECT_FALSE(root->leftCapture.held());
+    EXPECT_FALSE(bar->leftCapture.held());
+
+    // Shown again, the bar routes by position, not to a stale gesture.
+    bar->setVisibility(true);
+    leaf->leftEvents.clear();
+    root->leftMouseButtonChanged(5, 5, MouseBtnState::Down);
+    EXPECT_EQ(leaf->leftEvents, std::vector<MouseBtnState>{MouseBtnState::Down});
 }
 
 TEST(LayoutRouting, HiddenLayoutsOfEitherKindRouteNoPressToTheirChildren) {
@@ -259,7 +306,7 @@ TEST(LayoutRouting, HiddenLayoutsOfEitherKindRouteNoPressToTheirChildren) {
         EXPECT_EQ(c.layout->rightMouseButtonChanged(5, 5, MouseBtnState::Down), HandleResult::Ignored);
         EXPECT_TRUE(c.child->leftEvents.empty());
         EXPECT_TRUE(c.child->rightEvents.empty());
-        EXPECT_EQ(c.layout->capturedChild, nullptr);
+        EXPECT_FALSE(c.layout->leftCapture.held() || c.layout->rightCapture.held());
     }
 }
 

@@ -20,7 +20,7 @@ using kwui::MouseBtnState;
 
 // A simulator window that hosts a widget tree the way the overlay does: it lays the tree out and
 // draws it every frame, passes mouse and key events on (window coordinates are pixels at UI
-// scale 1) and takes the keyboard on Capture and gives it back on Release.
+// scale 1) and holds the keyboard exactly while the tree wants it.
 struct TreeWindow {
     std::shared_ptr<kwui::Container> root = std::make_shared<kwui::Container>();
     korvid::test::RecordingDrawApi recorder;
@@ -41,7 +41,9 @@ struct TreeWindow {
         };
         params.handleKeyFunc = [](XPLMWindowID, char key, XPLMKeyFlags flags, char, void* self, int losing) {
             if (!losing) {
-                static_cast<TreeWindow*>(self)->act(static_cast<TreeWindow*>(self)->root->keyboardEvent(key, flags));
+                auto& tree = *static_cast<TreeWindow*>(self);
+                tree.root->keyboardEvent(key, flags);
+                tree.followKeyboardWish();
             }
         };
         params.refcon = this;
@@ -64,33 +66,31 @@ struct TreeWindow {
             return root->mousePositionChanged(fx, fy) == HandleResult::Ignored ? 0 : 1;
         }
         const HandleResult result = root->leftMouseButtonChanged(fx, fy, static_cast<MouseBtnState>(status));
-        act(result);
+        followKeyboardWish();
         return result == HandleResult::Ignored ? 0 : 1;
     }
 
-    void act(HandleResult result) {
-        if (result == HandleResult::Capture) {
-            XPLMTakeKeyboardFocus(id);
-        } else if (result == HandleResult::Release) {
-            XPLMTakeKeyboardFocus(nullptr);
-        }
-    }
+    void followKeyboardWish() { XPLMTakeKeyboardFocus(root->wantsKeyboard() ? id : nullptr); }
 };
 
-// Captures the keyboard on a release over it, as the text field does, and counts the keys that
+// Wants the keyboard after a click on it, as the text field does, and counts the keys that
 // reach it; escape lets go.
 class KeyCounter : public kwui::Button {
 public:
     int keys = 0;
+    bool focused = false;
     HandleResult keyboardEvent(char key, int flags) override {
         ++keys;
-        return key == 27 ? HandleResult::Release : HandleResult::Handled;
+        focused = key != 27;
+        return HandleResult::Handled;
     }
+    bool wantsKeyboard() const override { return focused && !hidden; }
 
 protected:
     HandleResult handleLeftMouse(float x, float y, MouseBtnState state) override {
-        IClickable::handleLeftMouse(x, y, state);
-        return state == MouseBtnState::Up ? HandleResult::Capture : HandleResult::Handled;
+        const HandleResult result = IClickable::handleLeftMouse(x, y, state);
+        focused = state == MouseBtnState::Up;
+        return result;
     }
 };
 
@@ -144,9 +144,10 @@ TEST_F(SimulatorInput, ClickReachesTheButtonsCallbackAndDragMovesTheSlider) {
     host().click(buttonCentre.x, buttonCentre.y);
     EXPECT_EQ(clicks, 1);
 
-    // Press on the button, release beside it: no click, and the capture ends.
+    // Press on the button, release beside it: no click, and the capture ends; the keyboard stays
+    // with the simulator throughout.
     host().mouse(xplm_MouseDown, buttonCentre.x, buttonCentre.y);
-    EXPECT_TRUE(XPLMHasKeyboardFocus(window.id));
+    EXPECT_FALSE(XPLMHasKeyboardFocus(window.id));
     host().mouse(xplm_MouseUp, buttonCentre.x + 100, buttonCentre.y);
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(XPLMHasKeyboardFocus(window.id));
@@ -156,21 +157,21 @@ TEST_F(SimulatorInput, ClickReachesTheButtonsCallbackAndDragMovesTheSlider) {
     const int y = centreOf(*slider).y;
     host().mouse(xplm_MouseDown, static_cast<int>(trackLeft + 100), y);
     EXPECT_FLOAT_EQ(slider->value, 1.0f);
-    EXPECT_TRUE(XPLMHasKeyboardFocus(window.id));
+    EXPECT_FALSE(XPLMHasKeyboardFocus(window.id));
     host().mouse(xplm_MouseDrag, static_cast<int>(trackLeft + 62), y);
     EXPECT_FLOAT_EQ(slider->value, 0.5f);
     host().mouse(xplm_MouseDrag, static_cast<int>(trackLeft + 400), y + 100);
     host().mouse(xplm_MouseUp, static_cast<int>(trackLeft + 400), y + 100);
     EXPECT_EQ(values, (std::vector<float>{1.0f, 0.5f, 2.0f}));
     EXPECT_FALSE(XPLMHasKeyboardFocus(window.id));
-    EXPECT_EQ(window.root->capturedChild, nullptr);
+    EXPECT_FALSE(window.root->leftCapture.held());
 
     // Moves after the release no longer drag.
     host().mouse(xplm_MouseDrag, static_cast<int>(trackLeft + 62), y);
     EXPECT_EQ(values.size(), 3u);
 }
 
-TEST_F(SimulatorInput, KeysFollowTheCaptureAndHidingTheHolderGivesTheKeyboardBack) {
+TEST_F(SimulatorInput, KeysGoToTheWidgetThatWantsThemAndHidingItGivesTheKeyboardBack) {
     const glm::ivec2 centre = centreOf(*keyTarget);
     host().click(centre.x, centre.y);
     ASSERT_TRUE(XPLMHasKeyboardFocus(window.id));
@@ -188,7 +189,8 @@ TEST_F(SimulatorInput, KeysFollowTheCaptureAndHidingTheHolderGivesTheKeyboardBac
     host().runFrame();
     host().key('c', xplm_DownFlag, 'C');
     EXPECT_FALSE(XPLMHasKeyboardFocus(window.id));
-    EXPECT_EQ(window.root->capturedChild, nullptr);
+    EXPECT_EQ(keyTarget->keys, 3);
+    EXPECT_EQ(window.root->keyboardChild, nullptr);
 }
 
 } // namespace

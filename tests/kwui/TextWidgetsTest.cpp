@@ -7,6 +7,7 @@
 #include "kwui/Label.h"
 #include "kwui/MouseResponsiveLabel.h"
 #include "kwui/TextField.h"
+#include "kwui/TextMeasure.h"
 
 #include <XPLM.h>
 #include <gtest/gtest.h>
@@ -79,6 +80,51 @@ TEST_F(TextWidgets, LabelMeasuresANewTextOnlyWhenTold) {
     label.textChanged = true;
     EXPECT_FLOAT_EQ(label.layout(narrow, 1.0f).x, advances(*roboto(), 16, {'A', 'A', 'A', 'A'}));
     EXPECT_FALSE(label.textChanged);
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+constexpr const char* ellipsis = "\xE2\x80\xA6";
+
+// At every scale the cut text is measured within the scaled maximum and keeps as much of the
+// beginning as fits; a text that fits is left whole.
+TEST_F(TextWidgets, ALabelWithAMaximumWidthIsCutToFitEndingInAnEllipsis) {
+    const std::string longText = "Wé are the champions of the world";
+    for (const float scale : {1.0f, 1.5f, 0.5f}) {
+        SCOPED_TRACE(scale);
+        kwui::Label label(longText, roboto(), 16);
+        label.maxWidth = 90;
+        const float width = label.layout(narrow, scale).x;
+        EXPECT_LE(width, 90 * scale);
+        EXPECT_GT(width, 60 * scale);
+        label.draw({0, 0}, recorder.params);
+        const std::string drawn = recorder.commands.back().text;
+        ASSERT_TRUE(endsWith(drawn, ellipsis)) << drawn;
+        const std::string kept = drawn.substr(0, drawn.size() - 3);
+        EXPECT_EQ(longText.compare(0, kept.size(), kept), 0) << drawn;
+        // One more code point of the text would not have fitted.
+        const std::string oneMore = longText.substr(0, kept.size() + 1) + ellipsis;
+        EXPECT_GT(kwui::MeasureText(*roboto(), oneMore, 16, scale).x, 90 * scale - 0.5f);
+    }
+    kwui::Label shortLabel("Wé", roboto(), 16);
+    shortLabel.maxWidth = 90;
+    shortLabel.layout(narrow, 1.0f);
+    shortLabel.draw({0, 0}, recorder.params);
+    EXPECT_EQ(recorder.commands.back().text, "Wé");
+}
+
+// The hover face of a responsive label may be the wider one: the cut fits in both.
+TEST_F(TextWidgets, AResponsiveLabelsCutFitsInBothOfItsFaces) {
+    kwui::MouseResponsiveLabel label("Mmmmmmmmmmmmmmmmmmmmmmmmmm", roboto(), dejaVu(), 16, 16);
+    label.maxWidth = 120;
+    label.layout(narrow, 1.0f);
+    label.draw({0, 0}, recorder.params);
+    const std::string drawn = recorder.commands.back().text;
+    EXPECT_TRUE(endsWith(drawn, ellipsis)) << drawn;
+    EXPECT_LE(kwui::MeasureText(*roboto(), drawn, 16, 1.0f).x, 120);
+    EXPECT_LE(kwui::MeasureText(*dejaVu(), drawn, 16, 1.0f).x, 120);
 }
 
 TEST_F(TextWidgets, EmptyLabelHasOnlyHeightAndDrawsNothing) {
@@ -212,9 +258,9 @@ TEST_F(TextFieldTest, PlaceholderUntilFocusedThenTextAndCaret) {
     EXPECT_EQ(recorder.commands[0].text, "ENTER NAME");
     EXPECT_EQ(recorder.commands[0].color, glm::vec4(0.65f, 0.65f, 0.65f, 1));
 
-    // A click focuses on the release, in phase with the frame time.
+    // A click focuses on the release, in phase with the frame time; the press holds the gesture.
     field->drawRect = {0, 0, 100, 16};
-    EXPECT_EQ(field->leftMouseButtonChanged(5, 5, MouseBtnState::Down), HandleResult::Release);
+    EXPECT_EQ(field->leftMouseButtonChanged(5, 5, MouseBtnState::Down), HandleResult::Capture);
     EXPECT_FALSE(field->focused);
     EXPECT_EQ(field->leftMouseButtonChanged(5, 5, MouseBtnState::Up), HandleResult::Capture);
     EXPECT_TRUE(field->focused);
@@ -230,6 +276,26 @@ TEST_F(TextFieldTest, PlaceholderUntilFocusedThenTextAndCaret) {
     EXPECT_EQ(caret.to, glm::vec2(0, 16));
     EXPECT_EQ(caret.color, glm::vec4(1));
     EXPECT_EQ(caret.layer, 3u);
+}
+
+// A text longer than the field's room shows its end, where the typing goes on, and the caret
+// after it stays within the room.
+TEST_F(TextFieldTest, ATextWiderThanTheMaximumShowsItsEnd) {
+    field->maxWidth = 100;
+    field->focused = true;
+    for (const char* text : {"short", "a name far too long to be shown whole in the field"}) {
+        SCOPED_TRACE(text);
+        field->text = text;
+        const float width = field->layout(narrow, 1.0f).x;
+        EXPECT_LE(width, 100);
+        drawAt(0.0f);
+        const std::string shown = recorder.commands[0].text;
+        EXPECT_TRUE(endsWith(field->text, shown)) << shown;
+        EXPECT_FLOAT_EQ(recorder.ofKind(gfx::api::Type::line)[0].from.x, width);
+        if (shown != field->text) {
+            EXPECT_GT(width, 80);
+        }
+    }
 }
 
 TEST_F(TextFieldTest, CaretBlinksWithAPeriodOfOneSecond) {
@@ -254,38 +320,42 @@ TEST_F(TextFieldTest, BothTextsEmptyDrawsNothingButTracksTime) {
     EXPECT_FLOAT_EQ(field->lastFrameTime, 7.0f);
 }
 
-TEST_F(TextFieldTest, FocusedFieldKeepsTheCaptureWhileTypingAndTheNextPressEndsIt) {
+// A click on the field, press and release both on it, focuses it for keys.
+void clickField(kwui::Container& container) {
+    container.leftMouseButtonChanged(1, 1, MouseBtnState::Down);
+    container.leftMouseButtonChanged(1, 1, MouseBtnState::Up);
+}
+
+TEST_F(TextFieldTest, FocusedFieldTakesKeysUntilTheNextPressAnywhere) {
     auto container = std::make_shared<kwui::Container>();
     container->addChild(field);
     container->layout(Constraints{0, 0, 300, 100}, 1.0f);
     container->draw({0, 0}, recorder.params);
-    container->leftMouseButtonChanged(1, 1, MouseBtnState::Down);
-    EXPECT_EQ(container->leftMouseButtonChanged(1, 1, MouseBtnState::Up), HandleResult::Capture);
+    clickField(*container);
+    ASSERT_TRUE(container->wantsKeyboard());
     EXPECT_EQ(container->keyboardEvent('k', down), HandleResult::Handled);
     EXPECT_EQ(field->text, "k");
-    // A press far away reaches the captured field first and unfocuses it.
-    EXPECT_EQ(container->leftMouseButtonChanged(250, 90, MouseBtnState::Down), HandleResult::Release);
+    // A press far away unfocuses the field and goes on to what lies there: nothing.
+    EXPECT_EQ(container->leftMouseButtonChanged(250, 90, MouseBtnState::Down), HandleResult::Ignored);
     EXPECT_FALSE(field->focused);
+    EXPECT_FALSE(container->wantsKeyboard());
     EXPECT_EQ(container->keyboardEvent('k', down), HandleResult::Ignored);
 }
 
-TEST_F(TextFieldTest, HiddenWhileFocusedTakesNoKeyAndGivesTheKeyboardBack) {
+TEST_F(TextFieldTest, AReleaseWhosePressBeganElsewhereDoesNotFocus) {
     auto container = std::make_shared<kwui::Container>();
     container->addChild(field);
     container->layout(Constraints{0, 0, 300, 100}, 1.0f);
     container->draw({0, 0}, recorder.params);
+    container->leftMouseButtonChanged(250, 90, MouseBtnState::Down);
     container->leftMouseButtonChanged(1, 1, MouseBtnState::Up);
-    ASSERT_EQ(container->capturedChild, field);
-    field->setVisibility(false);
-    EXPECT_EQ(container->keyboardEvent('k', down), HandleResult::Release);
-    EXPECT_EQ(field->text, "");
-    EXPECT_TRUE(changes.empty());
-    EXPECT_EQ(container->capturedChild, nullptr);
+    EXPECT_FALSE(field->focused);
+    EXPECT_FALSE(container->wantsKeyboard());
 }
 
-// Shown again, a field that kept its focus would blink and hide its placeholder with no capture
-// left to bring it keys.
-TEST_F(TextFieldTest, HidingEndsTheFocusWhicheverEventLetsGoOfTheCapture) {
+// Shown again, a field that kept its focus would blink and hide its placeholder with nothing
+// bringing it keys.
+TEST_F(TextFieldTest, HiddenWhileFocusedTakesNoKeyAndLosesItsFocusAtTheNextEvent) {
     const struct {
         const char* event;
         std::function<HandleResult(kwui::Container&)> send;
@@ -301,11 +371,13 @@ TEST_F(TextFieldTest, HidingEndsTheFocusWhicheverEventLetsGoOfTheCapture) {
         container->addChild(field);
         container->layout(Constraints{0, 0, 300, 100}, 1.0f);
         container->draw({0, 0}, recorder.params);
-        container->leftMouseButtonChanged(1, 1, MouseBtnState::Up);
+        clickField(*container);
         ASSERT_TRUE(field->focused);
         field->setVisibility(false);
-        EXPECT_EQ(c.send(*container), HandleResult::Release);
-        EXPECT_EQ(container->capturedChild, nullptr);
+        EXPECT_FALSE(container->wantsKeyboard());
+        EXPECT_EQ(c.send(*container), HandleResult::Ignored);
+        EXPECT_EQ(field->text, "");
+        EXPECT_EQ(container->keyboardChild, nullptr);
 
         field->setVisibility(true);
         EXPECT_FALSE(field->focused);
@@ -313,6 +385,7 @@ TEST_F(TextFieldTest, HidingEndsTheFocusWhicheverEventLetsGoOfTheCapture) {
         ASSERT_EQ(recorder.commands.size(), 1u);
         EXPECT_EQ(recorder.commands[0].text, field->placeholder);
     }
+    EXPECT_TRUE(changes.empty());
 }
 
 } // namespace

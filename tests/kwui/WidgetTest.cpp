@@ -202,7 +202,9 @@ TEST(WidgetPointer, HiddenWidgetIgnoresEverything) {
 
 TEST(WidgetInput, BaseAnswers) {
     kwui::Widget widget;
-    EXPECT_EQ(widget.keyboardEvent('a', 8), HandleResult::Capture);
+    // Only a widget that wants the keyboard (a focused text field) takes keys.
+    EXPECT_EQ(widget.keyboardEvent('a', 8), HandleResult::Ignored);
+    EXPECT_FALSE(widget.wantsKeyboard());
     EXPECT_EQ(widget.mouseWheelChanged(1, 1, 0, 1), HandleResult::Ignored);
     EXPECT_EQ(widget.leftMouseButtonChanged(0, 0, MouseBtnState::Down), HandleResult::Ignored);
     EXPECT_EQ(widget.rightMouseButtonChanged(0, 0, MouseBtnState::Down), HandleResult::Ignored);

@@ -112,13 +112,17 @@ TEST_P(MainBarTest, TheCloseCircleCallsOnlyItsCallback) {
     }
 }
 
-TEST_P(MainBarTest, DragsFromTheFreePartOnly) {
+// The title and the room around the toggles are the bar's own, as its free part; a toggle is not.
+TEST_P(MainBarTest, DragsFromEverywhereButItsControls) {
     pointer.leftDrag({450, 20}, {{5, -3}, {2, 1}});
     EXPECT_EQ(leftDrags, (std::vector<glm::vec2>{{5, -3}, {2, 1}, {0, 0}}));
-    leftDrags.clear();
-    for (const glm::vec2 start : {glm::vec2(40, 21), glm::vec2(140, 21), centreOf(*bar->presetsButton)}) {
+    for (const glm::vec2 start : {glm::vec2(40, 21), glm::vec2(140, 21)}) {
+        leftDrags.clear();
         pointer.leftDrag(start, {{5, 0}});
+        EXPECT_EQ(leftDrags, (std::vector<glm::vec2>{{5, 0}, {0, 0}}));
     }
+    leftDrags.clear();
+    pointer.leftDrag(centreOf(*bar->presetsButton), {{5, 0}});
     EXPECT_TRUE(leftDrags.empty());
     pointer.rightDrag({450, 20}, {{3, 4}});
     EXPECT_EQ(rightDrags, (std::vector<glm::vec2>{{3, 4}}));

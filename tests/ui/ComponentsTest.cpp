@@ -1,6 +1,9 @@
 #include "OverlayFixture.h"
+#include "gfx/GLFont.h"
+#include "kwui/Circle.h"
 #include "kwui/TestTexture.h"
 #include "ui/Colors.h"
+#include "ui/Fonts.h"
 #include "ui/components/Bar.h"
 #include "ui/components/HorizontalSelector.h"
 #include "ui/components/InputBar.h"
@@ -10,9 +13,11 @@
 #include <XPLM.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -89,9 +94,41 @@ TEST_F(BarTest, LeftPressOnTheFreePartDragsUntilTheRelease) {
     EXPECT_TRUE(rightDeltas.empty());
 }
 
-TEST_F(BarTest, APressOnAChildDoesNotDrag) {
-    pointer.leftDrag(centreOf(*child), {{5, 0}, {5, 0}});
+// A child that takes presses keeps them; on one that ignores them (an icon, a text) the press
+// is the bar's, as on its free part.
+TEST_F(BarTest, APressOnAClickableChildDoesNotDragButOneOnAPlainChildDoes) {
+    auto button = component::sized(std::make_shared<kwui::Circle>(), 20, 20, 300, 10);
+    bar->addChild(button);
+    frame();
+    pointer.leftDrag(centreOf(*button), {{5, 0}, {5, 0}});
     EXPECT_TRUE(leftDeltas.empty());
+    pointer.leftDrag(centreOf(*child), {{5, 0}, {5, 0}});
+    EXPECT_EQ(leftDeltas.size(), 3u);
+}
+
+struct PressPoint {
+    const char* name;
+    glm::vec2 at;
+    bool taken;
+};
+
+// The bar lies at (100, 50), 600 x 42: its sides lean right by 8.4 pixels over its height.
+TEST_F(BarTest, EveryPressOnItsShapeIsTakenByEitherButtonAndNoneBesideIt) {
+    for (const PressPoint& point :
+         {PressPoint{"free part", {450, 70}, true}, PressPoint{"plain child", {35, 71}, true},
+          PressPoint{"just inside the slanted left side", {109, 90}, true},
+          PressPoint{"top-left corner beside the slant", {103, 90}, false},
+          PressPoint{"bottom-right corner beside the slant", {697, 52}, false},
+          PressPoint{"just below", {300, 48}, false}, PressPoint{"just above", {300, 94}, false}}) {
+        SCOPED_TRACE(point.name);
+        const glm::vec2 at = point.at + (point.at.x < 100 ? glm::vec2(100, 0) : glm::vec2(0));
+        const HandleResult expected = point.taken ? HandleResult::Capture : HandleResult::Ignored;
+        pointer.move(at.x, at.y);
+        EXPECT_EQ(pointer.left(at.x, at.y, MouseBtnState::Down), expected);
+        pointer.left(at.x, at.y, MouseBtnState::Up);
+        EXPECT_EQ(pointer.right(at.x, at.y, MouseBtnState::Down), expected);
+        pointer.right(at.x, at.y, MouseBtnState::Up);
+    }
 }
 
 TEST_F(BarTest, RightDragReachesOnlyTheRightCallback) {
@@ -191,6 +228,20 @@ TEST_F(ComponentSliderTest, PressesPastEitherEndGiveTheEndValues) {
     EXPECT_EQ(reported.back(), 2.0f);
 }
 
+// A preset may hold a value outside the range: it is kept as it is, the knob stays at the end.
+TEST_F(ComponentSliderTest, AValueOutOfRangeIsKeptWithTheKnobAtTheNearerEnd) {
+    for (const auto& [outside, end] : {std::pair{5.0f, 2.0f}, std::pair{-3.0f, 0.0f}}) {
+        SCOPED_TRACE(outside);
+        slider->showValue(end);
+        frame();
+        const std::vector<glm::vec2> atEnd = knob();
+        slider->showValue(outside);
+        frame();
+        expectVertices(knob(), atEnd);
+        EXPECT_FLOAT_EQ(slider->value, outside);
+    }
+}
+
 TEST_F(ComponentSliderTest, AReversedRangeRunsFromItsMinimumOnTheLeft) {
     auto reversed = component::sized(std::make_shared<component::Slider>(160.0f, 10.0f, 60.0f), 200, 42);
     EXPECT_FLOAT_EQ(reversed->normalizedValue, 2.0f / 3.0f);
@@ -279,6 +330,31 @@ TEST_F(SelectorTest, AReleaseOutsideTheOptionReportsOnlyThePress) {
     EXPECT_EQ(events, std::vector<std::string>{"press"});
 }
 
+// The input bar's limit, and a pasted name of any length: either is cut between the arrows,
+// ending in an ellipsis, and the arrows still step.
+TEST_F(SelectorTest, ALongOptionIsCutBetweenTheArrowsWhichStillStep) {
+    const std::string longest(62, 'W');
+    selector.options = {"Option 1", "WWWWWWWWWWWWWWWWWWWWWW", longest};
+    for (int index : {1, 2}) {
+        SCOPED_TRACE(index);
+        selector.select(index);
+        pointer.move(centreOf(*selector.optionLabel).x, centreOf(*selector.optionLabel).y);
+        frame();
+        const auto texts = recorder.ofKind(gfx::api::Type::text);
+        const auto option = std::find_if(texts.begin(), texts.end(), [](const auto& t) {
+            return t.text.size() >= 3 && t.text.compare(t.text.size() - 3, 3, "\xE2\x80\xA6") == 0;
+        });
+        ASSERT_NE(option, texts.end());
+        EXPECT_GE(selector.optionLabel->drawRect.x, 100 + 34.0f);
+        EXPECT_LE(selector.optionLabel->drawRect.x + selector.optionLabel->drawRect.z, 100 + 258.4f - 34);
+    }
+    pointer.move(0, 0);
+    pointer.click(*selector.rightArrow);
+    EXPECT_EQ(selector.selectedIndex, 0);
+    pointer.click(*selector.leftArrow);
+    EXPECT_EQ(selector.selectedIndex, 2);
+}
+
 TEST_F(SelectorTest, HoveringSwitchesTheOptionToTheHoverLook) {
     pointer.move(centreOf(*selector.optionLabel).x, centreOf(*selector.optionLabel).y);
     frame();
@@ -322,6 +398,33 @@ TEST_F(InputBarTest, ReportsChangesOnlyToAnInstalledCallback) {
     input.setTextChangedCallback([&](const std::string& text) { changes.push_back(text); });
     type("b");
     EXPECT_EQ(changes, std::vector<std::string>{"ab"});
+}
+
+// The bar's sides lean by 8.4 pixels: the field keeps clear of them whatever it holds.
+TEST_F(InputBarTest, ANameOfAnyLengthStaysWithinTheBarShowingItsEnd) {
+    pointer.click(*input.textField);
+    type(std::string(21, 'W') + "x");
+    frame();
+    const glm::vec4 field = input.textField->drawRect;
+    EXPECT_GE(field.x, 8.4f);
+    EXPECT_LE(field.x + field.z, 258.4f - 8.4f);
+    const auto texts = recorder.ofKind(gfx::api::Type::text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text.back(), 'x');
+    EXPECT_LT(texts[0].text.size(), 22u);
+}
+
+// The ellipsis of cut names is in both compiled-in faces, and in their atlases from the start.
+TEST_F(InputBarTest, TheCompiledInFacesCarryTheEllipsisInEveryAtlas) {
+    for (const auto& font : {korvid::ui::Fonts::normal(), korvid::ui::Fonts::title()}) {
+        EXPECT_NE(FT_Get_Char_Index(font->getFaceHandle(), 0x2026), 0u);
+        const std::shared_ptr<FontAtlas> atlas = font->getAtlas(23);
+        const int width = atlas->getWidth();
+        const Character* glyph = atlas->getCharacter(0x2026);
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_GT(glyph->width, 0);
+        EXPECT_EQ(atlas->getWidth(), width);
+    }
 }
 
 TEST_F(InputBarTest, TheFieldIsCentredInTheBar) {

@@ -31,6 +31,8 @@ public:
     std::string keys;
     kwui::HandleResult onDown = kwui::HandleResult::Capture;
     kwui::HandleResult onUp = kwui::HandleResult::Release;
+    // As a focused text field.
+    bool wantsKeys = false;
     bool raise = false;
 
     static constexpr glm::vec4 kPatch{600.0f, 300.0f, 100.0f, 100.0f}; // pixels x, y, width, height
@@ -58,6 +60,8 @@ public:
         keys.push_back(key);
         return kwui::HandleResult::Handled;
     }
+    bool wantsKeyboard() const override { return wantsKeys; }
+    void loseKeyboardFocus() override { wantsKeys = false; }
 };
 
 // The controller's overlay window, made on its first effect frame, with a probe in the overlay's
@@ -163,31 +167,43 @@ TEST_F(KorvidOverlayTest, ShownEventsReachTheBarsInPixelsAtTheSimulatorsScale) {
     EXPECT_FALSE(holdsKeyboard());
     EXPECT_EQ(right(kOnProbeX, kOnProbeY, xplm_MouseUp), 1);
 
-    // Empty space: the root takes a left click, a right click goes on to the simulator.
-    EXPECT_EQ(left(kEmptyX, kEmptyY, xplm_MouseDown), 1);
-    EXPECT_EQ(left(kEmptyX, kEmptyY, xplm_MouseUp), 1);
+    // Empty space, outside every bar: either click goes on to the simulator.
+    EXPECT_EQ(left(kEmptyX, kEmptyY, xplm_MouseDown), 0);
+    EXPECT_EQ(left(kEmptyX, kEmptyY, xplm_MouseUp), 0);
     EXPECT_EQ(right(kEmptyX, kEmptyY, xplm_MouseDown), 0);
     EXPECT_EQ(right(kEmptyX, kEmptyY, xplm_MouseUp), 0);
     // The wheel always goes to the simulator.
     EXPECT_EQ(wheel(kOnProbeX, kOnProbeY), 0);
 }
 
-TEST_F(KorvidOverlayTest, ACaptureTakesTheKeyboardAndItsReleaseOrHidingGivesItBack) {
+TEST_F(KorvidOverlayTest, TheKeyboardIsHeldExactlyWhileAWidgetWantsItAndHidingGivesItBack) {
     show(true);
     host().runFrame();
+    // A capture alone, as of a drag, leaves the keyboard with the simulator.
+    EXPECT_EQ(left(kOnProbeX, kOnProbeY, xplm_MouseDown), 1);
+    EXPECT_FALSE(holdsKeyboard());
+    EXPECT_EQ(left(kOnProbeX, kOnProbeY, xplm_MouseUp), 1);
+
+    probe->wantsKeys = true;
     EXPECT_EQ(left(kOnProbeX, kOnProbeY, xplm_MouseDown), 1);
     EXPECT_EQ(probe->lastPress, glm::vec2(650.0f, 350.0f));
     EXPECT_TRUE(holdsKeyboard());
     key('k');
     EXPECT_EQ(probe->keys, "k");
     EXPECT_EQ(left(kOnProbeX, kOnProbeY, xplm_MouseUp), 1);
+    EXPECT_TRUE(holdsKeyboard());
+    // Done typing: the next key gives the keyboard back.
+    probe->wantsKeys = false;
+    key('l');
     EXPECT_FALSE(holdsKeyboard());
 
-    // Hiding from the menu while the overlay holds the keyboard.
+    // Hiding from the menu while the overlay holds the keyboard ends the typing.
+    probe->wantsKeys = true;
     EXPECT_EQ(left(kOnProbeX, kOnProbeY, xplm_MouseDown), 1);
     EXPECT_TRUE(holdsKeyboard());
     show(false);
     EXPECT_FALSE(holdsKeyboard());
+    EXPECT_FALSE(probe->wantsKeys);
 
     // A key reaching the hidden overlay that still holds the keyboard gives it back.
     asPlugin([&] { XPLMTakeKeyboardFocus(overlay); });
@@ -220,6 +236,7 @@ TEST_F(KorvidOverlayTest, AReleaseGivesBackOnlyTheOverlaysOwnKeyboard) {
 TEST_F(KorvidOverlayTest, AnExceptionIsLoggedAnsweredSafelyAndGivesTheKeyboardBack) {
     show(true);
     host().runFrame();
+    probe->wantsKeys = true;
     EXPECT_EQ(left(kOnProbeX, kOnProbeY, xplm_MouseDown), 1);
     ASSERT_TRUE(holdsKeyboard());
     probe->raise = true;

@@ -256,7 +256,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RoutingCase{"HiddenLeftOnEmptySpace", false, false, {900, 300}, "simulator"},
                       RoutingCase{"HiddenLeftWhereTheBarWouldBe", false, false, kLayout.mainBarFreeArea(), "simulator"},
                       RoutingCase{"HiddenRightOnEmptySpace", false, true, {900, 300}, "simulator"},
-                      RoutingCase{"ShownLeftOnEmptySpace", true, false, {900, 300}, "window"},
+                      // Outside every bar, either button's click is the simulator's.
+                      RoutingCase{"ShownLeftOnEmptySpace", true, false, {900, 300}, "simulator"},
+                      RoutingCase{"ShownLeftOnTheBar", true, false, kLayout.mainBarFreeArea(), "window"},
+                      RoutingCase{"ShownLeftOnTheTitle", true, false, kLayout.mainBar().at(50), "window"},
                       RoutingCase{"ShownRightOnEmptySpace", true, true, {900, 300}, "simulator"},
                       RoutingCase{"ShownRightOnTheBar", true, true, kLayout.mainBarFreeArea(), "window"}),
     [](const auto& info) { return std::string(info.param.name); });

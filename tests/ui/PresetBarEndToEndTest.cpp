@@ -140,6 +140,83 @@ TEST(PresetBarEndToEnd, ArrowsStepThroughEveryPresetAndWrapEachFrameBeingThatPre
 }
 
 // ---------------------------------------------------------------------------------------------
+// Long names
+
+// The selector's middle, between its arrows, and the name entry's bar: all that a name may cover.
+const PixelRect kPresetRow = kLayout.panelRow(0);
+const PixelBox kSelectorMiddle{kPresetRow.x + 342 + 34, kPresetRow.y, kPresetRow.x + 342 + 224,
+                               kPresetRow.y + kPresetRow.height};
+const PixelBox kNameEntryBar{kPresetRow.x + 341, kPresetRow.y, kPresetRow.x + 600 + OverlayLayout::kSlant,
+                             kPresetRow.y + kPresetRow.height};
+// As long as the name field takes, in the widest letter; and a pasted name far past that.
+const std::string kFieldLongName(22, 'W');
+const std::string kPastedLongName = "A pasted name that goes on and on, far past what bars can show";
+
+// Every preset looks alike, so frames differ only where the names are drawn.
+OverlayRoot rootWithLongNames(const std::string& name) {
+    OverlayRoot root = OverlayRoot::fresh(name);
+    root.setLastUsed(json::object());
+    root.addBuiltInPreset(kFieldLongName, json::object());
+    root.addBuiltInPreset(kPastedLongName, json::object());
+    return root;
+}
+
+// ">>" from the last-used preset: "Default", then the two long names in some order, then round
+// to the start; "<<" walks back.
+TEST(PresetBarEndToEnd, LongNamesAreCutBetweenTheArrowsWhichStillStep) {
+    const OverlayRoot root = rootWithLongNames("long-names");
+    SimhostScenario scenario = withPresetPanelOpen();
+    const auto take = [&](const std::string& shot) { scenario.moveTo(kNowhere).frames(1).screenshot(root.shot(shot)); };
+    take("short.png");
+    for (const char* shot : {"default.png", "first.png", "second.png", "wrapped.png"}) {
+        scenario.click(kLayout.nextPreset());
+        take(shot);
+    }
+    scenario.click(kLayout.previousPreset());
+    take("back.png");
+    const auto run = root.run(scenario);
+    ASSERT_EQ(run.exitCode, 0);
+
+    const Picture shortName = Picture::load(root.shot("short.png"));
+    ASSERT_FALSE(shortName.empty());
+    for (const char* shot : {"first.png", "second.png"}) {
+        SCOPED_TRACE(shot);
+        const Picture longName = Picture::load(root.shot(shot));
+        // Nothing of the name beyond the middle, the arrows as with a short name.
+        EXPECT_EQ(longName.differingOutside(shortName, {kSelectorMiddle}), 0u);
+        EXPECT_GT(longName.differingOutside(shortName, {}), 0u);
+        keepScreenshot(root.shot(shot), std::string("preset-selector-long-name-") + shot);
+    }
+    EXPECT_EQ(Picture::load(root.shot("wrapped.png")).rgb, shortName.rgb);
+    EXPECT_EQ(Picture::load(root.shot("back.png")).rgb, Picture::load(root.shot("second.png")).rgb);
+}
+
+// The field's limit typed, then a far longer name pasted: the end of either shows, in the bar.
+TEST(PresetBarEndToEnd, ANameBeingEnteredStaysInsideItsBar) {
+    const OverlayRoot root = rootWithLongNames("long-entry");
+    SimhostScenario scenario = withNameEntryFocused();
+    scenario.moveTo(kNowhere).frames(1).screenshot(root.shot("empty.png"));
+    scenario.type(kFieldLongName).frames(1).screenshot(root.shot("typed.png"));
+    util::SetClipboard(kPastedLongName);
+    for (int attempt = 0; attempt < 50 && util::GetClipboard() != kPastedLongName; ++attempt) {
+    }
+    ASSERT_EQ(util::GetClipboard(), kPastedLongName);
+    scenario.paste().frames(1).screenshot(root.shot("pasted.png"));
+    const auto run = root.run(scenario);
+    ASSERT_EQ(run.exitCode, 0);
+
+    const Picture empty = Picture::load(root.shot("empty.png"));
+    ASSERT_FALSE(empty.empty());
+    for (const char* shot : {"typed.png", "pasted.png"}) {
+        SCOPED_TRACE(shot);
+        const Picture entered = Picture::load(root.shot(shot));
+        EXPECT_EQ(entered.differingOutside(empty, {kNameEntryBar}), 0u);
+        EXPECT_GT(entered.differingOutside(empty, {}), 0u);
+        keepScreenshot(root.shot(shot), std::string("preset-name-entry-long-") + shot);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Holding the name
 
 struct HoldCase {

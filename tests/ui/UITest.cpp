@@ -347,9 +347,10 @@ TEST_P(OverlayTree, TheFieldOfViewSliderReportsDegreesFromWideToNarrow) {
     EXPECT_FLOAT_EQ(fieldOfView.slider->value, 60.0f);
     EXPECT_FLOAT_EQ(fieldOfView.slider->normalizedValue, 2.0f / 3.0f);
     clickAndDraw(*ui->mainBar->fieldOfViewButton);
-    // On the stoppers, past either end of the track.
+    // On the stoppers, past either end of the track; the slanted right one reaches the corner of
+    // the slider's rectangle at its top.
     const glm::vec4 track = fieldOfView.slider->drawRect;
-    pointer.click({track.x + track.z - 2, track.y + 2});
+    pointer.click({track.x + track.z - 2, track.y + track.w - 2});
     ASSERT_FALSE(degrees.empty());
     EXPECT_EQ(degrees.back(), 10.0f);
     pointer.click({track.x + 2, track.y + 2});

@@ -14,6 +14,11 @@ void callIfSet(const std::function<void()>& callback) {
     }
 }
 
+// The horizontal offset of the slanted sides at a height above the bottom edge.
+float slantAt(float height) {
+    return 0.2f * height;
+}
+
 } // namespace
 
 Bar::Bar() : barColor(Colors::panel), panelVertices(4) {}
@@ -29,7 +34,7 @@ void Bar::draw(const glm::vec2& origin, const gfx::RenderParams& params) {
     const float y = drawRect.y;
     const float w = drawRect.z;
     const float h = drawRect.w;
-    const float slant = 0.2f * h;
+    const float slant = slantAt(h);
     panelVertices[0] = {x, y};
     panelVertices[1] = {x + w - slant, y};
     panelVertices[2] = {x + w, y + h};
@@ -37,6 +42,16 @@ void Bar::draw(const glm::vec2& origin, const gfx::RenderParams& params) {
     static const std::vector<std::uint32_t> indices{0, 2, 1, 0, 3, 2};
     params.api->drawColoredTris(true, static_cast<std::uint64_t>(zOrder), panelVertices, indices, barColor);
     drawChildren(origin, params);
+}
+
+bool Bar::isPointInside(const glm::vec2& point) {
+    const float above = point.y - drawRect.y;
+    if (hidden || above < 0.0f || above > drawRect.w) {
+        return false;
+    }
+    const float left = drawRect.x + slantAt(above);
+    const float right = left + drawRect.z - slantAt(drawRect.w);
+    return point.x >= left && point.x <= right;
 }
 
 kwui::HandleResult Bar::handleLeftMouse(float x, float y, kwui::MouseBtnState state) {

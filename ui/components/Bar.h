@@ -11,7 +11,8 @@
 namespace korvid::ui::component {
 
 // The overlay's dark panel with slanted sides: a container that can be dragged by either button
-// where none of its children lies.
+// where none of its children takes the press. Every press on its shape is the overlay's, one on
+// an icon or a plain text included; the corners of its rectangle outside the shape are not its.
 class Bar : public kwui::Container, public kwui::IClickable {
 public:
     using DragCallback = std::function<void(float x, float y, float dx, float dy)>;
@@ -20,6 +21,7 @@ public:
     ~Bar() override = default;
 
     void draw(const glm::vec2& origin, const gfx::RenderParams& params) override;
+    bool isPointInside(const glm::vec2& point) override;
 
     glm::vec4 barColor;
     DragCallback onLeftDrag;
@@ -28,6 +30,7 @@ public:
     std::function<void()> onMouseLeave;
 
 protected:
+    bool claimsIgnoredPresses() const override { return true; }
     // The clickable's press and release, so that a press on the panel captures the gesture.
     kwui::HandleResult handleLeftMouse(float x, float y, kwui::MouseBtnState state) override;
     kwui::HandleResult handleRightMouse(float x, float y, kwui::MouseBtnState state) override;

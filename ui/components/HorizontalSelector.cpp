@@ -12,6 +12,8 @@ constexpr float arrowInset = 16.0f;
 // The option's band keeps this much room at either end for the arrows.
 constexpr float arrowBand = 34.0f;
 constexpr float textBaseline = 13.0f;
+// Italic glyphs lean a little past their advances: a cut option keeps this far from either arrow.
+constexpr float optionMargin = 4.0f;
 
 } // namespace
 
@@ -24,6 +26,8 @@ HorizontalSelector::HorizontalSelector(std::vector<std::string> options, const g
     auto band =
         sized(std::make_shared<kwui::Align>(kwui::Align::Type::Center), size.x - 2 * arrowBand, size.y, arrowBand, 0);
     optionLabel = makeClickableText(this->options.empty() ? std::string() : this->options.front(), Fonts::title());
+    // A long option is cut between the arrows, which stay in sight.
+    optionLabel->maxWidth = size.x - 2 * (arrowBand + optionMargin);
     band->setChild(optionLabel);
     bar->addChild(band);
 

@@ -9,6 +9,8 @@ namespace korvid::ui::component {
 namespace {
 
 constexpr std::uint64_t maxNameLength = 22;
+// Room kept at either end, so the text stays clear of the bar's slanted sides.
+constexpr float textMargin = 16.0f;
 
 } // namespace
 
@@ -17,6 +19,7 @@ InputBar::InputBar(const glm::vec2& size)
     auto centre = sized(std::make_shared<kwui::Align>(kwui::Align::Type::Center), size.x, size.y);
     textField->placeholder = "ENTER NAME";
     textField->maxLength = maxNameLength;
+    textField->maxWidth = size.x - 2 * textMargin;
     centre->setChild(textField);
     bar->addChild(centre);
 }

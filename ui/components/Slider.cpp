@@ -47,7 +47,7 @@ float Slider::getSliderRangeLength() {
 }
 
 glm::vec4 Slider::getSliderIndicatorDrawRect() {
-    return glm::vec4(drawRect.x + stopperWidth * effectiveScale + getSliderRangeLength() * normalizedValue, drawRect.y,
+    return glm::vec4(drawRect.x + stopperWidth * effectiveScale + getSliderRangeLength() * knobPlace(), drawRect.y,
                      indicatorWidth * effectiveScale + slant, drawRect.w);
 }
 
