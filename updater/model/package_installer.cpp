@@ -2,7 +2,7 @@
 
 #include "updater/model/update_failure.h"
 #include "updater/util/file_replacer.h"
-#include "updater/util/native_files.h"
+#include "foundation/NativeFiles.h"
 #include "updater/util/new_file.h"
 
 #include <fmt/format.h>

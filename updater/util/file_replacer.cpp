@@ -1,6 +1,6 @@
 #include "updater/util/file_replacer.h"
 
-#include "updater/util/native_files.h"
+#include "foundation/NativeFiles.h"
 #include "updater/util/new_file.h"
 #include "updater/util/utf8_path.h"
 
