@@ -21,3 +21,31 @@ function(korvid_component name)
     target_link_libraries(${name} INTERFACE ${ARG_LINK})
   endif()
 endfunction()
+
+# korvid_split_debug_info(TARGET FOLDER): what users download carries no debug information. It is
+# kept beside the build, in debug/FOLDER/<file>.debug, which the stripped binary names in its
+# debug link; gdb and addr2line read a crash with it.
+set(KORVID_DEBUG_DIR ${CMAKE_BINARY_DIR}/debug)
+function(korvid_split_debug_info target folder)
+  set(debug_file ${KORVID_DEBUG_DIR}/${folder}/$<TARGET_FILE_NAME:${target}>.debug)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KORVID_DEBUG_DIR}/${folder}
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${debug_file}
+    COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=${debug_file} $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()
+
+# korvid_test_program(TARGET): a program or library only tests use (test programs, their support
+# libraries, the plug-in's test builds, simhost) is compiled and linked without debug information,
+# which made up much of the tests' compiling and linking; ON gives them the build type's, for
+# stepping through a failing test.
+option(KORVID_TEST_DEBUG_INFO "Build the test programs with debug information" OFF)
+function(korvid_test_program target)
+  if(NOT KORVID_TEST_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE -g0)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "STATIC_LIBRARY")
+      target_link_options(${target} PRIVATE -Wl,--strip-debug)
+    endif()
+  endif()
+endfunction()

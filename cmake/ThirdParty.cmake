@@ -1,9 +1,8 @@
 # The libraries the plug-in and the updater link statically, so that both load on any current
 # desktop Linux with nothing to install (third_party/README.md). Defines the targets every
 # CMakeLists links by their usual names:
-#   fmt::fmt        fmt in its header-only form
 #   OpenSSL::SSL, OpenSSL::Crypto   Debian's static OpenSSL
-#   CURL::libcurl, libzip::zip, glfw   built from Debian's source packages by scripts/third_party.sh
+#   fmt::fmt, CURL::libcurl, libzip::zip, glfw   built from Debian's source packages by scripts/third_party.sh
 #                   into KORVID_THIRD_PARTY_PREFIX, once per build folder; CURL::libcurl brings
 #                   third_party/CaBundle.h along
 #   imgui           Debian's libimgui.a, with the GLFW and OpenGL 3 back ends
@@ -18,11 +17,6 @@ execute_process(COMMAND ${third_party_script} ${KORVID_THIRD_PARTY_PREFIX} RESUL
 if(NOT third_party_result EQUAL 0)
   message(FATAL_ERROR "Building the third-party libraries into ${KORVID_THIRD_PARTY_PREFIX} failed")
 endif()
-
-find_path(FMT_INCLUDE_DIR fmt/format.h REQUIRED)
-add_library(fmt::fmt INTERFACE IMPORTED)
-set_target_properties(fmt::fmt PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${FMT_INCLUDE_DIR}
-  INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY=1)
 
 # A build folder configured before may still hold the shared objects in its cache.
 foreach(cached IN ITEMS OPENSSL_SSL_LIBRARY OPENSSL_CRYPTO_LIBRARY)
@@ -54,6 +48,7 @@ korvid_third_party_library(CURL::libcurl libcurl.a DEFINITIONS CURL_STATICLIB
 # It sets options on libcurl's transfers: a cycle of two static libraries, which CMake links as one.
 target_link_libraries(korvid_ca_bundle PRIVATE CURL::libcurl)
 korvid_third_party_library(libzip::zip libzip.a LINK ${ZLIB_STATIC_LIBRARY})
+korvid_third_party_library(fmt::fmt libfmt.a)
 korvid_third_party_library(glfw libglfw3.a LINK X11::X11 Threads::Threads ${CMAKE_DL_LIBS} m rt)
 
 # Debian builds libimgui.a against the system's stb, whose archive comes along (its shared object

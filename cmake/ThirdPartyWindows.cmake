@@ -2,8 +2,8 @@
 # packages by scripts/third_party.sh into KORVID_THIRD_PARTY_PREFIX, once per build folder, with
 # the header-only ones staged beside them. Defines the targets the Linux tree's CMakeLists link,
 # by the same names:
-#   fmt::fmt  nlohmann_json::nlohmann_json  glm::glm  utf8::cpp  stb  httplib::httplib   headers only
-#   Freetype::Freetype  CURL::libcurl  libzip::zip  glfw  glew_static  imgui   static archives
+#   nlohmann_json::nlohmann_json  glm::glm  utf8::cpp  stb  httplib::httplib   headers only
+#   fmt::fmt  Freetype::Freetype  CURL::libcurl  libzip::zip  glfw  glew_static  imgui   static archives
 # Every include folder is the prefix's own; the host's /usr/include never reaches the compiler.
 
 set(KORVID_THIRD_PARTY_PREFIX ${CMAKE_BINARY_DIR}/third_party CACHE PATH
@@ -35,7 +35,6 @@ function(korvid_header_library target folder)
     INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${folder} INTERFACE_COMPILE_DEFINITIONS "${ARG_DEFINITIONS}")
 endfunction()
 
-korvid_header_library(fmt::fmt ${third_party_include} DEFINITIONS FMT_HEADER_ONLY=1)
 korvid_header_library(nlohmann_json::nlohmann_json ${third_party_include})
 korvid_header_library(glm::glm ${third_party_include})
 korvid_header_library(utf8::cpp ${third_party_include}/utf8cpp)
@@ -66,6 +65,7 @@ korvid_third_party_library(CURL::libcurl libcurl.a DEFINITIONS CURL_STATICLIB
 # It sets options on libcurl's transfers: a cycle of two static libraries, which CMake links as one.
 target_link_libraries(korvid_ca_bundle PRIVATE CURL::libcurl)
 korvid_third_party_library(libzip::zip libzip.a LINK ${ZLIB_STATIC_LIBRARY} bcrypt advapi32)
+korvid_third_party_library(fmt::fmt libfmt.a)
 korvid_third_party_library(glfw libglfw3.a LINK gdi32)
 korvid_third_party_library(glew_static libglew32.a DEFINITIONS GLEW_STATIC LINK OpenGL::GL)
 # The core with the GLFW and OpenGL 3 back ends, included as <imgui.h> or <imgui/imgui.h>.

@@ -26,6 +26,7 @@ function(korvid_windows_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  korvid_test_program(${name})
   # As on Linux: a suite whose set-up fails prints "[  SKIPPED ]" too, so only the exit code judges.
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "judged-by-exit-code-only" ${ARG_PROPERTIES})

@@ -1,13 +1,13 @@
 #include "foundation/AtomicFileWriter.h"
 
-#include "updater/util/native_files.h"
+#include "foundation/NativeFiles.h"
 
 #include <atomic>
 #include <string>
 
 namespace util {
 
-namespace files = updater::native_files;
+namespace files = native_files;
 
 namespace {
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds the libraries that Debian ships only as shared objects (libzip, GLFW), and libcurl, as
-# static position-independent archives from Debian's own source packages, into one prefix:
+# Builds the libraries that Debian ships only as shared objects (fmt, libzip, GLFW), and libcurl,
+# as static position-independent archives from Debian's own source packages, into one prefix:
 #
 #   scripts/third_party.sh <prefix> [<CMake toolchain file>]
 #
 # With a toolchain file (the Windows one in cmake/toolchains) it cross-builds the Windows set
-# instead: FreeType, libcurl over Schannel, GLEW, GLFW, libzip and Dear ImGui, with zlib from
+# instead: fmt, FreeType, libcurl over Schannel, GLEW, GLFW, libzip and Dear ImGui, with zlib from
 # Debian's mingw-w64 package, and stages the header-only libraries into the prefix, so the cross
 # compiler never sees the host's include folder.
 #
@@ -103,6 +103,9 @@ libzip_options=(-DZLIB_USE_STATIC_LIBS=ON -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF
 
 glfw_options=(-DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF)
 
+# Compiled once here instead of in every file that formats (its header-only form).
+fmt_options=(-DFMT_DOC=OFF -DFMT_TEST=OFF -DFMT_INSTALL=ON)
+
 # stage <folder or file under /usr/include>...: header-only libraries, copied from their Debian
 # packages into the prefix's own include folder.
 stage() {
@@ -132,8 +135,12 @@ if [ -z "$toolchain" ]; then
 
   # X11 only; GLFW opens its X extensions and libGL itself at run time.
   in_background build glfw3 "${glfw_options[@]}" -DGLFW_USE_WAYLAND=OFF
+
+  in_background build fmtlib "${fmt_options[@]}"
 else
-  stage nlohmann glm utf8cpp stb fmt
+  stage nlohmann glm utf8cpp stb
+
+  in_background build fmtlib "${fmt_options[@]}"
 
   # The test servers' library, whole: Debian's header declares what its shared object holds.
   fetch cpp-httplib

@@ -12,7 +12,10 @@ fi
 prefix="$(realpath -m "$1")"
 shift
 
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEPREFIX="$prefix" WINEARCH=win64
+# Wine's own errors only (not its many fixme notes): a program that fails at once under wine,
+# before printing anything, is then still explained.
+export WINEDEBUG="${KORVID_WINEDEBUG:--all,err+all}"
 # No .NET or HTML-engine installers: they would ask for downloads while the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # The software GL simhost asks for, set before wine starts so wine's GL driver gets it.
@@ -47,6 +50,11 @@ make_prefix() {
 }
 
 make_prefix
+# One wine server for the whole run, kept for a while after the last program ends: a program that
+# starts while the server of the one before is shutting down fails before it prints anything.
+# Its output goes nowhere, so it never holds a pipe of CTest's open ("another server is already
+# running" when a server is there).
+wineserver -p30 </dev/null >/dev/null 2>&1 || true
 # The program that starts a wine session hands its output to the session's own processes
 # (wineserver, services, the desktop), which live until the last program of the prefix ends; on
 # CTest's pipes CTest would wait for them. So the output goes through files, shown at the end.
@@ -56,4 +64,9 @@ status=0
 timeout -k 10 "$time_limit" wine "$@" >"$output/stdout" 2>"$output/stderr" || status=$?
 cat "$output/stdout"
 cat "$output/stderr" >&2
+if [ "$status" -eq 124 ]; then
+  echo "wine-run.sh: $1 killed after $time_limit s" >&2
+elif [ "$status" -ne 0 ]; then
+  echo "wine-run.sh: $1 ended with status $status under wine $(wine --version 2>/dev/null)" >&2
+fi
 exit "$status"

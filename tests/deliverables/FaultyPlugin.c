@@ -1,6 +1,7 @@
 // A plug-in with each fault the deliverables check looks for: a library that is not on every
 // system (zlib's shared object or DLL), a symbol version newer than the oldest systems' C library
-// (arc4random, glibc 2.36; Linux only) and an export beyond the five entry points.
+// (arc4random, glibc 2.36; Linux only), an export beyond the five entry points, four of them
+// missing, and its debug sections (built with -g).
 #include <stdlib.h>
 #include <zlib.h>
 

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Fails, naming each fault, when a binary of the plug-in folder would not load on every current
-# desktop Linux (glibc 2.34 and GCC 12's libstdc++, as on Ubuntu 22.04, or newer) or, for the
+# desktop Linux (glibc 2.34 and GCC 11's libstdc++, as on Ubuntu 22.04, or newer) or, for the
 # Windows binaries (PE files), on every 64-bit Windows:
 #   check_deliverables.sh --plugin <Korvid.xpl> --updater <korvid_updater[.exe]>
 # A binary may need only the libraries every such system has (plus FreeType for the Linux
 # plug-in, the simulator's XPLM library for the Windows one), no symbol version newer than those
-# systems provide, and the plug-in exports only its five entry points; the Windows updater
-# exports nothing and is a windowed program.
+# systems provide, and carries no debug sections (they stay in the build's debug/ folder); the
+# plug-in exports exactly its five entry points; the Windows updater exports nothing and is a
+# windowed program.
 set -euo pipefail
 
 base_libraries="libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 ld-linux-x86-64.so.2 libstdc++.so.6
-  libgcc_s.so.1 libGL.so.1 libGLX.so.0 libOpenGL.so.0 libX11.so.6"
-version_limits="GLIBC_2.34 GLIBCXX_3.4.30 CXXABI_1.3.13"
+  libgcc_s.so.1 libGL.so.1 libX11.so.6"
+version_limits="GLIBC_2.34 GLIBCXX_3.4.29 CXXABI_1.3.13"
 entry_points="XPluginStart XPluginStop XPluginEnable XPluginDisable XPluginReceiveMessage"
 # The DLLs of every Windows installation (the C runtime is the system's msvcrt.dll); the C++
 # runtime, libgcc and winpthread are linked in.
@@ -47,13 +48,39 @@ check_symbol_versions() {
   done
 }
 
-check_exports() {
-  local binary="$1" symbol
-  for symbol in $(readelf --dyn-syms -W "$binary" | awk 'NR > 3 && $7 != "UND" && $5 != "LOCAL" { sub(/@.*/, "", $8); print $8 }'); do
-    if ! grep -qw -- "$symbol" <<<"$entry_points"; then
-      fault "$(basename "$binary"): exports $symbol beyond its five entry points"
+# check_exported <binary> <allowed> <exported symbol>...: each symbol is allowed; with an allowed
+# list, each of its names is exported.
+check_exported() {
+  local binary="$1" allowed="$2" symbol
+  shift 2
+  for symbol in "$@"; do
+    if ! grep -qw -- "$symbol" <<<"$allowed"; then
+      fault "$(basename "$binary"): exports $symbol, which is not allowed"
     fi
   done
+  for symbol in $allowed; do
+    if ! grep -qw -- "$symbol" <<<"$*"; then
+      fault "$(basename "$binary"): does not export $symbol"
+    fi
+  done
+}
+
+check_exports() {
+  check_exported "$1" "$entry_points" $(readelf --dyn-syms -W "$1" |
+    awk 'NR > 3 && $7 != "UND" && $5 != "LOCAL" { sub(/@.*/, "", $8); print $8 }')
+}
+
+# Debug information goes beside the build, never into what users download.
+check_no_debug_sections() {
+  local sections
+  if is_pe "$1"; then
+    sections="$("$windows_objdump" -h "$1")"
+  else
+    sections="$(readelf -S -W "$1")"
+  fi
+  if grep -q '[[:space:]]\.debug_' <<<"$sections"; then
+    fault "$(basename "$1"): carries debug sections"
+  fi
 }
 
 is_pe() {
@@ -73,13 +100,8 @@ check_pe_libraries() {
 # The names of the export table, between its "[Ordinal/Name Pointer] Table" line and the next
 # blank line.
 check_pe_exports() {
-  local binary="$1" allowed="$2" symbol
-  for symbol in $("$windows_objdump" -p "$binary" |
-    sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] \(.*\)$/\1/p'); do
-    if ! grep -qw -- "$symbol" <<<"$allowed"; then
-      fault "$(basename "$binary"): exports $symbol, which is not allowed"
-    fi
-  done
+  check_exported "$1" "$2" $("$windows_objdump" -p "$1" |
+    sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] \(.*\)$/\1/p')
 }
 
 check_pe_windowed() {
@@ -105,6 +127,7 @@ check() {
     fault "$1: missing"
     return
   fi
+  check_no_debug_sections "$1"
   if is_pe "$1"; then
     check_pe "$1" "$3"
     return

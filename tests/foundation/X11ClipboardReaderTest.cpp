@@ -1,4 +1,5 @@
 #include "foundation/X11ClipboardReader.h"
+#include "fixtures/Clipboard.h"
 #include "foundation/Utilities.h"
 
 #include "simhost/XvfbServer.h"
@@ -21,6 +22,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A busy X server may refuse a new connection for a moment: tries again until the deadline.
+Display* openDisplayWithin(std::chrono::milliseconds deadline = 20s) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    Display* display = XOpenDisplay(nullptr);
+    while (display == nullptr && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(50ms);
+        display = XOpenDisplay(nullptr);
+    }
+    return display;
+}
+
 // What the owner puts into the requestor's property for one target.
 struct Offer {
     std::string type;
@@ -33,7 +45,7 @@ struct Offer {
 class SelectionOwner {
   public:
     explicit SelectionOwner(std::map<std::string, Offer> offers, bool silent = false)
-        : offers(std::move(offers)), silent(silent), display(XOpenDisplay(nullptr)) {
+        : offers(std::move(offers)), silent(silent), display(openDisplayWithin()) {
         if (display == nullptr) {
             throw std::runtime_error("no X display");
         }
@@ -101,13 +113,18 @@ class SelectionOwner {
 
 class ClipboardTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { simhost::XvfbServer::ensureDisplay(); }
+    // A private server, when one is started, lives as long as the suite.
+    static void SetUpTestSuite() { server = simhost::XvfbServer::ensureDisplay(); }
+    static void TearDownTestSuite() { server.reset(); }
 
-    static std::string read(std::size_t maxBytes = 4096) { return X11ClipboardReader(2000ms, maxBytes).readText(); }
+    // The reader ends as soon as the owner answers: the long limit only covers a busy machine.
+    static std::string read(std::size_t maxBytes = 4096) { return X11ClipboardReader(20s, maxBytes).readText(); }
+
+    static inline std::shared_ptr<simhost::XvfbServer> server;
 };
 
 TEST_F(ClipboardTest, WithoutOwnerGivesEmptyText) {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openDisplayWithin();
     ASSERT_NE(display, nullptr);
     Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     XSetSelectionOwner(display, clipboard, None, CurrentTime);
@@ -179,8 +196,7 @@ TEST_F(ClipboardTest, OwnerThatNeverAnswersGivesEmptyText) {
 }
 
 TEST_F(ClipboardTest, TextSetThroughXclipReadsBack) {
-    util::SetClipboard("Preset «Dusk» ✈");
-    EXPECT_EQ(util::GetClipboard(), "Preset «Dusk» ✈");
+    EXPECT_TRUE(korvid::test::setClipboardAndWait("Preset «Dusk» ✈"));
 }
 
 } // namespace

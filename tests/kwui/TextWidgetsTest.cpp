@@ -1,6 +1,6 @@
+#include "fixtures/Clipboard.h"
 #include "fixtures/GlTest.h"
 #include "fixtures/RecordingDrawApi.h"
-#include "foundation/Utilities.h"
 #include "gfx/FontAtlas.h"
 #include "gfx/GLFont.h"
 #include "kwui/Container.h"
@@ -169,14 +169,7 @@ TEST_F(TextWidgets, ResponsiveLabelFollowsThePointer) {
 
 class TextFieldTest : public TextWidgets {
 protected:
-    // xclip takes the selection over in a process of its own after SetClipboard returns, so
-    // wait until the clipboard answers with the new text.
-    static void setClipboard(const std::string& text) {
-        util::SetClipboard(text);
-        for (int attempt = 0; attempt < 50 && util::GetClipboard() != text; ++attempt) {
-        }
-        ASSERT_EQ(util::GetClipboard(), text);
-    }
+    static void setClipboard(const std::string& text) { ASSERT_TRUE(korvid::test::setClipboardAndWait(text)) << text; }
 
     void SetUp() override {
         TextWidgets::SetUp();

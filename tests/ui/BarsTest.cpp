@@ -1,5 +1,5 @@
 #include "OverlayFixture.h"
-#include "foundation/Utilities.h"
+#include "fixtures/Clipboard.h"
 #include "kwui/TestTexture.h"
 #include "plugin/Language.h"
 #include "ui/DoFBar.h"
@@ -296,10 +296,7 @@ TEST_F(PresetBarTest, CallablesFilledAfterWiringTakeEffect) {
 // Pastes through the display's one clipboard.
 TEST_F(PresetBarTest, APastedNameKeepsItsUtf8) {
     const std::string cafe = "Caf\xC3\xA9";
-    util::SetClipboard(cafe);
-    for (int attempt = 0; attempt < 50 && util::GetClipboard() != cafe; ++attempt) {
-    }
-    ASSERT_EQ(util::GetClipboard(), cafe);
+    ASSERT_TRUE(korvid::test::setClipboardAndWait(cafe));
     clickAndDraw(*bar.saveLabel);
     clickAndDraw(*bar.nameInput->textField);
     root->keyboardEvent(22, xplm_DownFlag | xplm_ControlFlag);

@@ -1,7 +1,7 @@
 // The overlay's preset bar in the real plug-in, run by the simhost program: stepping through the
 // presets, holding the name for the view without effects, and saving under a typed or pasted name.
 #include "OverlayRunFixture.h"
-#include "foundation/Utilities.h"
+#include "fixtures/Clipboard.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -276,10 +276,7 @@ TEST_P(PresetSave, WritesTheFileListsAndSelectsIt) {
     const std::string presetName = saveCase.fileName.substr(0, saveCase.fileName.size() - 9);
     SimhostScenario scenario = withNameEntryFocused();
     if (saveCase.pasted) {
-        util::SetClipboard(presetName);
-        for (int attempt = 0; attempt < 50 && util::GetClipboard() != presetName; ++attempt) {
-        }
-        ASSERT_EQ(util::GetClipboard(), presetName);
+        ASSERT_TRUE(korvid::test::setClipboardAndWait(presetName)) << presetName;
         scenario.paste();
     } else {
         scenario.type(presetName);

@@ -1,8 +1,8 @@
 #include "updater/model/package_plan.h"
 
 #include "updater/model/update_failure.h"
+#include "foundation/NativeFiles.h"
 #include "updater/util/case_folding.h"
-#include "updater/util/native_files.h"
 #include "updater/util/utf8_path.h"
 
 #include <fmt/format.h>

@@ -12,11 +12,6 @@ public:
     using std::system_error::system_error;
 };
 
-// Writes the bytes to a temporary file created exclusively beside the target (never through a
-// link) and renames it over the target, so a reader sees the old file or the new one, never half
-// of one. The temporary file is removed on any failure.
-void replaceFile(const std::filesystem::path& target, std::string_view bytes);
-
 // Whether a file name has the form of those temporary files, which a killed program leaves.
 bool isTemporaryFileName(std::string_view name);
 

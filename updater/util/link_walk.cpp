@@ -1,6 +1,6 @@
 #include "updater/util/link_walk.h"
 
-#include "updater/util/native_files.h"
+#include "foundation/NativeFiles.h"
 
 namespace updater {
 

@@ -1,6 +1,6 @@
 #include "updater/util/made_folders.h"
 
-#include "updater/util/native_files.h"
+#include "foundation/NativeFiles.h"
 #include "updater/util/new_file.h"
 
 namespace updater {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/util/native_files.h"
+#include "foundation/NativeFiles.h"
 
 #include <filesystem>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "updater/util/staging_folder.h"
 
 #include "updater/util/file_replacer.h"
-#include "updater/util/native_files.h"
+#include "foundation/NativeFiles.h"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 #include "updater/util/update_logger.h"
 
-#include "updater/util/native_files.h"
+#include "foundation/NativeFiles.h"
 
 #include <fmt/format.h>
 

@@ -1,11 +1,11 @@
-#include "updater/util/native_files.h"
+#include "foundation/NativeFiles.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace updater::native_files {
+namespace native_files {
 namespace {
 
 std::error_code lastError() {
@@ -98,4 +98,4 @@ std::error_code syncVolumeOf(const std::filesystem::path& folder) {
     return error;
 }
 
-} // namespace updater::native_files
+} // namespace native_files

@@ -6,8 +6,9 @@
 #include <system_error>
 
 // The file operations whose POSIX and Windows forms differ, each over std::filesystem paths (so
-// Windows gets their UTF-16 form). native_files_posix.cpp and native_files_windows.cpp.
-namespace updater::native_files {
+// Windows gets their UTF-16 form): NativeFilesPosix.cpp and NativeFilesWindows.cpp. The plug-in's
+// file writer and the updater share them (library korvid_native_files).
+namespace native_files {
 
 using Handle = std::intptr_t;
 
@@ -39,4 +40,4 @@ bool mayReplaceIn(const std::filesystem::path& file, const std::filesystem::path
 // Writes what the file system holds back to disk, so renames never reach it before the bytes do.
 std::error_code syncVolumeOf(const std::filesystem::path& folder);
 
-} // namespace updater::native_files
+} // namespace native_files

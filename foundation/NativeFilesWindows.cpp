@@ -1,8 +1,8 @@
-#include "updater/util/native_files.h"
+#include "foundation/NativeFiles.h"
 
 #include <windows.h>
 
-namespace updater::native_files {
+namespace native_files {
 namespace {
 
 std::error_code lastError() {
@@ -106,4 +106,4 @@ std::error_code syncVolumeOf(const std::filesystem::path&) {
     return {};
 }
 
-} // namespace updater::native_files
+} // namespace native_files
