@@ -89,6 +89,32 @@ TEST(WindowsPaste, TextPastedIntoThePresetNameSavesAndListsAPresetOfThatExactNam
     EXPECT_EQ(pasted.rgb, Picture::load(reference.shot("chosen.png")).rgb);
 }
 
+// "Aircraft" saves under the aircraft's own file name, accents and CJK letters kept, through the
+// system's wide-character file calls, and the next plane load of that aircraft applies it again.
+TEST(WindowsAircraftPreset, ANonAsciiAircraftsPresetIsSavedUnderItsNameAndLoadedAgain) {
+    const std::string aircraft = "Caf\xC3\xA9_\xE6\x97\xA5\xE6\x9C\xAC.acf";
+    const OverlayRoot root = rootWithLastUsedSepia("aircraft-non-ascii");
+    SimhostScenario saving = korvid::test::preset_bar::withNameEntryFocused();
+    saving.line("aircraft " + aircraft).frames(1).type("Aircraft");
+    korvid::test::preset_bar::confirmAndTake(saving, root.shot("saved.png"));
+    ASSERT_EQ(root.run(saving).exitCode, 0);
+    const fs::path aircraftPresets = root.sim() / "Output/preferences/Korvid/presets/aircrafts";
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(aircraftPresets)) {
+        files.push_back(korvid::test::Utf8Text(entry.path().filename()));
+    }
+    EXPECT_EQ(files, std::vector<std::string>{aircraft + ".kvd.json"});
+
+    // Another last-used look; the plane load brings the saved sepia back.
+    root.setLastUsed(korvid::test::presetWith({{"Vignette", {{"uIntensity", 1.0}}}}));
+    SimhostScenario loading;
+    loading.frames(1).line("aircraft " + aircraft).frames(1);
+    ASSERT_EQ(root.run(loading).exitCode, 0);
+    const auto lastUsed = root.read(root.sim() / "Resources/plugins/Korvid/last.kvd.json");
+    EXPECT_TRUE(lastUsed.value("Sepia", nlohmann::json::object()).value("active", false));
+    EXPECT_FALSE(lastUsed.value("Vignette", nlohmann::json::object()).value("active", false));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The update bar's "Exit & Update"
 
@@ -208,7 +234,7 @@ TEST_F(WindowsHandOver, TheUpdateCheckOverHttpsTrustsTheSystemsStore) {
     const auto checked = run(simulator, "frames 2\n");
     ASSERT_EQ(checked.exitCode, 0);
     const auto messages = checked.logMessages();
-    for (const std::string& expected :
+    for (const char* expected :
          {"util:debug icheck 200", "updater:debug 200", "updater:info Update available: 12 > 10"}) {
         EXPECT_NE(std::find(messages.begin(), messages.end(), expected), messages.end()) << expected;
     }
