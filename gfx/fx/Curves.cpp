@@ -41,7 +41,8 @@ shader::Shader& Curves::programFor(Pass& pass) {
     const int modeIndex = mode == 0 || mode == 1 ? mode : 2;
     const int formulaIndex = formula >= 0 && formula < formulaCount - 1 ? formula : formulaCount - 1;
     std::shared_ptr<shader::Shader>& variant = variants[modeIndex * formulaCount + formulaIndex];
-    if (!variant) {
+    const bool made = !variant;
+    if (made) {
         variant = std::make_shared<shader::sweetfx::CurvesVariant>(
             modeIndex, formulaIndex == formulaCount - 1 ? -1 : formulaIndex);
     }
@@ -49,9 +50,13 @@ shader::Shader& Curves::programFor(Pass& pass) {
     if (!variant->isValid()) {
         return *pass.shader;
     }
+    // Uploaded only when it changed: each variant keeps the value it was last drawn with.
     shader::Uniform& contrast = *variant->getUniforms().at("uContrast");
-    contrast.value = uniforms.at("uContrast")->value;
-    contrast.dirty = true;
+    const UniformValue& wanted = uniforms.at("uContrast")->value;
+    if (made || contrast.value != wanted) {
+        contrast.value = wanted;
+        contrast.dirty = true;
+    }
     return *variant;
 }
 
