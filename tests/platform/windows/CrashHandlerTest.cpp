@@ -31,6 +31,7 @@ namespace {
 constexpr XPLMPluginID kOurPlugin = 7;
 constexpr XPLMPluginID kOtherPlugin = 9;
 constexpr wchar_t kChildFlag[] = L"--crash-child";
+constexpr wchar_t kDbghelpChildFlag[] = L"--dbghelp-child";
 // Wine's dump writer reads the debug information of every loaded system module first: tens of
 // seconds when several children write at once.
 constexpr std::chrono::seconds kChildTimeLimit{200};
@@ -260,6 +261,18 @@ int RunCrashChild(const std::wstring& name, const std::filesystem::path& root) {
     return 2;
 }
 
+// Registers the handler, as the plug-in does at its start, and writes where its dbghelp came from.
+int RunDbghelpChild(const std::filesystem::path& report) {
+    crash_handler::register_crash_handler(report.parent_path() / "dumps", [] {});
+    std::wstring path(MAX_PATH, L'\0');
+    if (HMODULE dbghelp = GetModuleHandleW(L"dbghelp.dll")) {
+        path.resize(GetModuleFileNameW(dbghelp, path.data(), MAX_PATH));
+    }
+    crash_handler::unregister_crash_handler();
+    std::ofstream(report, std::ios::binary) << util::Utf8FromPath(path.c_str());
+    return 0;
+}
+
 std::vector<std::filesystem::path> FindDumps(const std::filesystem::path& root) {
     std::vector<std::filesystem::path> dumps;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
@@ -355,12 +368,36 @@ TEST_P(CrashHandlerTest, ChildEndsWithWhatTheTableSays) {
 INSTANTIATE_TEST_SUITE_P(Cases, CrashHandlerTest, testing::ValuesIn(kCrashCases),
                          [](const testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
 
+// A dbghelp.dll beside the program, in the simulator's folder where anyone may have dropped one,
+// is not the one the handler loads.
+TEST(CrashHandlerLibraryTest, DbghelpComesFromTheSystemFolder) {
+    TempFolder folder;
+    const std::filesystem::path program = folder.path / ThisProgram().filename();
+    std::filesystem::copy_file(ThisProgram(), program);
+    std::filesystem::copy_file(util::PathFromUtf8(KORVID_PLANTED_DLL), folder.path / "dbghelp.dll");
+    const std::filesystem::path report = folder.path / "dbghelp.txt";
+
+    ChildExit exit = RunChild(program, {kDbghelpChildFlag, report.wstring()}, kChildTimeLimit);
+    ASSERT_TRUE(exit.finished) << "the child hung";
+    EXPECT_EQ(exit.code, 0u);
+    const std::string loaded = ReadAll(report);
+    wchar_t system[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    EXPECT_EQ(CompareStringOrdinal(util::PathFromUtf8(loaded).parent_path().c_str(), -1, system,
+                                   static_cast<int>(length), TRUE),
+              CSTR_EQUAL)
+        << "dbghelp came from " << loaded;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::wstring> arguments = CommandLineArguments();
     if (arguments.size() == 3 && arguments[0] == kChildFlag) {
         return RunCrashChild(arguments[1], arguments[2]);
+    }
+    if (arguments.size() == 2 && arguments[0] == kDbghelpChildFlag) {
+        return RunDbghelpChild(arguments[1]);
     }
     return RunWindowsTests(argc, argv);
 }
