@@ -11,6 +11,14 @@ function(korvid_component name)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${excluded})
   endforeach()
+  # The simulator's functions are there only once a host loads the plug-in: a file that calls them
+  # is compiled on its own, so a test that links the library without a host gets only what it uses.
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} simulator_calls REGEX "XPLM[A-Za-z]+\\(")
+    if(simulator_calls)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -35,12 +43,17 @@ function(korvid_split_debug_info target folder)
     VERBATIM)
 endfunction()
 
-# korvid_test_program(TARGET): a program or library only tests use (test programs, their support
-# libraries, the plug-in's test builds, simhost) is compiled and linked without debug information,
-# which made up much of the tests' compiling and linking; ON gives them the build type's, for
-# stepping through a failing test.
+# korvid_test_program(TARGET [TEST_CODE]): a program or library only tests use (test programs, their
+# support libraries, the plug-in's test builds, simhost) is compiled and linked without debug
+# information, which made up much of the tests' compiling and linking; ON gives them the build
+# type's, for stepping through a failing test. TEST_CODE marks the tests' own code, which does
+# little work at run time: -Og compiles it in about two thirds of -O2's time.
 option(KORVID_TEST_DEBUG_INFO "Build the test programs with debug information" OFF)
 function(korvid_test_program target)
+  cmake_parse_arguments(ARG "TEST_CODE" "" "" ${ARGN})
+  if(ARG_TEST_CODE)
+    target_compile_options(${target} PRIVATE -Og)
+  endif()
   if(NOT KORVID_TEST_DEBUG_INFO)
     target_compile_options(${target} PRIVATE -g0)
     get_target_property(type ${target} TYPE)
@@ -48,4 +61,12 @@ function(korvid_test_program target)
       target_link_options(${target} PRIVATE -Wl,--strip-debug)
     endif()
   endif()
+endfunction()
+
+# korvid_register_test_program(TARGET [prop value...]): the whole GoogleTest program is one CTest
+# test, judged by its exit code. A process per case cost more than the cases themselves: each
+# started its own GL context, simhost or wine process again.
+function(korvid_register_test_program target)
+  add_test(NAME ${target} COMMAND ${target})
+  set_tests_properties(${target} PROPERTIES TIMEOUT 1500 ${ARGN})
 endfunction()

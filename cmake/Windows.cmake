@@ -20,18 +20,15 @@ enable_testing()
 include(cmake/ThirdPartyWindows.cmake)
 
 # korvid_windows_test(NAME SOURCES file... LINK lib... [PROPERTIES prop value...]): the Windows twin
-# of tests/CMakeLists.txt's korvid_test; the cases are listed under wine when CTest runs.
+# of tests/CMakeLists.txt's korvid_test.
 function(korvid_windows_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  korvid_test_program(${name})
-  # As on Linux: a suite whose set-up fails prints "[  SKIPPED ]" too, so only the exit code judges.
-  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "judged-by-exit-code-only" ${ARG_PROPERTIES})
+  korvid_test_program(${name} TEST_CODE)
+  korvid_register_test_program(${name} ${ARG_PROPERTIES})
 endfunction()
-include(GoogleTest)
 
 # The plug-in, from the Linux tree's lists (their WIN32 branches).
 include(cmake/Korvid.cmake)

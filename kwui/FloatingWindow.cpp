@@ -9,36 +9,37 @@ namespace kwui {
 namespace {
 
 constexpr int kDefaultOffset = 100;
-constexpr const char* kCategory = "kwui";
+constexpr const char* kFloatingWindowLogCategory = "kwui";
 
 FloatingWindow& self(void* refcon) { return *static_cast<FloatingWindow*>(refcon); }
 
 void drawWindow(XPLMWindowID, void* refcon) {
-    callback::guard(logger::Level::error, kCategory, "Exception in window drawing: {}", [&] { self(refcon).onDraw(); });
+    callback::guard(logger::Level::error, kFloatingWindowLogCategory, "Exception in window drawing: {}",
+                    [&] { self(refcon).onDraw(); });
 }
 
 int handleClick(XPLMWindowID, int x, int y, XPLMMouseStatus status, void* refcon) {
-    return callback::guard(logger::Level::error, kCategory, "Exception in window click: {}", 1,
+    return callback::guard(logger::Level::error, kFloatingWindowLogCategory, "Exception in window click: {}", 1,
                            [&] { return self(refcon).onClick(x, y, status); });
 }
 
 int handleRightClick(XPLMWindowID, int x, int y, XPLMMouseStatus status, void* refcon) {
-    return callback::guard(logger::Level::error, kCategory, "Exception in window right click: {}", 1,
+    return callback::guard(logger::Level::error, kFloatingWindowLogCategory, "Exception in window right click: {}", 1,
                            [&] { return self(refcon).onRightClick(x, y, status); });
 }
 
 void handleKey(XPLMWindowID, char key, XPLMKeyFlags flags, char virtualKey, void* refcon, int losingFocus) {
-    callback::guard(logger::Level::error, kCategory, "Exception in window key: {}",
+    callback::guard(logger::Level::error, kFloatingWindowLogCategory, "Exception in window key: {}",
                     [&] { self(refcon).onKey(key, flags, virtualKey, losingFocus != 0); });
 }
 
 XPLMCursorStatus handleCursor(XPLMWindowID, int x, int y, void* refcon) {
-    return callback::guard(logger::Level::error, kCategory, "Exception in window cursor: {}",
+    return callback::guard(logger::Level::error, kFloatingWindowLogCategory, "Exception in window cursor: {}",
                            static_cast<int>(xplm_CursorDefault), [&] { return self(refcon).getCursor(x, y); });
 }
 
 int handleWheel(XPLMWindowID, int x, int y, int wheel, int clicks, void* refcon) {
-    return callback::guard(logger::Level::error, kCategory, "Exception in window wheel: {}", 1,
+    return callback::guard(logger::Level::error, kFloatingWindowLogCategory, "Exception in window wheel: {}", 1,
                            [&] { return self(refcon).onMouseWheel(x, y, wheel, clicks); });
 }
 

@@ -20,7 +20,7 @@ namespace {
 using gfx::shader::UiData;
 using gfx::shader::UiWidget;
 
-constexpr const char* kCategory = "kwui";
+constexpr const char* kImControlLogCategory = "kwui";
 constexpr const char* kIntFormat = "%d";
 constexpr const char* kFloatFormat = "%.3f";
 constexpr float kHelpWrapInFontSizes = 35.0f;
@@ -145,8 +145,9 @@ constexpr std::array<DrawControl, 10> kControls{nullptr,      dragInt,      drag
 void reportMismatchOnce(const std::string& label, UiWidget kind) {
     static std::set<std::pair<std::string, UiWidget>> reported;
     if (reported.emplace(label, kind).second) {
-        logger::log(logger::Level::error, kCategory, "ImControl: {} does not fit its control kind {}; no control drawn",
-                    label, gfx::shader::uiWidgetName(kind));
+        logger::log(logger::Level::error, kImControlLogCategory,
+                    "ImControl: {} does not fit its control kind {}; no control drawn", label,
+                    gfx::shader::uiWidgetName(kind));
     }
 }
 

@@ -20,7 +20,7 @@ namespace kwui {
 
 namespace {
 
-constexpr const char* kCategory = "kwui";
+constexpr const char* kImWindowLogCategory = "kwui";
 constexpr const char* kFontFile = "Resources/fonts/Roboto-Regular.ttf";
 constexpr float kFontPixels = 18.0f;
 constexpr float kRounding = 5.0f;
@@ -101,8 +101,8 @@ void ImWindow::loadFont() {
     std::optional<std::string> bytes =
         std::filesystem::is_regular_file(font) ? util::ReadFileBytes(font) : std::nullopt;
     if (!bytes || bytes->empty()) {
-        logger::log(logger::Level::error, kCategory, "ImWindow: font {} not found, using ImGui's built-in font",
-                    util::Utf8FromPath(font));
+        logger::log(logger::Level::error, kImWindowLogCategory,
+                    "ImWindow: font {} not found, using ImGui's built-in font", util::Utf8FromPath(font));
         io.Fonts->AddFontDefault();
         return;
     }
@@ -139,10 +139,11 @@ void ImWindow::buildGUI() {
     leftPressPending = false;
     ImGui::NewFrame();
     beginImguiWindow();
-    const bool built = callback::guard(logger::Level::error, kCategory, "ImWindow: Exception in GUI: {}", false, [&] {
-        doBuild();
-        return true;
-    });
+    const bool built =
+        callback::guard(logger::Level::error, kImWindowLogCategory, "ImWindow: Exception in GUI: {}", false, [&] {
+            doBuild();
+            return true;
+        });
     if (built) {
         endImguiWindow();
     } else {

@@ -43,7 +43,7 @@ namespace {
 using logger::Level;
 using ui::Strings;
 
-constexpr const char* kCategory = "korvid";
+constexpr const char* kKorvidLogCategory = "korvid";
 constexpr const char* kLastPresetFile = "last.kvd.json";
 constexpr const char* kPresetExtension = ".kvd.json";
 constexpr int kCommandEnd = 2;
@@ -107,10 +107,10 @@ XPLMDataRef fieldOfViewRef() {
 Korvid::Korvid(std::shared_ptr<Environment> environment) : environment(std::move(environment)) {
     const auto& configPath = this->environment->getConfigFilePath();
     if (std::filesystem::exists(configPath)) {
-        logger::log(Level::info, kCategory, "Loading config file from {}...", util::Utf8FromPath(configPath));
+        logger::log(Level::info, kKorvidLogCategory, "Loading config file from {}...", util::Utf8FromPath(configPath));
         settings.loadFromFile(configPath);
     }
-    logger::log(Level::info, kCategory, "config values: {}", settings.json.dump(4));
+    logger::log(Level::info, kKorvidLogCategory, "config values: {}", settings.json.dump(4));
     checkForUpdates();
     if (auto* xpEnvironment = dynamic_cast<XpEnvironment*>(this->environment.get());
         xpEnvironment != nullptr && xpEnvironment->xplaneVersion >= kFirstUnsupportedDepthOfFieldVersion) {
@@ -150,9 +150,9 @@ Korvid::~Korvid() {
 // exception leaves the destructor.
 void Korvid::writeStateFiles() noexcept {
     const auto guarded = [](const char* what, const auto& write) {
-        callback::guard(Level::error, kCategory, fmt::format("Failed writing the {}: {{}}", what), [&] {
+        callback::guard(Level::error, kKorvidLogCategory, fmt::format("Failed writing the {}: {{}}", what), [&] {
             if (!write()) {
-                logger::log(Level::error, kCategory, "Failed writing the {}: the file was not written", what);
+                logger::log(Level::error, kKorvidLogCategory, "Failed writing the {}: the file was not written", what);
             }
         });
     };
@@ -279,7 +279,7 @@ bool Korvid::createOverlayWindow() {
     } catch (const std::exception& error) {
         // Tried again every frame; said once.
         if (!overlayRefusalLogged) {
-            logger::log(Level::error, kCategory, "Couldn't create the overlay window: {}", error.what());
+            logger::log(Level::error, kKorvidLogCategory, "Couldn't create the overlay window: {}", error.what());
             overlayRefusalLogged = true;
         }
         return false;
@@ -414,7 +414,7 @@ void Korvid::initPresets(bool applyLastUsed) {
 // A last-used preset that cannot be read or applied is moved aside before the default look is
 // applied, so disable's save of that look never replaces the user's only copy.
 void Korvid::applyLastUsedPreset(const std::filesystem::path& lastPath) {
-    logger::log(Level::info, kCategory, "Loading preset {}", util::Utf8FromPath(lastPath));
+    logger::log(Level::info, kKorvidLogCategory, "Loading preset {}", util::Utf8FromPath(lastPath));
     Preset& last = presets["Last"];
     const bool read = last.loadFromFile(lastPath);
     const bool applied = applyPreset(last, "Last");
@@ -449,7 +449,7 @@ bool Korvid::applyPreset(const Preset& preset, const std::string& name) {
 }
 
 Preset Korvid::loadPreset(const std::filesystem::path& path, const std::string& name) {
-    logger::log(Level::info, kCategory, "Loading preset {}", util::Utf8FromPath(path));
+    logger::log(Level::info, kKorvidLogCategory, "Loading preset {}", util::Utf8FromPath(path));
     Preset preset;
     preset.loadFromFile(path);
     loadPreset(preset, name);
@@ -462,14 +462,14 @@ bool Korvid::savePreset(const std::filesystem::path& path) {
     createFolder(path.parent_path());
     const bool written = preset.saveToFile(path);
     if (written) {
-        logger::log(Level::info, kCategory, "Preset saved to {}", util::Utf8FromPath(path));
+        logger::log(Level::info, kKorvidLogCategory, "Preset saved to {}", util::Utf8FromPath(path));
     }
     return written;
 }
 
 void Korvid::setCurrentAircraft(const std::string& aircraftFileName) {
     currentAircraftName = util::Utf8FromPath(util::PathFromUtf8(aircraftFileName).filename().stem());
-    logger::log(Level::info, kCategory, "Aircraft name set to {}", currentAircraftName);
+    logger::log(Level::info, kKorvidLogCategory, "Aircraft name set to {}", currentAircraftName);
     if (effectsActive) {
         loadAircraftPreset();
     }
@@ -491,7 +491,7 @@ void Korvid::loadAircraftPreset() {
     if (currentAircraftName.empty() || !std::filesystem::exists(environment->getAircraftPresetsPath())) {
         return;
     }
-    logger::log(Level::info, kCategory, "Trying to load preset for {}", currentAircraftName);
+    logger::log(Level::info, kKorvidLogCategory, "Trying to load preset for {}", currentAircraftName);
     const auto path = getExistingCurrentAircraftPresetPath();
     if (!path) {
         return;
@@ -535,15 +535,16 @@ void Korvid::onPresetSave(const std::string& name) {
     const auto& folder = isAircraft ? environment->getAircraftPresetsPath() : environment->getCustomPresetsPath();
     const auto refusal = presetNameRefusal(name, currentAircraftName);
     if (refusal) {
-        logger::log(Level::warn, kCategory, "Preset not saved under \"{}\": {}", escapedPresetName(name), *refusal);
+        logger::log(Level::warn, kKorvidLogCategory, "Preset not saved under \"{}\": {}", escapedPresetName(name),
+                    *refusal);
         return;
     }
     createFolder(folder);
     const auto path = util::iequals(name, "Aircraft") ? getDefaultCurrentAircraftPresetPath()
                                                       : folder / util::PathFromUtf8(name + kPresetExtension);
     if (path.parent_path() != folder) {
-        logger::log(Level::warn, kCategory, "Preset not saved under \"{}\": not inside {}", escapedPresetName(name),
-                    util::Utf8FromPath(folder));
+        logger::log(Level::warn, kKorvidLogCategory, "Preset not saved under \"{}\": not inside {}",
+                    escapedPresetName(name), util::Utf8FromPath(folder));
         return;
     }
     if (!savePreset(path)) {
@@ -707,8 +708,9 @@ void Korvid::onFocusModeChange(ui::DoFBar::FocusMode mode) {
 
 // Whatever the check raises, out of memory included, means no update: enabling goes on.
 void Korvid::checkForUpdates() {
-    hasUpdate = callback::guard(Level::error, kCategory, "The update check failed, no update offered: {}", false,
-                                [this] { return isUpdateAvailable(environment->getUpdaterPath().parent_path()); });
+    hasUpdate =
+        callback::guard(Level::error, kKorvidLogCategory, "The update check failed, no update offered: {}", false,
+                        [this] { return isUpdateAvailable(environment->getUpdaterPath().parent_path()); });
 }
 
 void Korvid::launchUpdater() {

@@ -20,7 +20,7 @@ using logger::Level;
 
 namespace {
 
-constexpr const char* kCategory = "plugin";
+constexpr const char* kPluginLogCategory = "plugin";
 constexpr const char* kName = "Korvid";
 constexpr const char* kSignature = "quillonworks.plugin.korvid";
 constexpr const char* kDescription = "Take great screenshots!";
@@ -31,7 +31,7 @@ XPLMDataRef langRef = nullptr;
 constexpr std::size_t kAircraftNameBuffer = 512;
 
 void onCrash() {
-    logger::log(Level::critical, kCategory, "Crash detected, cleaning up...");
+    logger::log(Level::critical, kPluginLogCategory, "Crash detected, cleaning up...");
     logger::teardown();
 }
 
@@ -56,12 +56,12 @@ bool start(char* outName, char* outSignature, char* outDescription) {
     const auto& pluginPath = absolutePluginPath();
     logger::init(pluginPath / "logs");
     XPLMGetVersions(&env->xplaneVersion, &env->xplmVersion, &env->hostId);
-    logger::log(Level::info, kCategory, "Korvid v{}", version::string);
+    logger::log(Level::info, kPluginLogCategory, "Korvid v{}", version::string);
     writeIdentity(outName, outSignature, outDescription);
     crash_handler::register_crash_handler(pluginPath / "dumps", onCrash);
     XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 1);
     if (!korvid::LoadGlEntryPoints()) {
-        logger::log(Level::critical, kCategory, "Failed to initialize GLAD");
+        logger::log(Level::critical, kPluginLogCategory, "Failed to initialize GLAD");
         return false;
     }
     XpSystemService::getInstance().init();
@@ -70,17 +70,17 @@ bool start(char* outName, char* outSignature, char* outDescription) {
 
 // A failed start leaves nothing behind that could outlive the plug-in.
 void undoStart() noexcept {
-    callback::guard(Level::error, kCategory, "Exception while undoing XPluginStart: {}", [] {
+    callback::guard(Level::error, kPluginLogCategory, "Exception while undoing XPluginStart: {}", [] {
         crash_handler::unregister_crash_handler();
         logger::teardown();
     });
 }
 
 void disable() {
-    logger::log(Level::info, kCategory, "Disabling plugin...");
+    logger::log(Level::info, kPluginLogCategory, "Disabling plugin...");
     controller.reset();
     XpSystemService::getInstance().onPluginDisabled();
-    logger::log(Level::info, kCategory, "Disabled");
+    logger::log(Level::info, kPluginLogCategory, "Disabled");
 }
 
 } // namespace
@@ -90,7 +90,7 @@ extern "C" {
 KORVID_PLUGIN_EXPORT int XPluginStart(char* outName, char* outSignature, char* outDescription) {
     std::string failure;
     const bool started =
-        callback::guard(Level::critical, kCategory, "Exception caught on XPluginStart: {}", false, [&] {
+        callback::guard(Level::critical, kPluginLogCategory, "Exception caught on XPluginStart: {}", false, [&] {
             try {
                 return start(outName, outSignature, outDescription);
             } catch (const std::exception& error) {
@@ -111,23 +111,24 @@ KORVID_PLUGIN_EXPORT int XPluginStart(char* outName, char* outSignature, char* o
 
 KORVID_PLUGIN_EXPORT int XPluginEnable(void) {
     const bool enabled =
-        callback::guard(Level::critical, kCategory, "Exception caught on XPluginEnable: {}", false, [] {
+        callback::guard(Level::critical, kPluginLogCategory, "Exception caught on XPluginEnable: {}", false, [] {
             XpSystemService::getInstance().onPluginEnabled(kName);
-            logger::log(Level::info, kCategory, "Detecting current language");
+            logger::log(Level::info, kPluginLogCategory, "Detecting current language");
             if (langRef == nullptr) {
                 langRef = XPLMFindDataRef("sim/operation/prefs/misc/language");
             }
             korvid::currentLanguage = XPLMGetDatai(langRef);
-            logger::log(Level::info, kCategory, "Language set to {}", korvid::LanguageName(korvid::currentLanguage));
+            logger::log(Level::info, kPluginLogCategory, "Language set to {}",
+                        korvid::LanguageName(korvid::currentLanguage));
             controller = std::make_shared<korvid::Korvid>(env);
-            logger::log(Level::info, kCategory, "Renderer plugin enabled");
+            logger::log(Level::info, kPluginLogCategory, "Renderer plugin enabled");
             return true;
         });
     if (enabled) {
         return 1;
     }
     // Nothing registered may be left pointing at a half-made plug-in.
-    callback::guard(Level::critical, kCategory, "Exception caught on XPluginDisable: {}", disable);
+    callback::guard(Level::critical, kPluginLogCategory, "Exception caught on XPluginDisable: {}", disable);
     return 0;
 }
 
@@ -136,7 +137,7 @@ KORVID_PLUGIN_EXPORT void XPluginReceiveMessage(XPLMPluginID inFrom, int inMessa
     if (inMessage != XPLM_MSG_PLANE_LOADED || inParam != nullptr || !controller) {
         return;
     }
-    callback::guard(Level::error, kCategory, "Exception caught on XPluginReceiveMessage: {}", [] {
+    callback::guard(Level::error, kPluginLogCategory, "Exception caught on XPluginReceiveMessage: {}", [] {
         std::string fileName(kAircraftNameBuffer, '\0');
         std::string path(kAircraftNameBuffer, '\0');
         XPLMGetNthAircraftModel(0, fileName.data(), path.data());
@@ -145,20 +146,21 @@ KORVID_PLUGIN_EXPORT void XPluginReceiveMessage(XPLMPluginID inFrom, int inMessa
 }
 
 KORVID_PLUGIN_EXPORT void XPluginDisable(void) {
-    callback::guard(Level::critical, kCategory, "Exception caught on XPluginDisable: {}", disable);
+    callback::guard(Level::critical, kPluginLogCategory, "Exception caught on XPluginDisable: {}", disable);
 }
 
 KORVID_PLUGIN_EXPORT void XPluginStop(void) {
-    callback::guard(Level::error, kCategory, "Exception caught on XPluginStop: {}", [] {
-        logger::log(Level::info, kCategory, "Stopping plugin...");
+    callback::guard(Level::error, kPluginLogCategory, "Exception caught on XPluginStop: {}", [] {
+        logger::log(Level::info, kPluginLogCategory, "Stopping plugin...");
         XpSystemService::getInstance().teardown();
-        logger::log(Level::info, kCategory, "Stopped");
+        logger::log(Level::info, kPluginLogCategory, "Stopped");
     });
-    const bool stopped = callback::guard(Level::error, kCategory, "Exception caught on XPluginStop: {}", false, [] {
-        logger::teardown();
-        crash_handler::unregister_crash_handler();
-        return true;
-    });
+    const bool stopped =
+        callback::guard(Level::error, kPluginLogCategory, "Exception caught on XPluginStop: {}", false, [] {
+            logger::teardown();
+            crash_handler::unregister_crash_handler();
+            return true;
+        });
     if (!stopped) {
         XPLMDebugString("Korvid caught an exception on XPluginStop\n");
         return;

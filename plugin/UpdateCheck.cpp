@@ -21,7 +21,7 @@ namespace {
 
 using logger::Level;
 
-constexpr const char* kCategory = "updater";
+constexpr const char* kUpdateCheckLogCategory = "updater";
 constexpr std::chrono::milliseconds kDocumentTimeout{5000};
 
 bool isWebAddress(const std::string& url) {
@@ -73,20 +73,21 @@ bool isUpdateAvailable(const std::filesystem::path& updaterFolder) {
         return false;
     }
     const HttpClient::Response response = HttpClient().get(documentUrl(updaterFolder), kDocumentTimeout);
-    logger::log(Level::debug, kCategory, "{}", response.status);
+    logger::log(Level::debug, kUpdateCheckLogCategory, "{}", response.status);
     if (response.status != 200) {
         return false;
     }
     const auto published = publishedBuildNumber(response.body);
     if (!published) {
-        logger::log(Level::warn, kCategory, "Invalid data received.");
+        logger::log(Level::warn, kUpdateCheckLogCategory, "Invalid data received.");
         return false;
     }
     if (*published > version::buildNumber) {
-        logger::log(Level::info, kCategory, "Update available: {} > {}", *published, version::buildNumber);
+        logger::log(Level::info, kUpdateCheckLogCategory, "Update available: {} > {}", *published,
+                    version::buildNumber);
         return true;
     }
-    logger::log(Level::info, kCategory, "Version up-to-date: {} = {}", *published, version::buildNumber);
+    logger::log(Level::info, kUpdateCheckLogCategory, "Version up-to-date: {} = {}", *published, version::buildNumber);
     return false;
 }
 

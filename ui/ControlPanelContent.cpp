@@ -28,7 +28,7 @@ constexpr const char* kPresetCategory = "korvid";
 constexpr const char* kPanelCategory = "KorvidOverlay";
 constexpr const char* kPresetExtension = ".kvd.json";
 constexpr const char* kDragHelp = "Drag to adjust, double click to type";
-constexpr int kTableColumns = 3;
+constexpr int kPanelTableColumns = 3;
 
 // One raw control of the panel. Keys and labels are made into strings once, on first use, so
 // drawing a row allocates nothing.
@@ -182,7 +182,7 @@ void savePresetAs(Korvid& controller, const char* typedName) {
 
 void buildPresetTable(Korvid& controller, const char* id, bool saving) {
     PanelState& state = panelState();
-    ImGui::Columns(kTableColumns, id, true);
+    ImGui::Columns(kPanelTableColumns, id, true);
     const auto& files = presetFiles().entries(controller.getEnvironment().getCustomPresetsPath());
     for (std::size_t i = 0; i < files.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));

@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kQuickPresetCategory = "QuickPresetConfigWindow";
 constexpr const char* kOverlayCategory = "KorvidOverlay";
 constexpr std::string_view kEmptySlot = "Empty";
-constexpr int kTableColumns = 3;
+constexpr int kWindowTableColumns = 3;
 
 bool isActive(const EffectList& activeEffects, const std::shared_ptr<gfx::fx::Effect>& effect) {
     return std::find(activeEffects.begin(), activeEffects.end(), effect) != activeEffects.end();
@@ -169,7 +169,7 @@ private:
 void buildSlotChoice(QuickPresetTable& table, std::size_t index, const std::vector<std::string>& presetNames,
                      bool& isSetting) {
     ImGui::Text("Setting Preset #%d: ", static_cast<int>(index + 1));
-    ImGui::Columns(kTableColumns, "quickPresetAvailableTable", true);
+    ImGui::Columns(kWindowTableColumns, "quickPresetAvailableTable", true);
     for (std::size_t i = 0; i < presetNames.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
         if (plainSelectable(presetNames[i])) {
@@ -241,7 +241,7 @@ void buildScreenshotOverlayControls(const std::filesystem::path& overlaysFolder,
         }
     }
     ImGui::TextUnformatted("Select a file to use as overlay:");
-    ImGui::Columns(kTableColumns, "overlayFilesTable", true);
+    ImGui::Columns(kWindowTableColumns, "overlayFilesTable", true);
     const auto& files = pictures.entries(overlaysFolder);
     for (std::size_t i = 0; i < files.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));

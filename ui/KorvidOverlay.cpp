@@ -14,7 +14,7 @@ namespace korvid {
 
 namespace {
 
-constexpr const char* kCategory = "KorvidOverlay";
+constexpr const char* kOverlayLogCategory = "KorvidOverlay";
 constexpr int kPassThrough = 0;
 constexpr int kConsumed = 1;
 
@@ -33,7 +33,7 @@ KorvidOverlay& self(void* refcon) {
 // event never strands it in the overlay, and `fallback` is answered.
 template <typename Body> int guarded(void* refcon, std::string_view format, int fallback, Body&& body) {
     bool finished = false;
-    const int result = callback::guard(logger::Level::error, kCategory, format, fallback, [&] {
+    const int result = callback::guard(logger::Level::error, kOverlayLogCategory, format, fallback, [&] {
         const int answer = body();
         finished = true;
         return answer;
@@ -117,7 +117,7 @@ void KorvidOverlay::handleKey(XPLMWindowID, char key, XPLMKeyFlags flags, char, 
 UI* KorvidOverlay::shownUI(std::shared_ptr<Korvid>& owner) const {
     owner = controller.lock();
     if (!owner) {
-        logger::log(logger::Level::warn, kCategory, "Can't lock Korvid pointer");
+        logger::log(logger::Level::warn, kOverlayLogCategory, "Can't lock Korvid pointer");
         return nullptr;
     }
     if (!owner->isXpUiOverlayActive()) {

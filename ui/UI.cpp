@@ -18,7 +18,7 @@ namespace {
 
 using logger::Level;
 
-constexpr const char* kCategory = "korvid";
+constexpr const char* kUiLogCategory = "korvid";
 constexpr const char* kFieldOfView = "Field of View";
 constexpr float kMinScale = 0.5f;
 constexpr float kMaxScale = 1.5f;
@@ -286,7 +286,7 @@ std::optional<float> UI::boundValue(const ShaderValControl& binding) {
         return number;
     }
     if (nonNumericLogged.insert(binding.name).second) {
-        logger::log(Level::warn, kCategory, "The value of {} is not a number; its slider stays where it is",
+        logger::log(Level::warn, kUiLogCategory, "The value of {} is not a number; its slider stays where it is",
                     binding.name);
     }
     return std::nullopt;
@@ -366,7 +366,7 @@ void UI::setPresetOptions(const std::vector<std::string>& names) {
     if (names.empty()) {
         if (!emptyPresetListLogged) {
             emptyPresetListLogged = true;
-            logger::log(Level::warn, kCategory, "No preset names to show; the preset selector keeps its list");
+            logger::log(Level::warn, kUiLogCategory, "No preset names to show; the preset selector keeps its list");
         }
         return;
     }

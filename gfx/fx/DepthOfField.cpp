@@ -20,7 +20,7 @@ using shader::UiWidget;
 
 namespace {
 
-constexpr const char* kCategory = "DepthOfField";
+constexpr const char* kDepthOfFieldLogCategory = "DepthOfField";
 const FBO::Params dofTargetParams{true, false, false, GL_RGB8, GL_DEPTH_COMPONENT32F, 0};
 constexpr std::uint64_t kCrosshairLayer = 100;
 constexpr float kCrosshairHalfLength = 10.0f;
@@ -68,7 +68,8 @@ template <typename T> T numberIn(const Var& var, bool& mismatchReported) {
     }
     if (!mismatchReported) {
         mismatchReported = true;
-        logger::log(logger::Level::error, kCategory, "{} holds no number; its default is used", var.name);
+        logger::log(logger::Level::error, kDepthOfFieldLogCategory, "{} holds no number; its default is used",
+                    var.name);
     }
     return shader::numericAs<T>(var.uiData.defaultValue).value_or(T{});
 }

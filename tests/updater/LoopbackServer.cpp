@@ -7,14 +7,15 @@
 namespace updater::test {
 namespace {
 
-void run(const std::string& command) {
+void runCertificateStep(const std::string& command) {
     if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
         throw std::runtime_error("certificate step failed: " + command);
     }
 }
 
 void makeAuthority(const std::filesystem::path& folder, const std::string& name) {
-    run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj '/CN=Korvid " + name +
+    runCertificateStep(
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj '/CN=Korvid " + name +
         "' -keyout '" + (folder / (name + ".key")).string() + "' -out '" + (folder / (name + ".pem")).string() + "'");
 }
 
@@ -25,11 +26,12 @@ TestCertificates::TestCertificates() {
     makeAuthority(dir, "ca");
     makeAuthority(dir, "other-ca");
     writeFile(dir / "server.ext", "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n");
-    run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=localhost -keyout '" +
+    runCertificateStep(
+        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=localhost -keyout '" +
         keyFile().string() + "' -out '" + (dir / "server.csr").string() + "'");
-    run("openssl x509 -req -days 2 -in '" + (dir / "server.csr").string() + "' -CA '" + caFile().string() +
-        "' -CAkey '" + (dir / "ca.key").string() + "' -CAcreateserial -extfile '" + (dir / "server.ext").string() +
-        "' -out '" + certificateFile().string() + "'");
+    runCertificateStep("openssl x509 -req -days 2 -in '" + (dir / "server.csr").string() + "' -CA '" +
+                       caFile().string() + "' -CAkey '" + (dir / "ca.key").string() + "' -CAcreateserial -extfile '" +
+                       (dir / "server.ext").string() + "' -out '" + certificateFile().string() + "'");
 }
 
 LoopbackServer::LoopbackServer() : server(std::make_unique<httplib::Server>()), scheme("http") {

@@ -12,7 +12,7 @@ namespace updater::test {
 namespace {
 
 // The command's standard output with its last line break cut, or nothing when it fails.
-std::optional<std::string> run(const std::string& command) {
+std::optional<std::string> outputOf(const std::string& command) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>/dev/null").c_str(), "r"), ::pclose);
     if (!pipe) {
         return std::nullopt;
@@ -44,11 +44,11 @@ std::unique_ptr<MountedVolume> MountedVolume::exfat(const std::filesystem::path&
     }
     std::unique_ptr<MountedVolume> volume(new MountedVolume(at));
     const auto image = volume->imageFolder.path() / "volume.img";
-    if (!run("truncate -s 8M " + quoted(image) + " && mkfs.exfat " + quoted(image))) {
+    if (!outputOf("truncate -s 8M " + quoted(image) + " && mkfs.exfat " + quoted(image))) {
         problem = "mkfs.exfat (exfatprogs) is missing or failed";
         return nullptr;
     }
-    const auto device = run("losetup -f --show " + quoted(image));
+    const auto device = outputOf("losetup -f --show " + quoted(image));
     if (!device || device->empty()) {
         problem = "no loop device can be attached here";
         return nullptr;
@@ -63,11 +63,11 @@ std::unique_ptr<MountedVolume> MountedVolume::exfat(const std::filesystem::path&
 }
 
 bool MountedVolume::mountExfat() const {
-    return run("mount.exfat-fuse " + loopDevice + " " + quoted(mountPoint)).has_value();
+    return outputOf("mount.exfat-fuse " + loopDevice + " " + quoted(mountPoint)).has_value();
 }
 
 bool MountedVolume::remount() const {
-    return run("umount " + quoted(mountPoint)) && mountExfat();
+    return outputOf("umount " + quoted(mountPoint)) && mountExfat();
 }
 
 std::unique_ptr<MountedVolume> MountedVolume::tmpfsWithInodes(const std::filesystem::path& at, int inodes,
@@ -78,7 +78,7 @@ std::unique_ptr<MountedVolume> MountedVolume::tmpfsWithInodes(const std::filesys
     }
     std::filesystem::create_directories(at);
     std::unique_ptr<MountedVolume> volume(new MountedVolume(at));
-    if (!run("mount -t tmpfs -o size=16m,nr_inodes=" + std::to_string(inodes) + " korvid-test " + quoted(at))) {
+    if (!outputOf("mount -t tmpfs -o size=16m,nr_inodes=" + std::to_string(inodes) + " korvid-test " + quoted(at))) {
         problem = "a tmpfs cannot be mounted here";
         return nullptr;
     }
@@ -86,9 +86,9 @@ std::unique_ptr<MountedVolume> MountedVolume::tmpfsWithInodes(const std::filesys
 }
 
 MountedVolume::~MountedVolume() {
-    (void)run("umount " + quoted(mountPoint) + " || umount -l " + quoted(mountPoint));
+    (void)outputOf("umount " + quoted(mountPoint) + " || umount -l " + quoted(mountPoint));
     if (!loopDevice.empty()) {
-        (void)run("losetup -d " + loopDevice);
+        (void)outputOf("losetup -d " + loopDevice);
     }
 }
 

@@ -9,7 +9,7 @@ namespace gfx::shader::cinematic_dof {
 
 namespace {
 
-UniformList uniformsOf(bool smoothing) {
+UniformList firstSmoothingUniforms(bool smoothing) {
     if (!smoothing) {
         return {Shader::builtInUniform(BuiltInVarRef::ndcNearClip, 0),
                 makeUniform(uCombinerTexture, UniformType::texture, 0, false, 1)};
@@ -26,6 +26,6 @@ PostSmoothing1::PostSmoothing1(bool smoothing)
     : Shader(smoothing ? "CinematicDoF/PostSmoothing1" : "CinematicDoF/PostSmoothing1/off",
              korvid::glsl::gfx::shaders::quad_render_vert,
              smoothingSource(smoothing, korvid::glsl::gfx::fx::shaders::cdof_post_smoothing1_frag),
-             uniformsOf(smoothing)) {}
+             firstSmoothingUniforms(smoothing)) {}
 
 } // namespace gfx::shader::cinematic_dof

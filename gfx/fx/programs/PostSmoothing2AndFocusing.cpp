@@ -9,7 +9,7 @@ namespace gfx::shader::cinematic_dof {
 
 namespace {
 
-UniformList uniformsOf(bool smoothing) {
+UniformList secondSmoothingUniforms(bool smoothing) {
     UniformList uniforms{Shader::builtInUniform(BuiltInVarRef::ndcNearClip, 0),
                          Shader::builtInUniform(BuiltInVarRef::pixelSize, 0),
                          Shader::builtInUniform(BuiltInVarRef::screenDimension, 0),
@@ -29,6 +29,6 @@ PostSmoothing2AndFocusing::PostSmoothing2AndFocusing(bool smoothing)
     : Shader(smoothing ? "CinematicDoF/PostSmoothing2AndFocusing" : "CinematicDoF/PostSmoothing2AndFocusing/off",
              korvid::glsl::gfx::shaders::quad_render_vert,
              smoothingSource(smoothing, korvid::glsl::gfx::fx::shaders::cdof_post_smoothing2_frag),
-             uniformsOf(smoothing)) {}
+             secondSmoothingUniforms(smoothing)) {}
 
 } // namespace gfx::shader::cinematic_dof

@@ -61,7 +61,7 @@ float multiplier(const VignetteSettings& settings, const glm::vec2& t, float asp
 // multiplier is computed in single precision on both sides and rounded once: tolerance 1.
 constexpr int width = 40;
 constexpr int height = 16;
-constexpr int tolerance = 1;
+constexpr int kVignetteTolerance = 1;
 
 class VignetteTest : public EffectFixture, public ::testing::WithParamInterface<VignetteSettings> {};
 
@@ -80,7 +80,7 @@ TEST_P(VignetteTest, MultipliesMidGreyByTheTypesMultiplier) {
     korvid::test::expectPictureAt(
         run(*effect), input, width,
         [&](const glm::vec3& colour, const glm::vec2& t) { return colour * multiplier(settings, t, aspect); },
-        tolerance, std::nullopt);
+        kVignetteTolerance, std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
