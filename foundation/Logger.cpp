@@ -34,6 +34,8 @@ void LogService::init(const fs::path& folder, Level threshold) {
         return;
     }
     minLevel = threshold;
+    // A start that fails below names no file, not the one of an earlier start.
+    logFilePath.clear();
     if (!fs::exists(folder)) {
         fs::create_directories(folder);
     }
