@@ -77,13 +77,12 @@ publish_scenarios() {
   echo "{\"versions\": [$(package_entry 0 null "$installed" "")]}" > "$site/up-to-date/versions.json"
   echo "{\"versions\": [$(package_entry 0 null 0123456789abcdef0123456789abcdef "")]}" > "$site/inconsistent/versions.json"
 
-  # The package two builds on: the folder as built with that build's version file, and filler
-  # that does not compress (random bytes), so the download and the unpacking take a while.
+  # The package two builds on: the folder as built with that build's version file. Its binaries
+  # barely compress (some 10 MB zipped), so at the server's slow pace the download takes a while.
   local staging="$work/package"
   mkdir -p "$staging"
   cp -a "$folder" "$staging/Korvid"
   version_record 2 > "$staging/Korvid/version.json"
-  head -c 3000000 /dev/urandom > "$staging/Korvid/lin_x64/demo-filler.bin"
   (cd "$staging" && zip -q -r "$site/update-available/package.zip" Korvid)
   echo "Sharper luma sharpening and a fix for the vignette on wide screens." > "$site/update-available/changelog-1.txt"
   local package_digest

@@ -368,9 +368,7 @@ protected:
         return "frames 3\nclick " + std::to_string(x) + " " + std::to_string(y) + "\nframes 2\n";
     }
 
-    SimhostRun clickAction(const Root& root, const ColourArea& action) const {
-        return root.run(clickScenario(action));
-    }
+    SimhostRun clickAction(const Root& root, const ColourArea& action) const { return root.run(clickScenario(action)); }
 };
 
 TEST_F(UpdateBar, ANewerBuildShowsTheBarAtEnableAndItsActionReplacesSimhostWithTheUpdater) {
@@ -429,9 +427,9 @@ class ExitAndUpdate : public UpdateBar {
 protected:
     // Build N+1 on the probe's HTTPS server; its version file comes back.
     static nlohmann::json publishNextBuild() {
-        const auto next = korvid::test::NextBuild::of(
-            KORVID_UPDATE_SERVED_PLUGIN_DIR,
-            "https://127.0.0.1:" + std::to_string(KORVID_TEST_PROBE_PORT) + "/Korvid/package.zip");
+        const auto next = korvid::test::NextBuild::of(KORVID_UPDATE_SERVED_PLUGIN_DIR,
+                                                      "https://127.0.0.1:" + std::to_string(KORVID_TEST_PROBE_PORT) +
+                                                          "/Korvid/package.zip");
         std::ofstream(ProbeServer::servedFolder() / "package.zip", std::ios::binary) << next.package;
         std::ofstream(ProbeServer::servedFolder() / "versions.json") << next.versionsDocument;
         return next.version;
@@ -466,9 +464,9 @@ TEST_F(ExitAndUpdate, TheFolderAsBuiltInstallsTheNextBuildThroughItsUpdaterAndIs
     const korvid::test::ScopedVariable trust("SSL_CERT_FILE", ProbeServer::caFile().string());
     const korvid::test::ScopedVariable software("LIBGL_ALWAYS_SOFTWARE", "1");
     std::ofstream(root.folder / "scenario.txt") << clickScenario(action);
-    korvid::test::StartedProcess simulator(KORVID_SIMHOST, {"--root", root.folder.string(), "--plugin",
-                                                            root.pluginBinary.string(),
-                                                            (root.folder / "scenario.txt").string()});
+    korvid::test::StartedProcess simulator(KORVID_SIMHOST,
+                                           {"--root", root.folder.string(), "--plugin", root.pluginBinary.string(),
+                                            (root.folder / "scenario.txt").string()});
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     ASSERT_TRUE(becomes(simulator, fs::weakly_canonical(root.updater()), deadline))

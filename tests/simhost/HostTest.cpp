@@ -28,8 +28,8 @@ TEST(SimRoot, AMergedPluginFolderKeepsEachFilesPermissionsAndItsEmptyFiles) {
     fs::create_directories(source / "updater/linux");
     std::ofstream(source / "lin_x64/Plug.xpl") << "binary";
     fs::copy_file("/bin/true", source / "updater/linux/program");
-    fs::permissions(source / "updater/linux/program", fs::perms::owner_all | fs::perms::group_read |
-                                                          fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(source / "updater/linux/program",
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_exec);
     std::ofstream(source / "empty.txt");
     fs::permissions(source / "empty.txt", fs::perms::owner_read | fs::perms::owner_write);
     simhost::SimRoot::prepare(root);

@@ -148,8 +148,7 @@ void serveFromProbe(const std::string& name, const std::string& contentType, con
     const fs::path served = fs::path(KORVID_TEST_UPDATE_DIR) / "www/Korvid" / name;
     fs::create_directories(served.parent_path());
     std::ofstream(served, std::ios::binary) << "HTTP/1.0 200 ok\r\nContent-Type: " << contentType
-                                            << "\r\nContent-Length: " << body.size()
-                                            << "\r\nConnection: close\r\n\r\n"
+                                            << "\r\nContent-Length: " << body.size() << "\r\nConnection: close\r\n\r\n"
                                             << body;
 }
 
@@ -179,8 +178,8 @@ protected:
 
     SimhostRun run(const fs::path& simulator, const std::string& steps) const {
         std::ofstream(simulator / "scenario.txt") << steps;
-        return SimhostRun::run(simulator,
-                               {"--plugin", korvid::test::Utf8Text(plugin), korvid::test::Utf8Text(simulator / "scenario.txt")});
+        return SimhostRun::run(simulator, {"--plugin", korvid::test::Utf8Text(plugin),
+                                           korvid::test::Utf8Text(simulator / "scenario.txt")});
     }
 
     // The binary simhost installs with its folder: the case's own, or another.
@@ -318,9 +317,9 @@ protected:
 
     // Build N+1 on the probe's HTTPS server; its version file comes back.
     static nlohmann::json publishNextBuild() {
-        const auto next = korvid::test::NextBuild::of(
-            fs::path(KORVID_UPDATE_SERVED_PLUGIN_DIR),
-            "https://127.0.0.1:" + std::to_string(KORVID_TEST_PROBE_PORT) + "/Korvid/package.zip");
+        const auto next = korvid::test::NextBuild::of(fs::path(KORVID_UPDATE_SERVED_PLUGIN_DIR),
+                                                      "https://127.0.0.1:" + std::to_string(KORVID_TEST_PROBE_PORT) +
+                                                          "/Korvid/package.zip");
         serveFromProbe("package.zip", "application/zip", next.package);
         serveFromProbe("versions.json", "application/json", next.versionsDocument);
         return next.version;
