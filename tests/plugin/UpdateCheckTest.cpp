@@ -1,6 +1,7 @@
 // The update check of the tests' build of the plug-in, run by the simhost program against loopback
 // servers on the ports that build asks: the HTTPS reachability probe, then the update document;
-// and the update bar a newer build shows, whose "Exit & Update" hands over to the updater.
+// the update bar a newer build shows, whose "Exit & Update" hands over to the updater; and that
+// path to its end, through the folder's own updater to the installed next build.
 #include "fixtures/NextBuild.h"
 #include "fixtures/Picture.h"
 #include "fixtures/ScopedVariable.h"
