@@ -483,9 +483,10 @@ TEST_F(ExitAndUpdate, TheFolderAsBuiltInstallsTheNextBuildThroughItsUpdaterAndIs
               lines.end());
 
     namespace window = korvid::test::updater_window;
+    const auto versionWritten = korvid::test::NextBuild::versionWritten(root.pluginFolder());
     ASSERT_TRUE(window::clickWhenShown(pointer, window::plainButton(), deadline)) << "no \"Update now\" to click";
     ASSERT_TRUE(window::clickWhenShown(pointer, window::confirmButton(), deadline)) << "no \"Confirm\" to click";
-    while (simulator.running() && installedBuild(root) != next["buildNumber"] &&
+    while (simulator.running() && !korvid::test::NextBuild::versionReplacedSince(root.pluginFolder(), versionWritten) &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

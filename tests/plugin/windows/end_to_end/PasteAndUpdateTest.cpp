@@ -336,6 +336,7 @@ TEST_F(WindowsExitAndUpdate, TheFolderAsBuiltInstallsTheNextBuildThroughItsUpdat
 
     // The simulator quits; the updater runs on as a process of its own.
     const auto clicked = clickAction();
+    const auto versionWritten = korvid::test::NextBuild::versionWritten(pluginFolder());
     ASSERT_EQ(clicked.exitCode, 0);
     expectFilesWrittenAndQuitBegunOnce(clicked);
     const auto messages = clicked.logMessages();
@@ -348,7 +349,8 @@ TEST_F(WindowsExitAndUpdate, TheFolderAsBuiltInstallsTheNextBuildThroughItsUpdat
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     ASSERT_TRUE(window::clickWhenShown(pointer, window::plainButton(), deadline)) << "no \"Update now\" to click";
     ASSERT_TRUE(window::clickWhenShown(pointer, window::confirmButton(), deadline)) << "no \"Confirm\" to click";
-    EXPECT_TRUE(waitUntil([&] { return installedBuild() == next["buildNumber"]; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return korvid::test::NextBuild::versionReplacedSince(pluginFolder(), versionWritten); }));
     EXPECT_EQ(korvid::test::NextBuild::readJson(pluginFolder() / "version.json"), next);
 
     HWND updaterWindow = FindWindowW(nullptr, L"Korvid Updater");
