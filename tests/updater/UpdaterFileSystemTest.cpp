@@ -54,6 +54,12 @@ TEST_F(FileSystemTest, NamesThatCollideOrCannotExistOnWindowsAreDamagedBeforeAny
         {"a device name in capitals with two extensions", {"Korvid/COM7.tar.gz"}, "Korvid/COM7.tar.gz"},
         {"a folder that ends in a dot", {"Korvid/docs./a.txt"}, "Korvid/docs./a.txt"},
         {"a file that ends in a blank", {"Korvid/a.txt "}, "Korvid/a.txt "},
+        {"a question mark in a preset's name", {"Korvid/presets/What?.kvd.json"}, "Korvid/presets/What?.kvd.json"},
+        {"an asterisk", {"Korvid/a*b.txt"}, "Korvid/a*b.txt"},
+        {"angle brackets", {"Korvid/<a>.txt"}, "Korvid/<a>.txt"},
+        {"double quotes", {"Korvid/\"a\".txt"}, "Korvid/\"a\".txt"},
+        {"a bar in a folder's name", {"Korvid/a|b/c.txt"}, "Korvid/a|b/c.txt"},
+        {"a control character", {"Korvid/bad\nname.txt"}, "Korvid/bad\\x0aname.txt"},
     };
     layOutBuild5();
     for (const Case& c : cases) {
@@ -197,6 +203,23 @@ TEST_F(CaseInsensitiveTest, EntriesInAnotherLetterCaseReplaceTheInstalledFiles) 
     EXPECT_EQ(namesIn(tree.binary().parent_path()).size(), 1u);
     ASSERT_TRUE(load().result.data);
     EXPECT_EQ(engine().state(), UpdateState::upToDate);
+}
+
+// Refused before the renames, as on every other file system, instead of failing halfway through them.
+TEST_F(CaseInsensitiveTest, NamesExfatCannotHoldAreDamagedBeforeAnyChange) {
+    publishBuild6(ZipBuilder()
+                      .file("Korvid/lin_x64/Korvid.xpl", newBinary)
+                      .file("Korvid/presets/What?.kvd.json", "{}")
+                      .file("Korvid/version.json", versionJson(6))
+                      .bytes());
+    ASSERT_TRUE(load().result.data);
+    const std::string before = pluginTree();
+    const auto result = update();
+    EXPECT_THAT(result.message.value_or(""), StartsWith("The downloaded package is damaged: "));
+    EXPECT_THAT(result.message.value_or(""), HasSubstr("Korvid/presets/What?.kvd.json"));
+    ASSERT_TRUE(volume->remount());
+    EXPECT_EQ(pluginTree(), before);
+    EXPECT_EQ(installedBuild(), 5);
 }
 
 TEST_F(CaseInsensitiveTest, FileAndFolderEqualButForCaseAreDamagedBeforeAnyChange) {

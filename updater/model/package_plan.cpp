@@ -36,6 +36,21 @@ std::string foldedKey(const std::filesystem::path& relative) {
     return isValidUtf8(text) ? foldCase(text) : text;
 }
 
+// What NTFS and exFAT cannot hold in a name besides the separators, which nameProblem refuses.
+std::optional<std::string> characterProblem(std::string_view name) {
+    constexpr std::string_view reserved = "?*<>\"|";
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            return fmt::format("its name holds the control character {}, which NTFS and exFAT cannot hold",
+                               printable(std::string_view(&c, 1)));
+        }
+        if (reserved.find(c) != std::string_view::npos) {
+            return fmt::format("its name holds the character \"{}\", which NTFS and exFAT cannot hold", c);
+        }
+    }
+    return std::nullopt;
+}
+
 bool isWindowsDevice(std::string_view component) {
     // "nul.txt" and "NUL .tar.gz" open the device too: only the part before the first dot counts.
     std::string stem(component.substr(0, component.find('.')));
@@ -94,6 +109,9 @@ std::optional<std::string> PackagePlan::nameProblem(std::string_view name) {
 }
 
 std::optional<std::string> PackagePlan::windowsNameProblem(std::string_view name) {
+    if (auto problem = characterProblem(name)) {
+        return problem;
+    }
     for (const std::string_view component : components(name)) {
         if (component.empty() || component == "." || component == "..") {
             continue;
