@@ -27,6 +27,17 @@ protected:
         tree.writeSettings(server.url("/Korvid/versions.json"));
     }
 
+    // One flag of each planned entry of the archive, in archive order.
+    std::vector<bool> plannedFlags(const std::string& archiveBytes, bool PlannedEntry::*flag) {
+        const ZipArchive archive(openAsFile(archiveBytes));
+        const PackagePlan plan(archive, tree.rootPath() / ".." / "..", tree.rootPath() / ".." / "version.json", logger);
+        std::vector<bool> flags;
+        for (const auto& entry : plan.entries()) {
+            flags.push_back(entry.*flag);
+        }
+        return flags;
+    }
+
     std::set<std::string> namesIn(const std::filesystem::path& folder) const {
         std::set<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -82,21 +93,26 @@ TEST_F(FileSystemTest, NamesThatCollideOrCannotExistOnWindowsAreDamagedBeforeAny
 // Where the names are one file, "VERSION.json" is the version file, so it must go in last.
 TEST_F(FileSystemTest, VersionFileIsFoundInAnyLetterCase) {
     layOutBuild5();
-    std::FILE* file = std::tmpfile();
     const std::string bytes = ZipBuilder()
                                   .file("Korvid/VERSION.json", versionJson(6))
                                   .file("Korvid/docs/version.json", "not it")
                                   .file("Korvid/version.json.txt", "not it")
                                   .bytes();
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::rewind(file);
-    const ZipArchive archive(file);
-    const PackagePlan plan(archive, tree.rootPath() / ".." / "..", tree.rootPath() / ".." / "version.json", logger);
-    std::vector<bool> versionFiles;
-    for (const auto& entry : plan.entries()) {
-        versionFiles.push_back(entry.isVersionFile);
-    }
-    EXPECT_EQ(versionFiles, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(plannedFlags(bytes, &PlannedEntry::isVersionFile), (std::vector<bool>{true, false, false}));
+}
+
+// Where the names are one file, "UPDATER/linux/Updater.json" is the updater's own settings.
+TEST_F(FileSystemTest, UpdatersOwnFilesAreSkippedInAnyLetterCase) {
+    layOutBuild5();
+    const std::string bytes = ZipBuilder()
+                                  .file("Korvid/updater/linux/korvid_updater", "skipped")
+                                  .file("Korvid/UPDATER/linux/Updater.json", "skipped")
+                                  .file("Korvid/Updater/windows/korvid_updater.exe", "skipped")
+                                  .file("Korvid/docs/MyUpDaTeRNotes.txt", "skipped: the word anywhere")
+                                  .file("Korvid/presets/update.json", "installed")
+                                  .file("Korvid/lin_x64/Korvid.xpl", "installed")
+                                  .bytes();
+    EXPECT_EQ(plannedFlags(bytes, &PlannedEntry::skipped), (std::vector<bool>{true, true, true, true, false, false}));
 }
 
 TEST_F(FileSystemTest, LinkAtTheLogNameIsNotWrittenThroughAndTheUpdateGoesOnSayingSo) {
@@ -203,6 +219,24 @@ TEST_F(CaseInsensitiveTest, EntriesInAnotherLetterCaseReplaceTheInstalledFiles) 
     EXPECT_EQ(namesIn(tree.binary().parent_path()).size(), 1u);
     ASSERT_TRUE(load().result.data);
     EXPECT_EQ(engine().state(), UpdateState::upToDate);
+}
+
+TEST_F(CaseInsensitiveTest, UpdatersOwnFilesInAnotherLetterCaseAreLeftAlone) {
+    const auto settings = tree.workingDirectory() / "updater.json";
+    const std::string installedSettings = readFile(settings);
+    publishBuild6(
+        ZipBuilder()
+            .file("Korvid/UPDATER/linux/Updater.json", R"({"versionsInfoLink": "https://elsewhere.example/"})")
+            .file("Korvid/lin_x64/Korvid.xpl", newBinary)
+            .file("Korvid/version.json", versionJson(6))
+            .bytes());
+    ASSERT_TRUE(load().result.data);
+    const auto result = update();
+    ASSERT_TRUE(result.data) << result.message.value_or("");
+    ASSERT_TRUE(volume->remount());
+    EXPECT_EQ(readFile(settings), installedSettings);
+    EXPECT_EQ(readFile(tree.binary()), newBinary);
+    EXPECT_THAT(logText(), HasSubstr("Skipping Korvid/UPDATER/linux/Updater.json : updater package"));
 }
 
 // Refused before the renames, as on every other file system, instead of failing halfway through them.

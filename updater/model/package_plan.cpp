@@ -17,8 +17,10 @@
 namespace updater {
 namespace {
 
+// Matched as a case-insensitive file system compares names: on exFAT "UPDATER/linux/Updater.json"
+// is the updater's own settings file.
 bool isUpdaterEntry(const std::string& name) {
-    return name.find("updater") != std::string::npos;
+    return foldCase(name).find("updater") != std::string::npos;
 }
 
 std::filesystem::path relativeTarget(const std::string& name) {
