@@ -1,6 +1,8 @@
 #include "EngineFixture.h"
 #include "PeakMemory.h"
 
+#include "updater/util/zip_archive.h"
+
 #include <gmock/gmock.h>
 
 namespace updater::test {
@@ -154,6 +156,27 @@ TEST_F(UpdaterLimitsTest, EndlessPackageStopsAtItsCapWithMemoryBounded) {
     for (const auto& entry : std::filesystem::directory_iterator(tree.workingDirectory())) {
         EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << "a cut download is not kept";
     }
+}
+
+// At the cap the directory is read as ever; one entry more makes the package damaged before its
+// directory is read, and before anything is written.
+TEST_F(UpdaterLimitsTest, EntriesPastTheCapMakeThePackageDamaged) {
+    const auto packageOf = [](std::uint64_t entries) {
+        ZipBuilder builder;
+        for (std::uint64_t i = 0; i + 1 < entries; ++i) {
+            builder.file("Korvid/many/" + std::to_string(i % 100) + "/" + std::to_string(i), "");
+        }
+        return builder.file("Korvid/readme.txt", "new read-me").bytes();
+    };
+    EXPECT_EQ(ZipArchive(openAsFile(packageOf(ZipArchive::maxEntries))).entries().size(), ZipArchive::maxEntries);
+
+    publishUpdate(packageOf(ZipArchive::maxEntries + 1));
+    ASSERT_TRUE(load().result.data);
+    const auto result = update();
+    EXPECT_EQ(result.message.value_or(""), "The downloaded package is damaged: it holds more than 65535 entries.");
+    EXPECT_NE(readFile(logFile()).find("SEVERE"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(tree.pluginFolder() / "many"));
+    EXPECT_FALSE(std::filesystem::exists(tree.pluginFolder() / "readme.txt"));
 }
 
 // Each slow change log stays within its own deadline; together they pass the load's.

@@ -141,7 +141,6 @@ PackagePlan::PackagePlan(const ZipArchive& archive, const std::filesystem::path&
         PlannedEntry next;
         next.entry = &entry;
         next.relative = relativeTarget(entry.name);
-        next.target = pluginsFolder / next.relative;
         next.skipped = isUpdaterEntry(entry.name);
         // Found in any letter case: on NTFS or exFAT "VERSION.json" is the version file.
         next.isVersionFile = !entry.isDirectory && foldedKey(next.relative) == versionKey;

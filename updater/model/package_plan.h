@@ -15,9 +15,9 @@ namespace updater {
 // One entry of a package and where it goes.
 struct PlannedEntry {
     const ZipEntry* entry = nullptr;
-    // Normalised, relative to the plug-ins folder.
+    // Normalised, relative to the plug-ins folder; the target is made of it where it is needed,
+    // since a package may have tens of thousands of entries.
     std::filesystem::path relative;
-    std::filesystem::path target;
     // The updater's own files are never written.
     bool skipped = false;
     bool targetExists = false;
