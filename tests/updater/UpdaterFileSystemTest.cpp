@@ -197,20 +197,25 @@ protected:
         layOutBuild5();
     }
 
+    // Installs the package and mounts the volume afresh, so what is read next is what it holds.
+    void installAndRemount(const std::string& archive) {
+        publishBuild6(archive);
+        ASSERT_TRUE(load().result.data);
+        const auto result = update();
+        ASSERT_TRUE(result.data) << result.message.value_or("");
+        ASSERT_TRUE(volume->remount());
+    }
+
     std::unique_ptr<MountedVolume> volume;
 };
 
 TEST_F(CaseInsensitiveTest, EntriesInAnotherLetterCaseReplaceTheInstalledFiles) {
-    publishBuild6(ZipBuilder()
-                      .file("Korvid/README.TXT", "new read-me")
-                      .file("Korvid/lin_x64/korvid.XPL", newBinary)
-                      .folder("Korvid/LIN_X64/")
-                      .file("Korvid/VERSION.json", versionJson(6))
-                      .bytes());
-    ASSERT_TRUE(load().result.data);
-    const auto result = update();
-    ASSERT_TRUE(result.data) << result.message.value_or("");
-    ASSERT_TRUE(volume->remount());
+    installAndRemount(ZipBuilder()
+                          .file("Korvid/README.TXT", "new read-me")
+                          .file("Korvid/lin_x64/korvid.XPL", newBinary)
+                          .folder("Korvid/LIN_X64/")
+                          .file("Korvid/VERSION.json", versionJson(6))
+                          .bytes());
     EXPECT_EQ(readFile(tree.pluginFolder() / "readme.txt"), "new read-me");
     EXPECT_EQ(readFile(tree.binary()), newBinary);
     EXPECT_EQ(installedBuild(), 6);
@@ -224,52 +229,52 @@ TEST_F(CaseInsensitiveTest, EntriesInAnotherLetterCaseReplaceTheInstalledFiles) 
 TEST_F(CaseInsensitiveTest, UpdatersOwnFilesInAnotherLetterCaseAreLeftAlone) {
     const auto settings = tree.workingDirectory() / "updater.json";
     const std::string installedSettings = readFile(settings);
-    publishBuild6(
+    installAndRemount(
         ZipBuilder()
             .file("Korvid/UPDATER/linux/Updater.json", R"({"versionsInfoLink": "https://elsewhere.example/"})")
             .file("Korvid/lin_x64/Korvid.xpl", newBinary)
             .file("Korvid/version.json", versionJson(6))
             .bytes());
-    ASSERT_TRUE(load().result.data);
-    const auto result = update();
-    ASSERT_TRUE(result.data) << result.message.value_or("");
-    ASSERT_TRUE(volume->remount());
     EXPECT_EQ(readFile(settings), installedSettings);
     EXPECT_EQ(readFile(tree.binary()), newBinary);
     EXPECT_THAT(logText(), HasSubstr("Skipping Korvid/UPDATER/linux/Updater.json : updater package"));
 }
 
 // Refused before the renames, as on every other file system, instead of failing halfway through them.
-TEST_F(CaseInsensitiveTest, NamesExfatCannotHoldAreDamagedBeforeAnyChange) {
-    publishBuild6(ZipBuilder()
-                      .file("Korvid/lin_x64/Korvid.xpl", newBinary)
-                      .file("Korvid/presets/What?.kvd.json", "{}")
-                      .file("Korvid/version.json", versionJson(6))
-                      .bytes());
-    ASSERT_TRUE(load().result.data);
-    const std::string before = pluginTree();
-    const auto result = update();
-    EXPECT_THAT(result.message.value_or(""), StartsWith("The downloaded package is damaged: "));
-    EXPECT_THAT(result.message.value_or(""), HasSubstr("Korvid/presets/What?.kvd.json"));
-    ASSERT_TRUE(volume->remount());
-    EXPECT_EQ(pluginTree(), before);
-    EXPECT_EQ(installedBuild(), 5);
-}
-
-TEST_F(CaseInsensitiveTest, FileAndFolderEqualButForCaseAreDamagedBeforeAnyChange) {
-    publishBuild6(ZipBuilder()
-                      .file("Korvid/lin_x64/Korvid.xpl", newBinary)
-                      .file("Korvid/NewDir", "a file")
-                      .file("Korvid/newdir/a.txt", "in a folder")
-                      .file("Korvid/version.json", versionJson(6))
-                      .bytes());
-    ASSERT_TRUE(load().result.data);
-    const std::string before = pluginTree();
-    const auto result = update();
-    EXPECT_FALSE(result.data);
-    EXPECT_THAT(result.message.value_or(""), HasSubstr("Korvid/NewDir"));
-    EXPECT_EQ(pluginTree(), before);
-    EXPECT_EQ(installedBuild(), 5);
+TEST_F(CaseInsensitiveTest, PackagesThatCannotUnpackHereChangeNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* messageStart;
+        const char* named;
+    };
+    const std::vector<Case> cases = {
+        {"a file and a folder equal but for case",
+         {{"Korvid/NewDir", "a file"}, {"Korvid/newdir/a.txt", "in a folder"}},
+         "The update package is invalid: ",
+         "Korvid/NewDir"},
+        {"a name exFAT cannot hold",
+         {{"Korvid/presets/What?.kvd.json", "{}"}},
+         "The downloaded package is damaged: ",
+         "Korvid/presets/What?.kvd.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipBuilder builder;
+        builder.file("Korvid/lin_x64/Korvid.xpl", newBinary);
+        for (const auto& [name, bytes] : c.files) {
+            builder.file(name, bytes);
+        }
+        publishBuild6(builder.file("Korvid/version.json", versionJson(6)).bytes());
+        ASSERT_TRUE(load().result.data);
+        const std::string before = pluginTree();
+        const auto result = update();
+        EXPECT_THAT(result.message.value_or(""), StartsWith(c.messageStart));
+        EXPECT_THAT(result.message.value_or(""), HasSubstr(c.named));
+        ASSERT_TRUE(volume->remount());
+        EXPECT_EQ(pluginTree(), before);
+        EXPECT_EQ(installedBuild(), 5);
+    }
 }
 
 } // namespace
