@@ -10,11 +10,36 @@ namespace {
 
 constexpr float pi = 3.14159265f;
 
+// Every Latin, Greek and Cyrillic block Roboto holds, with general punctuation and the currency
+// signs, so server texts (change logs, paths in messages) draw as they are written. Every other
+// letter draws as the replacement character, which no reader takes for a real one (a "?" they do).
+constexpr ImWchar glyphRanges[] = {
+    0x0020,
+    0x024F, // Basic Latin, Latin-1, Latin Extended-A and -B
+    0x0370,
+    0x03FF, // Greek and Coptic
+    0x0400,
+    0x052F, // Cyrillic and its supplement
+    0x2000,
+    0x206F, // General Punctuation
+    0x20A0,
+    0x20CF, // Currency Symbols
+    IM_UNICODE_CODEPOINT_INVALID,
+    IM_UNICODE_CODEPOINT_INVALID,
+    0,
+};
+
 // A compiled-in face; ImGui only reads the bytes, which are not its to free.
 ImFont* addCompiledInFont(const unsigned char* data, int size, float pixels) {
     ImFontConfig config;
     config.FontDataOwnedByAtlas = false;
-    return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(data), size, pixels, &config);
+    // Two sub-pixel positions, not three: some 1,100 glyphs a face, at a third less atlas.
+    config.OversampleH = 2;
+    ImFont* font = ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(data), size, pixels, &config,
+                                                              glyphRanges);
+    // Read when the atlas is built; older ImGui (1.79) would take '?' unless told.
+    font->FallbackChar = IM_UNICODE_CODEPOINT_INVALID;
+    return font;
 }
 
 void centreNext(float width) {
@@ -134,8 +159,8 @@ void errorIcon(float radius) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->AddCircleFilled(centre, radius, IM_COL32(211, 47, 47, 255), 40);
     const float bar = radius * 0.16f;
-    draw->AddRectFilled(ImVec2(centre.x - bar, centre.y - radius * 0.55f), ImVec2(centre.x + bar, centre.y + radius * 0.15f),
-                        IM_COL32_WHITE, bar);
+    draw->AddRectFilled(ImVec2(centre.x - bar, centre.y - radius * 0.55f),
+                        ImVec2(centre.x + bar, centre.y + radius * 0.15f), IM_COL32_WHITE, bar);
     draw->AddCircleFilled(ImVec2(centre.x, centre.y + radius * 0.45f), bar * 1.2f, IM_COL32_WHITE, 16);
     ImGui::Dummy(ImVec2(radius * 2, radius * 2));
 }
