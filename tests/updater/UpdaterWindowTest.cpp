@@ -23,6 +23,40 @@
 namespace updater::test {
 namespace {
 
+// The rows that hold a run of at least 12 pixels of the button colour: the Retry button, the
+// error view's only one (anti-aliased text never makes such a run).
+struct ButtonRows {
+    int bottom = -1;
+    int count = 0;
+};
+
+ButtonRows buttonRows(const std::vector<unsigned char>& pixels, int width, int height) {
+    const ImVec4 colour = ImGui::GetStyle().Colors[ImGuiCol_Button];
+    const std::array<float, 3> wanted = {colour.x, colour.y, colour.z};
+    const auto matches = [&](const unsigned char* pixel) {
+        for (int channel = 0; channel < 3; ++channel) {
+            if (std::abs(pixel[channel] - wanted[channel] * 255.0f) > 1.5f) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ButtonRows rows;
+    for (int y = 0; y < height; ++y) {
+        int run = 0;
+        int longest = 0;
+        for (int x = 0; x < width; ++x) {
+            run = matches(&pixels[(static_cast<std::size_t>(y) * width + x) * 3]) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        if (longest >= 12) {
+            rows.bottom = y;
+            ++rows.count;
+        }
+    }
+    return rows;
+}
+
 // The real window under X (a private Xvfb when no display is set), one run per view, with a
 // screenshot saved under the build folder for a person to look at. Under wine the wrapper names
 // the display and the software GL.
@@ -82,6 +116,17 @@ protected:
         };
         ASSERT_NE(stbi_write_png_to_func(write, &file, width, height, 3, pixels.data(), width * 3), 0);
         ASSERT_TRUE(file.flush()) << path;
+    }
+
+    // The whole button's height drawn, above the window's bottom edge; the frame saved as a screenshot.
+    void expectRetryInTheWindow(const std::string& screenshot) {
+        int width = 0;
+        int height = 0;
+        const auto pixels = app().captureFrame(width, height);
+        const ButtonRows button = buttonRows(pixels, width, height);
+        EXPECT_GT(button.count, 20) << "no whole Retry button drawn";
+        EXPECT_LT(button.bottom, height - 4) << "Retry runs past the window's bottom";
+        saveScreenshot(screenshot);
     }
 
     // The update-available view with this change log, as RGB rows.
@@ -304,54 +349,21 @@ TEST_F(UpdaterWindowTest, ChangeLogAtTheDocumentCapAndALongVersionAreDrawn) {
     saveScreenshot("long-texts");
 }
 
-// The rows that hold a run of at least 12 pixels of the button colour: the Retry button, the
-// error view's only one (anti-aliased text never makes such a run).
-struct ButtonRows {
-    int top = -1;
-    int bottom = -1;
-    int count = 0;
-};
-
-ButtonRows buttonRows(const std::vector<unsigned char>& pixels, int width, int height) {
-    const ImVec4 colour = ImGui::GetStyle().Colors[ImGuiCol_Button];
-    const std::array<float, 3> wanted = {colour.x, colour.y, colour.z};
-    const auto matches = [&](const unsigned char* pixel) {
-        for (int channel = 0; channel < 3; ++channel) {
-            if (std::abs(pixel[channel] - wanted[channel] * 255.0f) > 1.5f) {
-                return false;
-            }
-        }
-        return true;
-    };
-    ButtonRows rows;
-    for (int y = 0; y < height; ++y) {
-        int run = 0;
-        int longest = 0;
-        for (int x = 0; x < width; ++x) {
-            run = matches(&pixels[(static_cast<std::size_t>(y) * width + x) * 3]) ? run + 1 : 0;
-            longest = std::max(longest, run);
-        }
-        if (longest >= 12) {
-            rows.top = rows.top < 0 ? y : rows.top;
-            rows.bottom = y;
-            ++rows.count;
-        }
-    }
-    return rows;
+TEST_F(UpdaterWindowTest, Error) {
+    server.reply("/Korvid/versions.json", Reply{404});
+    framesUntilView(View::error);
+    expectRetryInTheWindow("error");
 }
 
 // Retry stays whole inside the window whatever the message's length: a long message scrolls.
-TEST_F(UpdaterWindowTest, ErrorViewKeepsRetryInTheWindow) {
+TEST_F(UpdaterWindowTest, ErrorViewKeepsRetryInTheWindowForMessagesOfMegabytes) {
     struct Case {
         const char* name;
-        std::string failingLink;
+        std::string path;
     };
-    // A link that cannot be reached is named in the message, as long as it is.
-    const std::string refused = "http://127.0.0.1:1/";
     const std::vector<Case> cases = {
-        {"error", refused + "Korvid/changelog.txt"},
-        {"error-long-word", refused + std::string(std::size_t{3} << 20, 'a')},
-        {"error-long-words", refused + "?words=" +
+        {"error-long-word", std::string(std::size_t{3} << 20, 'a')},
+        {"error-long-words", "?words=" +
                                  [] {
                                      std::string words;
                                      while (words.size() < (std::size_t{3} << 20)) {
@@ -362,20 +374,14 @@ TEST_F(UpdaterWindowTest, ErrorViewKeepsRetryInTheWindow) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
+        // A change log that cannot be fetched: the message names its link, as long as it is.
         auto newer = package(6, "1.0.6", "x", server.url("/Korvid/package.zip"), "y");
-        newer["changeLogLink"] = test.failingLink;
+        newer["changeLogLink"] = "http://127.0.0.1:1/" + test.path;
         publish({package(5, "1.0.5", md5Hex(installedBinary)), newer});
         app().model().refresh();
         framesUntilView(View::error);
-        EXPECT_GE(app().model().errorMessage().size(), test.failingLink.size());
-        int width = 0;
-        int height = 0;
-        const auto pixels = app().captureFrame(width, height);
-        saveScreenshot(test.name);
-        const ButtonRows button = buttonRows(pixels, width, height);
-        // The whole button's height, above the window's edge.
-        EXPECT_GT(button.count, 20) << "no whole Retry button drawn";
-        EXPECT_LT(button.bottom, height - 4) << "Retry runs past the window's bottom";
+        EXPECT_GE(app().model().errorMessage().size(), test.path.size());
+        expectRetryInTheWindow(test.name);
     }
 }
 

@@ -1,9 +1,9 @@
 #include "updater/ui/my_app.h"
 
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
-#include <GLFW/glfw3.h>
-#include <GL/gl.h>
 
 #include <stdexcept>
 

@@ -213,7 +213,7 @@ std::string elided(std::string_view text, float width) {
     return std::string(lines.empty() ? std::string_view() : lines.front()) + std::string(ellipsis);
 }
 
-void textLines(const std::vector<std::string_view>& lines) {
+void textLines(const std::vector<std::string_view>& lines, bool centred) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
     // Only the lines in view are drawn, so a text of any length costs one screen of vertices.
     ImGuiListClipper clipper;
@@ -221,11 +221,26 @@ void textLines(const std::vector<std::string_view>& lines) {
     while (clipper.Step()) {
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
             const std::string_view line = lines[static_cast<std::size_t>(i)];
+            if (centred) {
+                centreNext(ImGui::CalcTextSize(line.data(), line.data() + line.size()).x);
+            }
             ImGui::TextUnformatted(line.data(), line.data() + line.size());
         }
     }
     clipper.End();
     ImGui::PopStyleVar();
+}
+
+void centredTextBox(const char* id, const std::vector<std::string_view>& lines, float width, float maxHeight) {
+    const float height = std::min(static_cast<float>(lines.size()) * ImGui::GetTextLineHeight(),
+                                  std::max(maxHeight, ImGui::GetTextLineHeight()));
+    centreNext(width);
+    // On the window's own background, as the rest of the column.
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+    ImGui::BeginChild(id, ImVec2(width, height));
+    textLines(lines, true);
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
 }
 
 } // namespace updater::widgets
