@@ -74,6 +74,8 @@ void MyApp::frame() {
     }
 
     ImGui_ImplOpenGL3_NewFrame();
+    // The back end has the font atlas on the GPU by now: its pixels need not stay in memory too.
+    ImGui::GetIO().Fonts->ClearTexData();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
     page->draw();

@@ -64,6 +64,8 @@ void ring(float startAngle, float sweep, float radius, ImU32 colour) {
 } // namespace
 
 Fonts loadFonts(float scale) {
+    // The atlas as high as its glyphs need, not the next power of two.
+    ImGui::GetIO().Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     return Fonts{addCompiledInFont(roboto_regular_ttf, roboto_regular_ttf_size, 16.0f * scale),
                  addCompiledInFont(roboto_bold_ttf, roboto_bold_ttf_size, 22.0f * scale)};
 }
