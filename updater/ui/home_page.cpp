@@ -162,16 +162,18 @@ void HomePage::buildError() {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float iconRadius = 26.0f * scale;
     // The message gets the height that the icon, the heading and the button leave, and scrolls
-    // within it, so Retry stays in the window whatever the message's length.
+    // within it, so Retry stays in the window whatever the message's length. Its lines leave room
+    // for the scroll bar.
     const float messageRoom = ImGui::GetContentRegionAvail().y - 2 * iconRadius - ImGui::GetTextLineHeight() -
                               ImGui::GetFrameHeight() - 3 * style.ItemSpacing.y;
     const float messageWidth = ImGui::GetContentRegionAvail().x - 24.0f * scale;
     widgets::beginCentredColumn("error");
     widgets::errorIcon(iconRadius);
     widgets::centredText("An error is encountered:");
-    widgets::centredTextBox(
-        "message", errorLayout.lines(model.errorMessage(), model.textsRevision(), messageWidth - style.ScrollbarSize),
-        messageWidth, messageRoom);
+    widgets::centredTextBox("message",
+                            errorLayout.lines(model.errorMessage(), model.textsRevision(),
+                                              messageWidth - style.ScrollbarSize - style.ItemSpacing.x),
+                            messageWidth, messageRoom);
     if (widgets::centredButton("Retry")) {
         model.refresh();
     }
