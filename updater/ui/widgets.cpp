@@ -13,21 +13,17 @@ constexpr float pi = 3.14159265f;
 // Every Latin, Greek and Cyrillic block Roboto holds, with general punctuation and the currency
 // signs, so server texts (change logs, paths in messages) draw as they are written. Every other
 // letter draws as the replacement character, which no reader takes for a real one (a "?" they do).
+// clang-format off
 constexpr ImWchar glyphRanges[] = {
-    0x0020,
-    0x024F, // Basic Latin, Latin-1, Latin Extended-A and -B
-    0x0370,
-    0x03FF, // Greek and Coptic
-    0x0400,
-    0x052F, // Cyrillic and its supplement
-    0x2000,
-    0x206F, // General Punctuation
-    0x20A0,
-    0x20CF, // Currency Symbols
-    IM_UNICODE_CODEPOINT_INVALID,
-    IM_UNICODE_CODEPOINT_INVALID,
+    0x0020, 0x024F, // Basic Latin, Latin-1, Latin Extended-A and -B
+    0x0370, 0x03FF, // Greek and Coptic
+    0x0400, 0x052F, // Cyrillic and its supplement
+    0x2000, 0x206F, // General Punctuation
+    0x20A0, 0x20CF, // Currency Symbols
+    IM_UNICODE_CODEPOINT_INVALID, IM_UNICODE_CODEPOINT_INVALID,
     0,
 };
+// clang-format on
 
 // A compiled-in face; ImGui only reads the bytes, which are not its to free.
 ImFont* addCompiledInFont(const unsigned char* data, int size, float pixels) {
