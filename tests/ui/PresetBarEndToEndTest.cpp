@@ -271,6 +271,17 @@ void PrintTo(const SavedNameCase& testCase, std::ostream* out) {
 
 class PresetSave : public testing::TestWithParam<SavedNameCase> {};
 
+// The frame, after `frameCount` frames, of a run that opens the preset panel and chooses the preset through
+// a quick-preset slot.
+Picture chosenThroughQuickPresetSlot(const OverlayRoot& root, const std::string& preset, int frameCount) {
+    root.setQuickPreset(preset);
+    SimhostScenario choosing = withPresetPanelOpen();
+    choosing.command("Korvid/quick_preset/01").moveTo(kNowhere);
+    choosing.frames(frameCount - choosing.frameCount()).screenshot(root.shot("chosen.png"));
+    EXPECT_EQ(root.run(choosing).exitCode, 0);
+    return Picture::load(root.shot("chosen.png"));
+}
+
 TEST_P(PresetSave, WritesTheFileListsAndSelectsIt) {
     const SavedNameCase& saveCase = GetParam();
     const OverlayRoot root = rootWithFixturePresets(std::string("save-") + saveCase.name);
@@ -300,13 +311,8 @@ TEST_P(PresetSave, WritesTheFileListsAndSelectsIt) {
     fs::create_directories(reference.customPresets());
     fs::copy_file(root.customPresets() / fs::u8path(saveCase.fileName),
                   reference.customPresets() / fs::u8path(saveCase.fileName));
-    reference.setQuickPreset(presetName);
-    SimhostScenario choosing = withPresetPanelOpen();
-    choosing.command("Korvid/quick_preset/01").moveTo(kNowhere);
-    choosing.frames(scenario.frameCount() - choosing.frameCount()).screenshot(reference.shot("chosen.png"));
-    ASSERT_EQ(reference.run(choosing).exitCode, 0);
+    const Picture chosen = chosenThroughQuickPresetSlot(reference, presetName, scenario.frameCount());
     const Picture saved = Picture::load(root.shot("saved.png"));
-    const Picture chosen = Picture::load(reference.shot("chosen.png"));
     ASSERT_FALSE(saved.rgb.empty());
     EXPECT_EQ(saved.rgb, chosen.rgb);
 }
@@ -431,13 +437,8 @@ TEST_P(PresetSaveAsDefault, LeavesDefaultThePlainLook) {
     EXPECT_TRUE(logHas(run, "Preset not saved under \"" + typed + "\""));
 
     const OverlayRoot reference = rootWithFixturePresets("reserved-default-reference-" + typed);
-    reference.setQuickPreset("Default");
-    SimhostScenario choosing = withPresetPanelOpen();
-    choosing.command("Korvid/quick_preset/01").moveTo(kNowhere);
-    choosing.frames(saving.frameCount() - choosing.frameCount()).screenshot(reference.shot("default.png"));
-    ASSERT_EQ(reference.run(choosing).exitCode, 0);
+    const Picture plain = chosenThroughQuickPresetSlot(reference, "Default", saving.frameCount());
     const Picture chosen = Picture::load(root.shot("default.png"));
-    const Picture plain = Picture::load(reference.shot("default.png"));
     ASSERT_FALSE(chosen.empty() || plain.empty());
     EXPECT_EQ(chosen.differingOutside(plain, kOverlay), 0u);
 }
