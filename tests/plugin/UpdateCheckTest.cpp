@@ -4,9 +4,10 @@
 #include "fixtures/Picture.h"
 #include "fixtures/SimhostRun.h"
 #include "fixtures/UpdateDocumentServer.h"
+#include "fixtures/UpdateProbeServer.h"
 #include "fixtures/UpdaterStandIn.h"
-#include "foundation/LoopbackHttpsServer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -27,7 +28,6 @@
 namespace fs = std::filesystem;
 using korvid::test::DocumentServer;
 using korvid::test::kDocumentPath;
-using korvid::test::LoopbackHttpsServer;
 using korvid::test::Reply;
 using korvid::test::SimhostRun;
 
@@ -54,23 +54,6 @@ public:
 
 private:
     int socketFd;
-};
-
-// The reachability probe's server, trusted through the file the tests' build names.
-class ProbeServer {
-public:
-    ProbeServer() {
-        server.routes().Get("/api/dev/apicheck", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("ok", "text/plain");
-        });
-        server.start(KORVID_TEST_PROBE_PORT);
-        fs::create_directories(KORVID_TEST_UPDATE_DIR);
-        fs::copy_file(server.caFile(), fs::path(KORVID_TEST_UPDATE_DIR) / "ca.pem",
-                      fs::copy_options::overwrite_existing);
-    }
-
-private:
-    LoopbackHttpsServer server;
 };
 
 struct Root {
@@ -130,7 +113,16 @@ std::string padded(const std::string& document, std::size_t size) {
     return document + std::string(size - document.size(), ' ');
 }
 
-const std::vector<std::string> kInvalid = {"[updater:debug] 200", "[updater:warn] Invalid data received."};
+std::vector<std::string> invalid(const std::string& why) {
+    return {"[updater:debug] 200", "[updater:warn] Invalid data received: " + why + "."};
+}
+
+const std::string kNoNumber = R"("buildNumber" is no number within the signed 32-bit range)";
+
+// An array nested `depth` deep, in an object beside a newer build.
+std::string nested(std::size_t depth) {
+    return R"({"buildNumber": 11, "deep": )" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
 
 struct DocumentCase {
     std::string what;
@@ -144,14 +136,26 @@ const std::vector<DocumentCase> kDocumentCases = {
     {"a fraction, cut toward zero", {200, R"({"buildNumber": 10.9})"}, upToDate(10)},
     {"true, as 1", {200, R"({"buildNumber": true})"}, upToDate(1)},
     {"status 404", {404, R"({"buildNumber": 11})"}, {"[updater:debug] 404"}},
-    {"no JSON", {200, "<html>11</html>"}, kInvalid},
-    {"no number", {200, "{}"}, kInvalid},
-    {"a text number", {200, R"({"buildNumber": "11"})"}, kInvalid},
-    {"not an object", {200, "[11]"}, kInvalid},
-    {"past the 32-bit range, 11 modulo 2^32", {200, R"({"buildNumber": 4294967307})"}, kInvalid},
-    {"an exponent past the range", {200, R"({"buildNumber": 1e10})"}, kInvalid},
+    {"no JSON", {200, "<html>11</html>"}, invalid("not JSON")},
+    {"no number", {200, "{}"}, invalid(R"(no "buildNumber")")},
+    {"a text number", {200, R"({"buildNumber": "11"})"}, invalid(kNoNumber)},
+    {"an object for a number", {200, R"({"buildNumber": {"value": 11}})"}, invalid(kNoNumber)},
+    {"not an object", {200, "[11]"}, invalid("not a JSON object")},
+    {"past the 32-bit range, 11 modulo 2^32", {200, R"({"buildNumber": 4294967307})"}, invalid(kNoNumber)},
+    {"an exponent past the range", {200, R"({"buildNumber": 1e10})"}, invalid(kNoNumber)},
+    // The last of two members counts, as a parsed object keeps it.
+    {"the later of two numbers", {200, R"({"buildNumber": 11, "buildNumber": 9})"}, upToDate(9)},
+    {"a newer build nested at the limit",
+     {200, nested(15)},
+     {"[updater:debug] 200", "[updater:info] Update available: 11 > 10"}},
+    {"a newer build beside a document one level too deep", {200, nested(16)}, invalid("nested deeper than 16 levels")},
+    {"a newer build beside a document nested up to 1 MiB",
+     {200, nested(((1 << 20) - nested(0).size()) / 2)},
+     invalid("nested deeper than 16 levels")},
     // Answers are cut off past 1 MiB while they arrive: the transfer fails as if none came.
-    {"a newer build past 1 MiB", {200, padded(R"({"buildNumber": 11})", (1 << 20) + 1)}, {"[updater:debug] 0"}},
+    {"a newer build past 1 MiB",
+     {200, padded(R"({"buildNumber": 11})", (1 << 20) + 1)},
+     {"[updater:debug] 0", "[updater:warn] No update: the answer is larger than 1 MiB or does not fit in memory"}},
     {"a newer build of 1 MiB",
      {200, padded(R"({"buildNumber": 11})", 1 << 20)},
      {"[updater:debug] 200", "[updater:info] Update available: 11 > 10"}},
@@ -159,7 +163,7 @@ const std::vector<DocumentCase> kDocumentCases = {
 
 class UpdateCheck : public ::testing::Test {
 protected:
-    ProbeServer probe;
+    korvid::test::UpdateProbeServer probe;
 };
 
 // Every enable runs the check once; the document server answers each with the next row.
@@ -209,7 +213,11 @@ TEST_F(UpdateCheck, ASilentServerEndsTheCheckWithStatusZeroAfterTheTimeOut) {
     const auto elapsed = std::chrono::steady_clock::now() - started;
     ASSERT_EQ(run.exitCode, 0);
 
-    EXPECT_EQ(updateChecks(run), (std::vector<std::vector<std::string>>{{"[updater:debug] 0"}}));
+    const auto checks = updateChecks(run);
+    ASSERT_EQ(checks.size(), 1u);
+    ASSERT_EQ(checks.front().size(), 2u);
+    EXPECT_EQ(checks.front().front(), "[updater:debug] 0");
+    EXPECT_THAT(checks.front().back(), testing::StartsWith("[updater:warn] No update: Operation timed out after"));
     EXPECT_GE(elapsed, std::chrono::seconds(5));
 }
 
