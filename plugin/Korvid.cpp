@@ -394,6 +394,10 @@ void Korvid::initPresets(bool applyLastUsed) {
                 return;
             }
             const std::string name = fileName.substr(0, fileName.size() - std::string_view(kPresetExtension).size());
+            if (isReservedPresetName(name)) {
+                logUnlistedPresetFile(entry.path());
+                return;
+            }
             Preset preset;
             preset.loadFromFile(entry.path());
             presets[name] = std::move(preset);
@@ -417,7 +421,7 @@ void Korvid::applyLastUsedPreset(const std::filesystem::path& lastPath) {
     logger::log(Level::info, kKorvidLogCategory, "Loading preset {}", util::Utf8FromPath(lastPath));
     Preset& last = presets["Last"];
     const bool read = last.loadFromFile(lastPath);
-    const bool applied = applyPreset(last, "Last");
+    const bool applied = loadPreset(last, "Last");
     if (applied && (read || !std::filesystem::is_regular_file(lastPath))) {
         return;
     }
@@ -425,14 +429,18 @@ void Korvid::applyLastUsedPreset(const std::filesystem::path& lastPath) {
         JsonObject::moveAside(lastPath, "refused");
     }
     last = Preset();
-    applyPreset(last, "Default");
+    loadPreset(last, "Default");
 }
 
-void Korvid::loadPreset(const Preset& preset, const std::string& name) {
-    applyPreset(preset, name);
+// Once per file and controller: the list is built again at every save and plane load.
+void Korvid::logUnlistedPresetFile(const std::filesystem::path& file) {
+    if (unlistedPresetFilesLogged.insert(file).second) {
+        logger::log(Level::warn, kKorvidLogCategory, "Preset file {} not listed: its name is the list's own entry",
+                    util::Utf8FromPath(file));
+    }
 }
 
-bool Korvid::applyPreset(const Preset& preset, const std::string& name) {
+bool Korvid::loadPreset(const Preset& preset, const std::string& name) {
     std::optional<PresetApplication> application;
     try {
         application.emplace(preset.json, availableEffects);
@@ -448,11 +456,13 @@ bool Korvid::applyPreset(const Preset& preset, const std::string& name) {
     return true;
 }
 
-Preset Korvid::loadPreset(const std::filesystem::path& path, const std::string& name) {
+std::optional<Preset> Korvid::loadPreset(const std::filesystem::path& path, const std::string& name) {
     logger::log(Level::info, kKorvidLogCategory, "Loading preset {}", util::Utf8FromPath(path));
     Preset preset;
     preset.loadFromFile(path);
-    loadPreset(preset, name);
+    if (!loadPreset(preset, name)) {
+        return std::nullopt;
+    }
     return preset;
 }
 
@@ -493,10 +503,10 @@ void Korvid::loadAircraftPreset() {
     }
     logger::log(Level::info, kKorvidLogCategory, "Trying to load preset for {}", currentAircraftName);
     const auto path = getExistingCurrentAircraftPresetPath();
-    if (!path) {
+    // A refused file leaves the list, its selection and its "Aircraft" entry as they were.
+    if (!path || !loadPreset(*path, "Aircraft")) {
         return;
     }
-    loadPreset(*path, "Aircraft");
     initPresets(false);
     if (ui) {
         uiUpdateSelectedPreset("Aircraft");
@@ -511,17 +521,17 @@ void Korvid::uiUpdateSelectedPreset(const std::string& name) {
 }
 
 void Korvid::onQuickPreset(std::uint64_t slot) {
-    std::string name;
-    if (quickPresetActive && activeQuickPresetSlot == slot) {
-        name = "Default";
-    } else {
-        name = quickPresets.slotName(slot);
-        activeQuickPresetSlot = slot;
-    }
+    const std::string name =
+        quickPresetActive && activeQuickPresetSlot == slot ? "Default" : quickPresets.slotName(slot);
+    // An empty slot is still the one fired last; a refused preset changes nothing at all.
     if (name.empty() || std::find(presetNames.begin(), presetNames.end(), name) == presetNames.end()) {
+        activeQuickPresetSlot = slot;
         return;
     }
-    loadPreset(presets[name], name);
+    if (!loadPreset(presets[name], name)) {
+        return;
+    }
+    activeQuickPresetSlot = slot;
     if (ui) {
         uiUpdateSelectedPreset(name);
     }
@@ -531,7 +541,7 @@ void Korvid::onQuickPreset(std::uint64_t slot) {
 }
 
 void Korvid::onPresetSave(const std::string& name) {
-    const bool isAircraft = isAircraftPresetName(name);
+    const bool isAircraft = isAircraftPresetName(name, currentAircraftName);
     const auto& folder = isAircraft ? environment->getAircraftPresetsPath() : environment->getCustomPresetsPath();
     const auto refusal = presetNameRefusal(name, currentAircraftName);
     if (refusal) {
@@ -540,8 +550,9 @@ void Korvid::onPresetSave(const std::string& name) {
         return;
     }
     createFolder(folder);
-    const auto path = util::iequals(name, "Aircraft") ? getDefaultCurrentAircraftPresetPath()
-                                                      : folder / util::PathFromUtf8(name + kPresetExtension);
+    const auto path = isCurrentAircraftPresetName(name, currentAircraftName)
+                          ? getDefaultCurrentAircraftPresetPath()
+                          : folder / util::PathFromUtf8(name + kPresetExtension);
     if (path.parent_path() != folder) {
         logger::log(Level::warn, kKorvidLogCategory, "Preset not saved under \"{}\": not inside {}",
                     escapedPresetName(name), util::Utf8FromPath(folder));
@@ -647,7 +658,7 @@ void Korvid::initUI() {
         };
     }
     ui->setPresetOptions(presetNames);
-    ui->onPresetSelect = [this](std::uint64_t index) { onPresetSelect(index); };
+    ui->onPresetSelect = [this](std::uint64_t index) { return onPresetSelect(index); };
     ui->onEffectsOff = [this] { setEffectsActive(false); };
     ui->onEffectsOn = [this] { setEffectsActive(true); };
     ui->onPresetSave = [this](const std::string& name) { onPresetSave(name); };
@@ -661,13 +672,16 @@ void Korvid::initUI() {
     }
 }
 
-void Korvid::onPresetSelect(std::uint64_t index) {
+bool Korvid::onPresetSelect(std::uint64_t index) {
     if (index >= presetNames.size()) {
-        return;
+        return false;
     }
     const std::string name = presetNames[index];
-    loadPreset(presets[name], name);
+    if (!loadPreset(presets[name], name)) {
+        return false;
+    }
     quickPresetActive = false;
+    return true;
 }
 
 void Korvid::onDepthOfFieldToggle(bool on) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,10 @@ public:
 
     // Presets.
     void initPresets(bool applyLastUsed);
-    void loadPreset(const Preset& preset, const std::string& name);
-    Preset loadPreset(const std::filesystem::path& path, const std::string& name);
+    // False, with nothing changed, when the document holds a malformed value.
+    bool loadPreset(const Preset& preset, const std::string& name);
+    // Nothing when the file's preset is refused.
+    std::optional<Preset> loadPreset(const std::filesystem::path& path, const std::string& name);
     bool savePreset(const std::filesystem::path& path);
     void setCurrentAircraft(const std::string& aircraftFileName);
     void loadAircraftPreset();
@@ -106,7 +109,8 @@ public:
     void onDepthOfFieldToggle(bool on);
     void onFieldOfViewToggle(bool on);
     void onFocusModeChange(ui::DoFBar::FocusMode mode);
-    void onPresetSelect(std::uint64_t index);
+    // False when nothing was applied: the selector then keeps what it showed.
+    bool onPresetSelect(std::uint64_t index);
 
     // The update check and the hand-over to the updater.
     void checkForUpdates();
@@ -135,8 +139,7 @@ private:
     void renderXpUiOverlay(const gfx::RenderParams& params);
     void drawBackBufferToScreen(const gfx::RenderParams& params);
     bool createOverlayWindow();
-    // False, with nothing changed, when the document holds a malformed value.
-    bool applyPreset(const Preset& preset, const std::string& name);
+    void logUnlistedPresetFile(const std::filesystem::path& file);
     void applyLastUsedPreset(const std::filesystem::path& lastPath);
     void writeStateFiles() noexcept;
     gfx::FrameHook makeHook(void (Korvid::*body)(const gfx::RenderParams&));
@@ -178,6 +181,7 @@ private:
     std::uint64_t activeQuickPresetSlot = 0;
     bool depthOfFieldSupported = true;
     bool overlayRefusalLogged = false;
+    std::set<std::filesystem::path> unlistedPresetFilesLogged;
     std::shared_ptr<KorvidEffectsControlWindow> effectsControlWindow;
     std::shared_ptr<ScreenshotOverlayControls> screenshotOverlayControls;
     std::shared_ptr<QuickPresetConfigWindow> quickPresetConfigWindow;

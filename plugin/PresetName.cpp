@@ -23,8 +23,17 @@ bool isSeparator(char character) {
 
 } // namespace
 
-bool isAircraftPresetName(const std::string& name) {
-    return name.find(".acf") != std::string::npos || util::iequals(name, "Aircraft");
+bool isAircraftPresetName(const std::string& name, const std::string& currentAircraftName) {
+    return name.find(".acf") != std::string::npos || isCurrentAircraftPresetName(name, currentAircraftName);
+}
+
+bool isCurrentAircraftPresetName(const std::string& name, const std::string& currentAircraftName) {
+    return util::iequals(name, "Aircraft") ||
+           (!currentAircraftName.empty() && util::iequals(name, currentAircraftName + ".acf"));
+}
+
+bool isReservedPresetName(const std::string& name) {
+    return util::iequals(name, "Last") || util::iequals(name, "Default");
 }
 
 std::optional<std::string> presetNameRefusal(const std::string& name, const std::string& currentAircraftName) {
@@ -34,6 +43,10 @@ std::optional<std::string> presetNameRefusal(const std::string& name, const std:
     // A hidden file would never be listed again.
     if (name.starts_with('.')) {
         return "starts with a dot";
+    }
+    // The list's own entry would be taken over by the file at every start.
+    if (isReservedPresetName(name)) {
+        return "a name the preset list keeps for its own entry";
     }
     if (name.size() > kMaxNameBytes) {
         return fmt::format("longer than {} bytes", kMaxNameBytes);

@@ -43,6 +43,7 @@ void DoFBar::wireCallbacks() {
         if (modeChanged) {
             modeChanged(static_cast<FocusMode>(index));
         }
+        return true;
     };
     focusPointButton->onClick = [pick = onFocusPointPick] {
         if (pick) {

@@ -73,9 +73,7 @@ PresetBar::PresetBar(std::shared_ptr<gfx::Texture> presetsIcon, std::shared_ptr<
 
 void PresetBar::wireCallbacks() {
     presetSelector->onSelectionChange = [this](std::uint64_t index) {
-        if (onPresetSelect) {
-            onPresetSelect(index);
-        }
+        return !onPresetSelect || onPresetSelect(index);
     };
     presetSelector->onOptionPress = [this] { callIfSet(onEffectsOff); };
     presetSelector->onOptionRelease = [this] { callIfSet(onEffectsOn); };

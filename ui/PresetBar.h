@@ -34,7 +34,8 @@ public:
     // What the cross does: back to "Save" and the selector, the typed text kept for the next time.
     void leaveNameEntry();
 
-    std::function<void(std::uint64_t index)> onPresetSelect;
+    // Whether the preset was applied; the selector shows only an applied one.
+    std::function<bool(std::uint64_t index)> onPresetSelect;
     std::function<void()> onSaveStart;
     std::function<void()> onEffectsOff;
     std::function<void()> onEffectsOn;

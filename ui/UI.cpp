@@ -142,11 +142,7 @@ void UI::buildPresetStack() {
     presetBar = std::make_shared<ui::PresetBar>(presetsIcon, okIcon, cancelIcon);
     presetStack->addChild(presetBar->container);
     ui::PresetBar& bar = *presetBar;
-    bar.onPresetSelect = [this](std::uint64_t index) {
-        if (onPresetSelect) {
-            onPresetSelect(index);
-        }
-    };
+    bar.onPresetSelect = [this](std::uint64_t index) { return !onPresetSelect || onPresetSelect(index); };
     bar.onSaveStart = [this] { callIfSet(onPresetSaveStart); };
     bar.onEffectsOff = [this] { callIfSet(onEffectsOff); };
     bar.onEffectsOn = [this] { callIfSet(onEffectsOn); };

@@ -88,7 +88,8 @@ public:
     std::function<void(bool)> onDepthOfFieldToggle;
     std::function<void(bool)> onFieldOfViewToggle;
     std::function<void(ui::DoFBar::FocusMode)> onFocusModeChange;
-    std::function<void(std::uint64_t)> onPresetSelect;
+    // Whether the preset was applied: a refused one leaves the selector as it was.
+    std::function<bool(std::uint64_t)> onPresetSelect;
     std::function<void(const std::string&)> onPresetSave;
     std::function<void(float)> onFieldOfViewChange;
 

@@ -7,11 +7,12 @@
 #include "fixtures/ScopedVariable.h"
 #include "fixtures/SimhostRun.h"
 #include "fixtures/UpdateDocumentServer.h"
+#include "fixtures/UpdateProbeServer.h"
 #include "fixtures/UpdaterStandIn.h"
 #include "fixtures/UpdaterWindowButtons.h"
-#include "foundation/LoopbackHttpsServer.h"
 #include "simhost/XvfbServer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -33,7 +34,6 @@
 namespace fs = std::filesystem;
 using korvid::test::DocumentServer;
 using korvid::test::kDocumentPath;
-using korvid::test::LoopbackHttpsServer;
 using korvid::test::Reply;
 using korvid::test::SimhostRun;
 
@@ -60,57 +60,6 @@ public:
 
 private:
     int socketFd;
-};
-
-std::string readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The reachability probe's server, trusted through the file the tests' build names. It also
-// hands out the files a case puts into its served folder under "/Korvid/" (the versions document
-// and the package the update-served folder's updater asks for), and keeps the paths asked there.
-class ProbeServer {
-public:
-    ProbeServer() {
-        server.routes().Get("/api/dev/apicheck", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("ok", "text/plain");
-        });
-        server.routes().Get("/Korvid/([a-z.]+)", [this](const httplib::Request& request, httplib::Response& response) {
-            serve(request, response);
-        });
-        fs::remove_all(servedFolder());
-        fs::create_directories(servedFolder());
-        server.start(KORVID_TEST_PROBE_PORT);
-        fs::copy_file(server.caFile(), caFile(), fs::copy_options::overwrite_existing);
-    }
-
-    static fs::path caFile() { return fs::path(KORVID_TEST_UPDATE_DIR) / "ca.pem"; }
-    static fs::path servedFolder() { return fs::path(KORVID_TEST_UPDATE_DIR) / "served"; }
-
-    std::vector<std::string> askedFiles() const {
-        std::lock_guard lock(mutex);
-        return asked;
-    }
-
-private:
-    void serve(const httplib::Request& request, httplib::Response& response) {
-        const std::string name = request.matches[1];
-        {
-            std::lock_guard lock(mutex);
-            asked.push_back(name);
-        }
-        const fs::path file = servedFolder() / name;
-        if (!fs::is_regular_file(file)) {
-            response.status = 404;
-            return;
-        }
-        response.set_content(readBytes(file), name.ends_with(".json") ? "application/json" : "application/zip");
-    }
-
-    LoopbackHttpsServer server;
-    mutable std::mutex mutex;
-    std::vector<std::string> asked;
 };
 
 struct Root {
@@ -181,7 +130,16 @@ std::string padded(const std::string& document, std::size_t size) {
     return document + std::string(size - document.size(), ' ');
 }
 
-const std::vector<std::string> kInvalid = {"[updater:debug] 200", "[updater:warn] Invalid data received."};
+std::vector<std::string> invalid(const std::string& why) {
+    return {"[updater:debug] 200", "[updater:warn] Invalid data received: " + why + "."};
+}
+
+const std::string kNoNumber = R"("buildNumber" is no number within the signed 32-bit range)";
+
+// An array nested `depth` deep, in an object beside a newer build.
+std::string nested(std::size_t depth) {
+    return R"({"buildNumber": 11, "deep": )" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
 
 struct DocumentCase {
     std::string what;
@@ -195,14 +153,26 @@ const std::vector<DocumentCase> kDocumentCases = {
     {"a fraction, cut toward zero", {200, R"({"buildNumber": 10.9})"}, upToDate(10)},
     {"true, as 1", {200, R"({"buildNumber": true})"}, upToDate(1)},
     {"status 404", {404, R"({"buildNumber": 11})"}, {"[updater:debug] 404"}},
-    {"no JSON", {200, "<html>11</html>"}, kInvalid},
-    {"no number", {200, "{}"}, kInvalid},
-    {"a text number", {200, R"({"buildNumber": "11"})"}, kInvalid},
-    {"not an object", {200, "[11]"}, kInvalid},
-    {"past the 32-bit range, 11 modulo 2^32", {200, R"({"buildNumber": 4294967307})"}, kInvalid},
-    {"an exponent past the range", {200, R"({"buildNumber": 1e10})"}, kInvalid},
+    {"no JSON", {200, "<html>11</html>"}, invalid("not JSON")},
+    {"no number", {200, "{}"}, invalid(R"(no "buildNumber")")},
+    {"a text number", {200, R"({"buildNumber": "11"})"}, invalid(kNoNumber)},
+    {"an object for a number", {200, R"({"buildNumber": {"value": 11}})"}, invalid(kNoNumber)},
+    {"not an object", {200, "[11]"}, invalid("not a JSON object")},
+    {"past the 32-bit range, 11 modulo 2^32", {200, R"({"buildNumber": 4294967307})"}, invalid(kNoNumber)},
+    {"an exponent past the range", {200, R"({"buildNumber": 1e10})"}, invalid(kNoNumber)},
+    // The last of two members counts, as a parsed object keeps it.
+    {"the later of two numbers", {200, R"({"buildNumber": 11, "buildNumber": 9})"}, upToDate(9)},
+    {"a newer build nested at the limit",
+     {200, nested(15)},
+     {"[updater:debug] 200", "[updater:info] Update available: 11 > 10"}},
+    {"a newer build beside a document one level too deep", {200, nested(16)}, invalid("nested deeper than 16 levels")},
+    {"a newer build beside a document nested up to 1 MiB",
+     {200, nested(((1 << 20) - nested(0).size()) / 2)},
+     invalid("nested deeper than 16 levels")},
     // Answers are cut off past 1 MiB while they arrive: the transfer fails as if none came.
-    {"a newer build past 1 MiB", {200, padded(R"({"buildNumber": 11})", (1 << 20) + 1)}, {"[updater:debug] 0"}},
+    {"a newer build past 1 MiB",
+     {200, padded(R"({"buildNumber": 11})", (1 << 20) + 1)},
+     {"[updater:debug] 0", "[updater:warn] No update: the answer is larger than 1 MiB or does not fit in memory"}},
     {"a newer build of 1 MiB",
      {200, padded(R"({"buildNumber": 11})", 1 << 20)},
      {"[updater:debug] 200", "[updater:info] Update available: 11 > 10"}},
@@ -210,7 +180,7 @@ const std::vector<DocumentCase> kDocumentCases = {
 
 class UpdateCheck : public ::testing::Test {
 protected:
-    ProbeServer probe;
+    korvid::test::UpdateProbeServer probe;
 };
 
 // Every enable runs the check once; the document server answers each with the next row.
@@ -260,7 +230,11 @@ TEST_F(UpdateCheck, ASilentServerEndsTheCheckWithStatusZeroAfterTheTimeOut) {
     const auto elapsed = std::chrono::steady_clock::now() - started;
     ASSERT_EQ(run.exitCode, 0);
 
-    EXPECT_EQ(updateChecks(run), (std::vector<std::vector<std::string>>{{"[updater:debug] 0"}}));
+    const auto checks = updateChecks(run);
+    ASSERT_EQ(checks.size(), 1u);
+    ASSERT_EQ(checks.front().size(), 2u);
+    EXPECT_EQ(checks.front().front(), "[updater:debug] 0");
+    EXPECT_THAT(checks.front().back(), testing::StartsWith("[updater:warn] No update: Operation timed out after"));
     EXPECT_GE(elapsed, std::chrono::seconds(5));
 }
 
@@ -431,8 +405,8 @@ protected:
         const auto next = korvid::test::NextBuild::of(KORVID_UPDATE_SERVED_PLUGIN_DIR,
                                                       "https://127.0.0.1:" + std::to_string(KORVID_TEST_PROBE_PORT) +
                                                           "/Korvid/package.zip");
-        std::ofstream(ProbeServer::servedFolder() / "package.zip", std::ios::binary) << next.package;
-        std::ofstream(ProbeServer::servedFolder() / "versions.json") << next.versionsDocument;
+        std::ofstream(korvid::test::UpdateProbeServer::servedFolder() / "package.zip", std::ios::binary) << next.package;
+        std::ofstream(korvid::test::UpdateProbeServer::servedFolder() / "versions.json") << next.versionsDocument;
         return next.version;
     }
 
@@ -462,7 +436,7 @@ TEST_F(ExitAndUpdate, TheFolderAsBuiltInstallsTheNextBuildThroughItsUpdaterAndIs
     const korvid::test::ScreenPointer pointer(screen.display());
     const korvid::test::ScopedVariable display("DISPLAY", screen.display());
     // What the updater trusts, as it trusts a system's certificates.
-    const korvid::test::ScopedVariable trust("SSL_CERT_FILE", ProbeServer::caFile().string());
+    const korvid::test::ScopedVariable trust("SSL_CERT_FILE", korvid::test::UpdateProbeServer::caFile().string());
     const korvid::test::ScopedVariable software("LIBGL_ALWAYS_SOFTWARE", "1");
     std::ofstream(root.folder / "scenario.txt") << clickScenario(action);
     korvid::test::StartedProcess simulator(KORVID_SIMHOST,

@@ -169,7 +169,10 @@ class PresetBarTest : public korvid::test::WidgetStage {
 protected:
     void SetUp() override {
         WidgetStage::SetUp();
-        bar.onPresetSelect = [this](std::uint64_t index) { events.push_back("select " + std::to_string(index)); };
+        bar.onPresetSelect = [this](std::uint64_t index) {
+            events.push_back("select " + std::to_string(index));
+            return true;
+        };
         bar.onSaveStart = [this] { events.push_back("save start"); };
         bar.onEffectsOff = [this] { events.push_back("effects off"); };
         bar.onEffectsOn = [this] { events.push_back("effects on"); };

@@ -273,7 +273,10 @@ TEST_P(SelectorSteps, WrapAroundAndReportEveryClick) {
     const SelectorCase& c = GetParam();
     HorizontalSelector selector(c.options, {258.4f, 42});
     std::vector<std::uint64_t> reported;
-    selector.onSelectionChange = [&](std::uint64_t index) { reported.push_back(index); };
+    selector.onSelectionChange = [&](std::uint64_t index) {
+        reported.push_back(index);
+        return true;
+    };
     selector.selectedIndex = c.startIndex;
     show(selector.bar);
     for (char arrow : c.clicks) {

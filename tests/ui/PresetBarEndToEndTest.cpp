@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <map>
 #include <set>
@@ -270,6 +271,17 @@ void PrintTo(const SavedNameCase& testCase, std::ostream* out) {
 
 class PresetSave : public testing::TestWithParam<SavedNameCase> {};
 
+// The frame, after `frameCount` frames, of a run that opens the preset panel and chooses the preset through
+// a quick-preset slot.
+Picture chosenThroughQuickPresetSlot(const OverlayRoot& root, const std::string& preset, int frameCount) {
+    root.setQuickPreset(preset);
+    SimhostScenario choosing = withPresetPanelOpen();
+    choosing.command("Korvid/quick_preset/01").moveTo(kNowhere);
+    choosing.frames(frameCount - choosing.frameCount()).screenshot(root.shot("chosen.png"));
+    EXPECT_EQ(root.run(choosing).exitCode, 0);
+    return Picture::load(root.shot("chosen.png"));
+}
+
 TEST_P(PresetSave, WritesTheFileListsAndSelectsIt) {
     const SavedNameCase& saveCase = GetParam();
     const OverlayRoot root = rootWithFixturePresets(std::string("save-") + saveCase.name);
@@ -299,13 +311,8 @@ TEST_P(PresetSave, WritesTheFileListsAndSelectsIt) {
     fs::create_directories(reference.customPresets());
     fs::copy_file(root.customPresets() / fs::u8path(saveCase.fileName),
                   reference.customPresets() / fs::u8path(saveCase.fileName));
-    reference.setQuickPreset(presetName);
-    SimhostScenario choosing = withPresetPanelOpen();
-    choosing.command("Korvid/quick_preset/01").moveTo(kNowhere);
-    choosing.frames(scenario.frameCount() - choosing.frameCount()).screenshot(reference.shot("chosen.png"));
-    ASSERT_EQ(reference.run(choosing).exitCode, 0);
+    const Picture chosen = chosenThroughQuickPresetSlot(reference, presetName, scenario.frameCount());
     const Picture saved = Picture::load(root.shot("saved.png"));
-    const Picture chosen = Picture::load(reference.shot("chosen.png"));
     ASSERT_FALSE(saved.rgb.empty());
     EXPECT_EQ(saved.rgb, chosen.rgb);
 }
@@ -353,7 +360,10 @@ TEST_P(PresetSaveRefused, WritesNoFileAnywhere) {
 INSTANTIATE_TEST_SUITE_P(Names, PresetSaveRefused,
                          testing::Values(RefusedNameCase{"Parent", "../x"}, RefusedNameCase{"Subfolder", "a/b"},
                                          // A hidden file, never listed again.
-                                         RefusedNameCase{"LeadingDot", ".hidden"}),
+                                         RefusedNameCase{"LeadingDot", ".hidden"},
+                                         // The list's own entries, in any case.
+                                         RefusedNameCase{"Last", "Last"}, RefusedNameCase{"LastUpperCase", "LAST"},
+                                         RefusedNameCase{"DefaultLowerCase", "default"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // "Aircraft" saves under the aircraft's own file name, accents and CJK letters kept, and the
@@ -375,6 +385,203 @@ TEST(PresetBarEndToEnd, TheAircraftPresetOfANonAsciiAircraftIsSavedUnderItsNameA
     ASSERT_EQ(root.run(loading).exitCode, 0);
     EXPECT_EQ(activeIn(root.read(root.sim() / "Resources/plugins/Korvid/last.kvd.json")),
               std::set<std::string>{"Sepia"});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The list's own entries
+
+fs::path pluginLastUsed(const OverlayRoot& root) {
+    return root.sim() / "Resources/plugins/Korvid/last.kvd.json";
+}
+
+// Typed as "Last", then another preset chosen and the simulator closed: the next start shows the look
+// of that close, as a start from the same last-used file without any save does.
+TEST(PresetBarEndToEnd, ASaveTypedAsLastLeavesTheNextStartOnTheLookAtTheLastDisable) {
+    const OverlayRoot root = rootWithFixturePresets("reserved-last");
+    SimhostScenario saving = withNameEntryFocused();
+    saving.type("Last");
+    confirmAndTake(saving, root.shot("saved.png"));
+    saving.click(kLayout.nextPreset()).moveTo(kNowhere).frames(1);
+    ASSERT_EQ(root.run(saving).exitCode, 0);
+    EXPECT_EQ(presetFilesBelow(root.customPresets()), std::set<std::string>{});
+    const json atDisable = root.read(pluginLastUsed(root));
+    ASSERT_TRUE(atDisable.is_object());
+    // The plug-in folder is laid into the simulator at every run: it carries the file the disable wrote.
+    root.setLastUsed(atDisable);
+
+    const std::string restart = "frames 2\nscreenshot " + Utf8Text(root.shot("restarted.png")) + "\n";
+    ASSERT_EQ(root.run(restart).exitCode, 0);
+    const OverlayRoot reference = rootWithFixturePresets("reserved-last-reference");
+    reference.setLastUsed(atDisable);
+    ASSERT_EQ(reference.run("frames 2\nscreenshot " + Utf8Text(reference.shot("restarted.png")) + "\n").exitCode, 0);
+    const Picture restarted = Picture::load(root.shot("restarted.png"));
+    const Picture expected = Picture::load(reference.shot("restarted.png"));
+    ASSERT_FALSE(restarted.empty() || expected.empty());
+    EXPECT_EQ(restarted.differingOutside(expected, {}), 0u);
+}
+
+class PresetSaveAsDefault : public testing::TestWithParam<const char*> {};
+
+// "Default" through a quick-preset slot after the save shows the plain default look, as without it.
+TEST_P(PresetSaveAsDefault, LeavesDefaultThePlainLook) {
+    const std::string typed = GetParam();
+    const OverlayRoot root = rootWithFixturePresets("reserved-default-" + typed);
+    root.setQuickPreset("Default");
+    SimhostScenario saving = withNameEntryFocused();
+    saving.type(typed);
+    confirmAndTake(saving, root.shot("saved.png"));
+    saving.command("Korvid/quick_preset/01").moveTo(kNowhere).frames(1).screenshot(root.shot("default.png"));
+    const auto run = root.run(saving);
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(presetFilesBelow(root.customPresets()), std::set<std::string>{});
+    EXPECT_TRUE(logHas(run, "Preset not saved under \"" + typed + "\""));
+
+    const OverlayRoot reference = rootWithFixturePresets("reserved-default-reference-" + typed);
+    const Picture plain = chosenThroughQuickPresetSlot(reference, "Default", saving.frameCount());
+    const Picture chosen = Picture::load(root.shot("default.png"));
+    ASSERT_FALSE(chosen.empty() || plain.empty());
+    EXPECT_EQ(chosen.differingOutside(plain, kOverlay), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PresetSaveAsDefault, testing::Values("Default", "default"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Files named like the list's own entries, left from before: the start, "Default" and the list's last entry
+// look as they do without them, and each file is named once in the log.
+TEST(PresetBarEndToEnd, UserFilesNamedLikeTheListsOwnEntriesAreNotListed) {
+    const auto runOn = [](const OverlayRoot& root) {
+        root.setQuickPreset("Default");
+        SimhostScenario scenario = withPresetPanelOpen();
+        scenario.moveTo(kNowhere).frames(1).screenshot(root.shot("start.png"));
+        scenario.click(kLayout.previousPreset()).moveTo(kNowhere).frames(1).screenshot(root.shot("wrapped.png"));
+        scenario.command("Korvid/quick_preset/01").moveTo(kNowhere).frames(1).screenshot(root.shot("default.png"));
+        return root.run(scenario);
+    };
+    const OverlayRoot root = rootWithFixturePresets("reserved-files");
+    const json vignette = presetWith({{"Vignette", {{"uIntensity", 1.0}}}});
+    for (const char* file : {"last.kvd.json", "Default.kvd.json"}) {
+        root.write(root.customPresets() / file, vignette.dump());
+    }
+    const auto run = runOn(root);
+    ASSERT_EQ(run.exitCode, 0);
+    const OverlayRoot reference = rootWithFixturePresets("reserved-files-reference");
+    ASSERT_EQ(runOn(reference).exitCode, 0);
+
+    for (const char* shot : {"start.png", "wrapped.png", "default.png"}) {
+        const Picture frame = Picture::load(root.shot(shot));
+        const Picture expected = Picture::load(reference.shot(shot));
+        ASSERT_FALSE(frame.empty() || expected.empty()) << shot;
+        EXPECT_EQ(frame.differingOutside(expected, {}), 0u) << shot;
+    }
+    const auto lines = run.logLines();
+    for (const char* file : {"last.kvd.json", "Default.kvd.json"}) {
+        const std::string named = Utf8Text(root.customPresets() / file) + " not listed";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const auto& line) { return line.find(named) != std::string::npos; }),
+                  1)
+            << file;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A refused preset
+
+// A value of the wrong type: the whole preset is refused.
+const json kMalformed = {{"Sepia", {{"active", "yes"}}}};
+
+struct RefusedChoiceCase {
+    const char* label;
+    std::function<void(const OverlayRoot&, SimhostScenario&)> choose;
+};
+void PrintTo(const RefusedChoiceCase& testCase, std::ostream* out) {
+    *out << testCase.label;
+}
+
+class RefusedPresetChoice : public testing::TestWithParam<RefusedChoiceCase> {};
+
+// The look, the selector's name and the overlay stay as they were, and the refusal is one log line.
+TEST_P(RefusedPresetChoice, ChangesNothingOnScreenAndIsLoggedOnce) {
+    const RefusedChoiceCase& choice = GetParam();
+    const OverlayRoot root = rootWithFixturePresets(std::string("refused-choice-") + choice.label);
+    root.write(root.customPresets() / "Mine.kvd.json", kMalformed.dump());
+    root.write(root.sim() / "Output/preferences/Korvid/presets/aircrafts/B738.acf.kvd.json", kMalformed.dump());
+    SimhostScenario scenario = withPresetPanelOpen();
+    scenario.moveTo(kNowhere).frames(1).screenshot(root.shot("before.png"));
+    choice.choose(root, scenario);
+    scenario.moveTo(kNowhere).frames(1).screenshot(root.shot("after.png"));
+    const auto run = root.run(scenario);
+    ASSERT_EQ(run.exitCode, 0);
+
+    const Picture before = Picture::load(root.shot("before.png"));
+    const Picture after = Picture::load(root.shot("after.png"));
+    ASSERT_FALSE(before.empty() || after.empty());
+    EXPECT_EQ(after.differingOutside(before, {}), 0u);
+    const auto lines = run.logLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const auto& line) { return line.find("cannot be applied") != std::string::npos; }),
+              1);
+    EXPECT_EQ(activeIn(root.read(pluginLastUsed(root))), std::set<std::string>{"Sepia"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, RefusedPresetChoice,
+    testing::Values(
+        // "<<" from the last-used preset wraps to the list's end, the user's preset.
+        RefusedChoiceCase{"SelectorStep", [](const OverlayRoot&,
+                                             SimhostScenario& scenario) { scenario.click(kLayout.previousPreset()); }},
+        RefusedChoiceCase{"QuickPresetSlot",
+                          [](const OverlayRoot& root, SimhostScenario& scenario) {
+                              root.setQuickPreset("Mine");
+                              scenario.command("Korvid/quick_preset/01");
+                          }},
+        RefusedChoiceCase{"PlaneLoad",
+                          [](const OverlayRoot&, SimhostScenario& scenario) { scenario.line("aircraft B738.acf"); }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A refused slot is not the slot fired last: firing the active one again still goes back to "Default".
+TEST(PresetBarEndToEnd, ARefusedQuickPresetSlotLeavesTheActiveSlot) {
+    const OverlayRoot root = rootWithFixturePresets("refused-slot-active");
+    root.write(root.customPresets() / "Mine.kvd.json", kMalformed.dump());
+    root.write(root.sim() / "Output/preferences/Korvid/quick_presets.json",
+               json::array({{{"name", "Mono"}}, {{"name", "Mine"}}}).dump());
+    SimhostScenario scenario;
+    scenario.frames(1)
+        .command("Korvid/quick_preset/01")
+        .frames(1)
+        .command("Korvid/quick_preset/02")
+        .frames(1)
+        .command("Korvid/quick_preset/01")
+        .frames(1);
+    ASSERT_EQ(root.run(scenario).exitCode, 0);
+    const std::set<std::string> defaultLook = {
+        "Color Temp", "Contrast [Curves]", "Film Grain", "Lift, Gamma & Gain", "Saturation",
+        "Sepia",      "Sharpen",           "Vignette"};
+    EXPECT_EQ(activeIn(root.read(pluginLastUsed(root))), defaultLook);
+}
+
+// The loaded aircraft's file name typed in another case saves the file its plane load finds, over the
+// aircraft's earlier one.
+TEST(PresetBarEndToEnd, TheLoadedAircraftsNameInAnotherCaseSavesTheFileItsPlaneLoadApplies) {
+    const OverlayRoot root = rootWithFixturePresets("aircraft-case");
+    const auto aircraftPresets = root.sim() / "Output/preferences/Korvid/presets/aircrafts";
+    root.write(aircraftPresets / "B738.acf.kvd.json", presetWith({{"Vignette", {{"uIntensity", 1.0}}}}).dump());
+    root.setQuickPreset("Mono");
+    SimhostScenario saving;
+    saving.frames(1).line("aircraft B738.acf").frames(1).command("Korvid/quick_preset/01").frames(1);
+    saving.command("Korvid/overlay").frames(1).click(kLayout.toggle(OverlayLayout::presets)).frames(1);
+    saving.click(kLayout.save()).frames(1).click(kLayout.nameField()).frames(1).type("b738.acf");
+    confirmAndTake(saving, root.shot("saved.png"));
+    ASSERT_EQ(root.run(saving).exitCode, 0);
+    EXPECT_EQ(presetFilesBelow(aircraftPresets), std::set<std::string>{"B738.acf.kvd.json"});
+
+    // Another last-used look; the plane load brings the saved saturation back.
+    const json sepia = presetWith({{"Sepia", {{"uIntensity", 1.0}}}});
+    root.setLastUsed(sepia);
+    root.write(pluginLastUsed(root), sepia.dump());
+    SimhostScenario loading;
+    loading.frames(1).line("aircraft B738.acf").frames(1);
+    ASSERT_EQ(root.run(loading).exitCode, 0);
+    EXPECT_EQ(activeIn(root.read(pluginLastUsed(root))), std::set<std::string>{"Saturation"});
 }
 
 TEST(PresetBarEndToEnd, AnEmptyNameStaysInTheNameEntry) {

@@ -16,6 +16,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -442,7 +443,10 @@ TEST_F(OverlayLog, AnUnboundNameRaisesWithItsName) {
 TEST_F(OverlayLog, AnEmptyPresetListKeepsTheOptionsAppliesNothingAndIsLoggedOnce) {
     build(false);
     std::vector<std::uint64_t> selected;
-    ui->onPresetSelect = [&](std::uint64_t index) { selected.push_back(index); };
+    ui->onPresetSelect = [&](std::uint64_t index) {
+        selected.push_back(index);
+        return true;
+    };
     ui->setPresetOptions({});
     ui->setPresetOptions({});
     EXPECT_TRUE(selected.empty());
@@ -456,12 +460,31 @@ protected:
         Overlay::SetUp();
         build(false);
         ui->setPresetOptions({"Last", "Default", "Crisp"});
-        ui->onPresetSelect = [this](std::uint64_t index) { selected.push_back(index); };
+        ui->onPresetSelect = [this](std::uint64_t index) {
+            selected.push_back(index);
+            return refused.count(index) == 0;
+        };
     }
     const kwui::MouseResponsiveLabel& label() const { return *ui->presetBar->presetSelector->optionLabel; }
 
     std::vector<std::uint64_t> selected;
+    // The indices whose preset the controller refuses.
+    std::set<std::uint64_t> refused;
 };
+
+TEST_F(PresetSelection, ARefusedPresetLeavesTheShownNameAndTheIndexForTheNextStep) {
+    refused = {2};
+    clickAndDraw(*ui->mainBar->presetsButton);
+    clickAndDraw(*ui->presetBar->presetSelector->leftArrow);
+    EXPECT_EQ(label().text, "Last");
+    EXPECT_EQ(ui->presetBar->presetSelector->selectedIndex, 0);
+    ui->setPresetSelection(2);
+    EXPECT_EQ(label().text, "Last");
+    // The next step goes on from where the selector still is.
+    clickAndDraw(*ui->presetBar->presetSelector->rightArrow);
+    EXPECT_EQ(label().text, "Default");
+    EXPECT_EQ(selected, (std::vector<std::uint64_t>{2, 2, 1}));
+}
 
 TEST_F(PresetSelection, TheFirstListAppliesNothingBeforeTheCallableIsSet) {
     EXPECT_TRUE(selected.empty());

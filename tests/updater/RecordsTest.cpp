@@ -221,6 +221,32 @@ TEST(PackagePlanTest, NamesWindowsCannotHold) {
     }
 }
 
+// Refused like the names above; other punctuation, DEL and the C1 controls both can hold.
+TEST(PackagePlanTest, CharactersNtfsAndExfatCannotHold) {
+    struct Case {
+        const char* name;
+        bool allowed;
+    };
+    for (const Case& c : {
+             Case{"Korvid/What?.kvd.json", false},
+             Case{"Korvid/a*b", false},
+             Case{"Korvid/<a", false},
+             Case{"Korvid/a>", false},
+             Case{"Korvid/\"a\"", false},
+             Case{"Korvid/a|b/c", false},
+             Case{"Korvid/bad\nname.txt", false},
+             Case{"Korvid/\x01", false},
+             Case{"Korvid/tab\there", false},
+             Case{"Korvid/\x1f.txt", false},
+             Case{"Korvid/100% [x] {y} #z &'~=+,;.txt", true},
+             Case{"Korvid/del\x7f.txt", true},
+             Case{"Korvid/nel\xc2\x85.txt", true},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(!PackagePlan::windowsNameProblem(c.name).has_value(), c.allowed);
+    }
+}
+
 TEST(CaseFoldingTest, NamesEqualAsCaseInsensitiveFileSystemsSeeThem) {
     struct Case {
         const char* a;

@@ -27,6 +27,17 @@ protected:
         tree.writeSettings(server.url("/Korvid/versions.json"));
     }
 
+    // One flag of each planned entry of the archive, in archive order.
+    std::vector<bool> plannedFlags(const std::string& archiveBytes, bool PlannedEntry::*flag) {
+        const ZipArchive archive(openAsFile(archiveBytes));
+        const PackagePlan plan(archive, tree.rootPath() / ".." / "..", tree.rootPath() / ".." / "version.json", logger);
+        std::vector<bool> flags;
+        for (const auto& entry : plan.entries()) {
+            flags.push_back(entry.*flag);
+        }
+        return flags;
+    }
+
     std::set<std::string> namesIn(const std::filesystem::path& folder) const {
         std::set<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -54,6 +65,12 @@ TEST_F(FileSystemTest, NamesThatCollideOrCannotExistOnWindowsAreDamagedBeforeAny
         {"a device name in capitals with two extensions", {"Korvid/COM7.tar.gz"}, "Korvid/COM7.tar.gz"},
         {"a folder that ends in a dot", {"Korvid/docs./a.txt"}, "Korvid/docs./a.txt"},
         {"a file that ends in a blank", {"Korvid/a.txt "}, "Korvid/a.txt "},
+        {"a question mark in a preset's name", {"Korvid/presets/What?.kvd.json"}, "Korvid/presets/What?.kvd.json"},
+        {"an asterisk", {"Korvid/a*b.txt"}, "Korvid/a*b.txt"},
+        {"angle brackets", {"Korvid/<a>.txt"}, "Korvid/<a>.txt"},
+        {"double quotes", {"Korvid/\"a\".txt"}, "Korvid/\"a\".txt"},
+        {"a bar in a folder's name", {"Korvid/a|b/c.txt"}, "Korvid/a|b/c.txt"},
+        {"a control character", {"Korvid/bad\nname.txt"}, "Korvid/bad\\x0aname.txt"},
     };
     layOutBuild5();
     for (const Case& c : cases) {
@@ -76,21 +93,26 @@ TEST_F(FileSystemTest, NamesThatCollideOrCannotExistOnWindowsAreDamagedBeforeAny
 // Where the names are one file, "VERSION.json" is the version file, so it must go in last.
 TEST_F(FileSystemTest, VersionFileIsFoundInAnyLetterCase) {
     layOutBuild5();
-    std::FILE* file = std::tmpfile();
     const std::string bytes = ZipBuilder()
                                   .file("Korvid/VERSION.json", versionJson(6))
                                   .file("Korvid/docs/version.json", "not it")
                                   .file("Korvid/version.json.txt", "not it")
                                   .bytes();
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::rewind(file);
-    const ZipArchive archive(file);
-    const PackagePlan plan(archive, tree.rootPath() / ".." / "..", tree.rootPath() / ".." / "version.json", logger);
-    std::vector<bool> versionFiles;
-    for (const auto& entry : plan.entries()) {
-        versionFiles.push_back(entry.isVersionFile);
-    }
-    EXPECT_EQ(versionFiles, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(plannedFlags(bytes, &PlannedEntry::isVersionFile), (std::vector<bool>{true, false, false}));
+}
+
+// Where the names are one file, "UPDATER/linux/Updater.json" is the updater's own settings.
+TEST_F(FileSystemTest, UpdatersOwnFilesAreSkippedInAnyLetterCase) {
+    layOutBuild5();
+    const std::string bytes = ZipBuilder()
+                                  .file("Korvid/updater/linux/korvid_updater", "skipped")
+                                  .file("Korvid/UPDATER/linux/Updater.json", "skipped")
+                                  .file("Korvid/Updater/windows/korvid_updater.exe", "skipped")
+                                  .file("Korvid/docs/MyUpDaTeRNotes.txt", "skipped: the word anywhere")
+                                  .file("Korvid/presets/update.json", "installed")
+                                  .file("Korvid/lin_x64/Korvid.xpl", "installed")
+                                  .bytes();
+    EXPECT_EQ(plannedFlags(bytes, &PlannedEntry::skipped), (std::vector<bool>{true, true, true, true, false, false}));
 }
 
 TEST_F(FileSystemTest, LinkAtTheLogNameIsNotWrittenThroughAndTheUpdateGoesOnSayingSo) {
@@ -175,20 +197,25 @@ protected:
         layOutBuild5();
     }
 
+    // Installs the package and mounts the volume afresh, so what is read next is what it holds.
+    void installAndRemount(const std::string& archive) {
+        publishBuild6(archive);
+        ASSERT_TRUE(load().result.data);
+        const auto result = update();
+        ASSERT_TRUE(result.data) << result.message.value_or("");
+        ASSERT_TRUE(volume->remount());
+    }
+
     std::unique_ptr<MountedVolume> volume;
 };
 
 TEST_F(CaseInsensitiveTest, EntriesInAnotherLetterCaseReplaceTheInstalledFiles) {
-    publishBuild6(ZipBuilder()
-                      .file("Korvid/README.TXT", "new read-me")
-                      .file("Korvid/lin_x64/korvid.XPL", newBinary)
-                      .folder("Korvid/LIN_X64/")
-                      .file("Korvid/VERSION.json", versionJson(6))
-                      .bytes());
-    ASSERT_TRUE(load().result.data);
-    const auto result = update();
-    ASSERT_TRUE(result.data) << result.message.value_or("");
-    ASSERT_TRUE(volume->remount());
+    installAndRemount(ZipBuilder()
+                          .file("Korvid/README.TXT", "new read-me")
+                          .file("Korvid/lin_x64/korvid.XPL", newBinary)
+                          .folder("Korvid/LIN_X64/")
+                          .file("Korvid/VERSION.json", versionJson(6))
+                          .bytes());
     EXPECT_EQ(readFile(tree.pluginFolder() / "readme.txt"), "new read-me");
     EXPECT_EQ(readFile(tree.binary()), newBinary);
     EXPECT_EQ(installedBuild(), 6);
@@ -199,20 +226,55 @@ TEST_F(CaseInsensitiveTest, EntriesInAnotherLetterCaseReplaceTheInstalledFiles) 
     EXPECT_EQ(engine().state(), UpdateState::upToDate);
 }
 
-TEST_F(CaseInsensitiveTest, FileAndFolderEqualButForCaseAreDamagedBeforeAnyChange) {
-    publishBuild6(ZipBuilder()
-                      .file("Korvid/lin_x64/Korvid.xpl", newBinary)
-                      .file("Korvid/NewDir", "a file")
-                      .file("Korvid/newdir/a.txt", "in a folder")
-                      .file("Korvid/version.json", versionJson(6))
-                      .bytes());
-    ASSERT_TRUE(load().result.data);
-    const std::string before = pluginTree();
-    const auto result = update();
-    EXPECT_FALSE(result.data);
-    EXPECT_THAT(result.message.value_or(""), HasSubstr("Korvid/NewDir"));
-    EXPECT_EQ(pluginTree(), before);
-    EXPECT_EQ(installedBuild(), 5);
+TEST_F(CaseInsensitiveTest, UpdatersOwnFilesInAnotherLetterCaseAreLeftAlone) {
+    const auto settings = tree.workingDirectory() / "updater.json";
+    const std::string installedSettings = readFile(settings);
+    installAndRemount(
+        ZipBuilder()
+            .file("Korvid/UPDATER/linux/Updater.json", R"({"versionsInfoLink": "https://elsewhere.example/"})")
+            .file("Korvid/lin_x64/Korvid.xpl", newBinary)
+            .file("Korvid/version.json", versionJson(6))
+            .bytes());
+    EXPECT_EQ(readFile(settings), installedSettings);
+    EXPECT_EQ(readFile(tree.binary()), newBinary);
+    EXPECT_THAT(logText(), HasSubstr("Skipping Korvid/UPDATER/linux/Updater.json : updater package"));
+}
+
+// Refused before the renames, as on every other file system, instead of failing halfway through them.
+TEST_F(CaseInsensitiveTest, PackagesThatCannotUnpackHereChangeNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* messageStart;
+        const char* named;
+    };
+    const std::vector<Case> cases = {
+        {"a file and a folder equal but for case",
+         {{"Korvid/NewDir", "a file"}, {"Korvid/newdir/a.txt", "in a folder"}},
+         "The update package is invalid: ",
+         "Korvid/NewDir"},
+        {"a name exFAT cannot hold",
+         {{"Korvid/presets/What?.kvd.json", "{}"}},
+         "The downloaded package is damaged: ",
+         "Korvid/presets/What?.kvd.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipBuilder builder;
+        builder.file("Korvid/lin_x64/Korvid.xpl", newBinary);
+        for (const auto& [name, bytes] : c.files) {
+            builder.file(name, bytes);
+        }
+        publishBuild6(builder.file("Korvid/version.json", versionJson(6)).bytes());
+        ASSERT_TRUE(load().result.data);
+        const std::string before = pluginTree();
+        const auto result = update();
+        EXPECT_THAT(result.message.value_or(""), StartsWith(c.messageStart));
+        EXPECT_THAT(result.message.value_or(""), HasSubstr(c.named));
+        ASSERT_TRUE(volume->remount());
+        EXPECT_EQ(pluginTree(), before);
+        EXPECT_EQ(installedBuild(), 5);
+    }
 }
 
 } // namespace

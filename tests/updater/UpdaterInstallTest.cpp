@@ -131,12 +131,16 @@ TEST_F(UpdaterInstallTest, EscapingEntryNamesWriteNothing) {
     }
 }
 
-TEST_F(UpdaterInstallTest, ControlCharactersInNamesAreEscapedInTheLog) {
+// Such a name is refused, and said with the character escaped, so it cannot forge a log line.
+TEST_F(UpdaterInstallTest, ControlCharactersInNamesAreEscapedInTheLogAndTheMessage) {
     const std::string archive = ZipBuilder().file("Korvid/bad\nname.txt", "x").bytes();
     publishUpdate(archive);
     ASSERT_TRUE(load().result.data);
-    EXPECT_TRUE(update().data);
-    EXPECT_THAT(logText(), HasSubstr("Processing Korvid/bad\\x0aname.txt\n"));
+    const auto result = update();
+    EXPECT_FALSE(result.data);
+    EXPECT_THAT(result.message.value_or(""), HasSubstr("\"Korvid/bad\\x0aname.txt\""));
+    EXPECT_THAT(logText(), HasSubstr("\"Korvid/bad\\x0aname.txt\""));
+    EXPECT_THAT(logText() + result.message.value_or(""), Not(HasSubstr("bad\nname")));
 }
 
 TEST_F(UpdaterInstallTest, InvalidPackageLinks) {

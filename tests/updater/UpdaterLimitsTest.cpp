@@ -1,10 +1,9 @@
-#include "ChildProcess.h"
 #include "EngineFixture.h"
+#include "PeakMemory.h"
+
+#include "updater/util/zip_archive.h"
 
 #include <gmock/gmock.h>
-
-#include <fstream>
-#include <sys/wait.h>
 
 namespace updater::test {
 namespace {
@@ -65,15 +64,62 @@ TEST_F(UpdaterLimitsTest, TricklingServersEndInAnErrorWithinTheDeadline) {
     }
 }
 
-std::int64_t statusKilobytes(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with(key + ":")) {
-            return std::stoll(line.substr(key.size() + 1));
+// Only a 2xx answer is the document or the package: any other is read for its message alone, so
+// an endless one ends the transfer long before the cap, and a redirect is followed at once. With
+// the cap lowered, one that was held to its cap says so.
+TEST_F(UpdaterLimitsTest, AnswersThatAreNotSuccessfulEndAfterTheirMessage) {
+    maxPackageBytes = std::uint64_t{96} << 20;
+    struct Case {
+        const char* name;
+        const char* path;
+        int status;
+        // What the failure says; nothing for an answer that must lead to a successful update.
+        const char* expected;
+        // A redirect's, relative to the answer's link.
+        const char* location = "";
+    };
+    const std::vector<Case> cases = {
+        {"versions document, 500", "/Korvid/versions.json", 500, "HTTP status 500"},
+        {"versions document, 302 to it", "/Korvid/versions.json", 302, nullptr, "../moved/Korvid/versions.json"},
+        {"change log, 404", "/Korvid/changelog.txt", 404, "HTTP status 404"},
+        {"package, 404", "/Korvid/package.zip", 404, "HTTP status 404"},
+        {"package, 500", "/Korvid/package.zip", 500, "HTTP status 500"},
+        {"package, 302 to it", "/Korvid/package.zip", 302, nullptr, "/moved/Korvid/package.zip"},
+    };
+    const std::string archive = ZipBuilder().file("Korvid/readme.txt", "new read-me").bytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto withLog = package(6, "1.0.6", "x", server.url("/Korvid/package.zip"), md5Hex(archive));
+        withLog["changeLogLink"] = server.url("/Korvid/changelog.txt");
+        const std::string document = versionsDocument({package(5, "1.0.5", md5Hex(installedBinary)), withLog});
+        for (const auto& [path, body] : {std::pair{"/Korvid/versions.json", document},
+                                         std::pair{"/Korvid/changelog.txt", std::string("Fixed things.")},
+                                         std::pair{"/Korvid/package.zip", archive}}) {
+            server.reply(path, Reply{200, "application/octet-stream", body});
+            server.reply(std::string("/moved") + path, Reply{200, "application/octet-stream", body});
+        }
+        Reply endless{c.status, "text/html"};
+        endless.endless = true;
+        endless.location = c.location;
+        server.reply(c.path, endless);
+
+        const bool isPackage = std::string(c.path).ends_with(".zip");
+        auto outcome = load();
+        if (isPackage) {
+            ASSERT_TRUE(outcome.result.data) << outcome.result.message.value_or("");
+            outcome.result = update();
+        }
+        if (c.expected == nullptr) {
+            EXPECT_TRUE(outcome.result.data) << outcome.result.message.value_or("");
+            EXPECT_TRUE(!isPackage || readFile(tree.pluginFolder() / "readme.txt") == "new read-me");
+        } else {
+            EXPECT_FALSE(outcome.result.data);
+            EXPECT_THAT(outcome.result.message.value_or(""), HasSubstr(c.expected));
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(tree.workingDirectory())) {
+            EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << "no error body is kept";
         }
     }
-    return -1;
 }
 
 // Peak memory is measured in a child of its own, whose high-water mark starts from where it is.
@@ -87,20 +133,10 @@ TEST_F(UpdaterLimitsTest, EndlessDocumentStopsAtItsCapWithoutGrowingPastIt) {
         endless.endless = true;
         server.reply(path, endless);
 
-        ChildProcess child([this] {
-            std::ofstream("/proc/self/clear_refs") << "5";
-            const std::int64_t before = statusKilobytes("VmRSS");
-            const auto outcome = load();
-            const std::int64_t peak = statusKilobytes("VmHWM");
-            return std::to_string(peak - before) + "\n" + outcome.result.message.value_or("");
-        });
-        ASSERT_EQ(child.wait(), 0) << child.output();
-        const std::string& output = child.output();
-        const std::int64_t growthKilobytes = std::stoll(output.substr(0, output.find('\n')));
-        const std::string message = output.substr(output.find('\n') + 1);
-        EXPECT_THAT(message, HasSubstr("exceeds 4194304 bytes"));
+        const PeakGrowth growth = peakGrowthOf([this] { return load().result.message.value_or(""); });
+        EXPECT_THAT(growth.output, HasSubstr("exceeds 4194304 bytes"));
         constexpr std::int64_t capKilobytes = 4 * 1024;
-        EXPECT_LT(growthKilobytes, 4 * capKilobytes) << "peak growth in KiB";
+        EXPECT_LT(growth.kilobytes, 4 * capKilobytes) << "peak growth in KiB";
     }
 }
 
@@ -114,21 +150,33 @@ TEST_F(UpdaterLimitsTest, EndlessPackageStopsAtItsCapWithMemoryBounded) {
     server.reply("/Korvid/package.zip", endless);
     ASSERT_TRUE(load().result.data);
 
-    ChildProcess child([this] {
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const std::int64_t before = statusKilobytes("VmRSS");
-        const auto result = update();
-        const std::int64_t peak = statusKilobytes("VmHWM");
-        return std::to_string(peak - before) + "\n" + result.message.value_or("");
-    });
-    ASSERT_EQ(child.wait(), 0) << child.output();
-    const std::string& output = child.output();
-    const std::int64_t growthKilobytes = std::stoll(output.substr(0, output.find('\n')));
-    EXPECT_THAT(output.substr(output.find('\n') + 1), HasSubstr("exceeds 100663296 bytes"));
-    EXPECT_LT(growthKilobytes, 16 * 1024) << "peak growth in KiB";
+    const PeakGrowth growth = peakGrowthOf([this] { return update().message.value_or(""); });
+    EXPECT_THAT(growth.output, HasSubstr("exceeds 100663296 bytes"));
+    EXPECT_LT(growth.kilobytes, 16 * 1024) << "peak growth in KiB";
     for (const auto& entry : std::filesystem::directory_iterator(tree.workingDirectory())) {
         EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << "a cut download is not kept";
     }
+}
+
+// At the cap the directory is read as ever; one entry more makes the package damaged before its
+// directory is read, and before anything is written.
+TEST_F(UpdaterLimitsTest, EntriesPastTheCapMakeThePackageDamaged) {
+    const auto packageOf = [](std::uint64_t entries) {
+        ZipBuilder builder;
+        for (std::uint64_t i = 0; i + 1 < entries; ++i) {
+            builder.file("Korvid/many/" + std::to_string(i % 100) + "/" + std::to_string(i), "");
+        }
+        return builder.file("Korvid/readme.txt", "new read-me").bytes();
+    };
+    EXPECT_EQ(ZipArchive(openAsFile(packageOf(ZipArchive::maxEntries))).entries().size(), ZipArchive::maxEntries);
+
+    publishUpdate(packageOf(ZipArchive::maxEntries + 1));
+    ASSERT_TRUE(load().result.data);
+    const auto result = update();
+    EXPECT_EQ(result.message.value_or(""), "The downloaded package is damaged: it holds more than 65535 entries.");
+    EXPECT_NE(readFile(logFile()).find("SEVERE"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(tree.pluginFolder() / "many"));
+    EXPECT_FALSE(std::filesystem::exists(tree.pluginFolder() / "readme.txt"));
 }
 
 // Each slow change log stays within its own deadline; together they pass the load's.

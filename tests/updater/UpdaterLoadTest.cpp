@@ -92,7 +92,8 @@ TEST_F(UpdaterLoadTest, RemoteLoadFailures) {
         {"no versions key", Reply{200, "application/json", R"({"other":1})"}, "\"versions\""},
         {"package without version", Reply{200, "application/json", R"({"versions":[{"link":"x"}]})"}, "\"version\" record"},
         {"text body with bad JSON", Reply{200, "text/plain", "not json"}, "parse error"},
-        {"not found", Reply{404, "text/plain", "gone"}, "HTTP status 404"},
+        {"not found, with the server's message", Reply{404, "text/plain", "  No such document.\nSecond line"},
+         "HTTP status 404: No such document."},
         {"real build number", Reply{200, "application/json", R"({"versions":[{"version":{"buildNumber":12.0}}]})"},
          "\"buildNumber\""},
     };

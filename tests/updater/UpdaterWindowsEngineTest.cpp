@@ -105,6 +105,28 @@ TEST_F(UpdaterWindowsEngineTest, NamesWindowsWouldReadAsOtherPlacesWriteNothing)
     }
 }
 
+// Only a 2xx answer is the package: an error's endless body is read for its message alone, a
+// redirect's is cut and the redirect followed. With the cap lowered, one held to it says so.
+TEST_F(UpdaterWindowsEngineTest, UnsuccessfulAnswersEndAfterTheirMessage) {
+    maxPackageBytes = std::uint64_t{96} << 20;
+    const std::string archive = ZipBuilder().file("Korvid/win_x64/Korvid.xpl", "new binary").bytes();
+    publishUpdate(archive);
+    server.reply("/Korvid/moved.zip", Reply{200, "application/zip", archive});
+    Reply endless{404, "text/html"};
+    endless.endless = true;
+    server.reply("/Korvid/package.zip", endless);
+    ASSERT_TRUE(load().result.data);
+    EXPECT_THAT(update().message.value_or(""), HasSubstr("HTTP status 404"));
+
+    endless.status = 302;
+    endless.location = "moved.zip";
+    server.reply("/Korvid/package.zip", endless);
+    ASSERT_TRUE(load().result.data);
+    const auto result = update();
+    EXPECT_TRUE(result.data) << result.message.value_or("");
+    EXPECT_EQ(readFile(tree.binary()), "new binary");
+}
+
 // Windows refuses to move over a file another program holds open; the user closes it and retries.
 TEST_F(UpdaterWindowsEngineTest, HeldOpenBinaryGivesTheDeleteErrorThenRetrySucceeds) {
     const std::string archive =

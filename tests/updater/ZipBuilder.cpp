@@ -126,6 +126,15 @@ std::string withFlaw(std::string archive, const std::string& name, EntryFlaw fla
     throw std::runtime_error("no entry " + name + " to flaw");
 }
 
+std::FILE* openAsFile(const std::string& bytes) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        throw std::runtime_error("cannot write a temporary archive file");
+    }
+    std::rewind(file);
+    return file;
+}
+
 std::string emptyArchive() {
     std::string record(22, '\0');
     record.replace(0, 4, "PK\x05\x06");

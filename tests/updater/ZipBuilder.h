@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,8 @@ std::string withFlaw(std::string archive, const std::string& name, EntryFlaw fla
 
 // An archive without entries: only the end-of-directory record, 22 bytes.
 std::string emptyArchive();
+
+// A temporary file holding the bytes, open at its start, as ZipArchive takes one.
+std::FILE* openAsFile(const std::string& bytes);
 
 } // namespace updater::test

@@ -50,12 +50,12 @@ HorizontalSelector::HorizontalSelector(std::vector<std::string> options, const g
 }
 
 void HorizontalSelector::select(int i) {
+    if (onSelectionChange && !onSelectionChange(static_cast<std::uint64_t>(i))) {
+        return;
+    }
     selectedIndex = i;
     optionLabel->text = options[static_cast<std::size_t>(i)];
     optionLabel->textChanged = true;
-    if (onSelectionChange) {
-        onSelectionChange(static_cast<std::uint64_t>(i));
-    }
 }
 
 void HorizontalSelector::stepBack() {

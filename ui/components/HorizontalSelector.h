@@ -24,12 +24,13 @@ public:
     HorizontalSelector(const HorizontalSelector&) = delete;
     HorizontalSelector& operator=(const HorizontalSelector&) = delete;
 
-    // Shows option i (which must exist) and reports it, also when it was shown already.
+    // Reports option i (which must exist), also when it was shown already, and shows it unless refused.
     void select(int i);
     void stepBack();
     void stepForward();
 
-    std::function<void(std::uint64_t index)> onSelectionChange;
+    // Whether the option is taken: a refused one leaves the shown option and the index as they were.
+    std::function<bool(std::uint64_t index)> onSelectionChange;
     std::function<void()> onOptionPress;
     std::function<void()> onOptionRelease;
     // May be left out of range by an owner; the arrows then select the first option.

@@ -115,7 +115,7 @@ void PackageInstaller::place(const PlannedEntry& planned, StagingFolder& staging
         return;
     }
     try {
-        staging.moveTo(stagedName(planned), planned.target);
+        staging.moveTo(stagedName(planned), pluginsFolder / planned.relative);
     } catch (const ReplaceError& failure) {
         const std::string name = printable(planned.entry->name);
         const std::string text =

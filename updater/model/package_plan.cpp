@@ -17,8 +17,10 @@
 namespace updater {
 namespace {
 
+// Matched as a case-insensitive file system compares names: on exFAT "UPDATER/linux/Updater.json"
+// is the updater's own settings file.
 bool isUpdaterEntry(const std::string& name) {
-    return name.find("updater") != std::string::npos;
+    return foldCase(name).find("updater") != std::string::npos;
 }
 
 std::filesystem::path relativeTarget(const std::string& name) {
@@ -34,6 +36,21 @@ std::filesystem::path relativeTarget(const std::string& name) {
 std::string foldedKey(const std::filesystem::path& relative) {
     const std::string text = utf8Text(relative);
     return isValidUtf8(text) ? foldCase(text) : text;
+}
+
+// What NTFS and exFAT cannot hold in a name besides the separators, which nameProblem refuses.
+std::optional<std::string> characterProblem(std::string_view name) {
+    constexpr std::string_view reserved = "?*<>\"|";
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            return fmt::format("its name holds the control character {}, which NTFS and exFAT cannot hold",
+                               printable(std::string_view(&c, 1)));
+        }
+        if (reserved.find(c) != std::string_view::npos) {
+            return fmt::format("its name holds the character \"{}\", which NTFS and exFAT cannot hold", c);
+        }
+    }
+    return std::nullopt;
 }
 
 bool isWindowsDevice(std::string_view component) {
@@ -94,6 +111,9 @@ std::optional<std::string> PackagePlan::nameProblem(std::string_view name) {
 }
 
 std::optional<std::string> PackagePlan::windowsNameProblem(std::string_view name) {
+    if (auto problem = characterProblem(name)) {
+        return problem;
+    }
     for (const std::string_view component : components(name)) {
         if (component.empty() || component == "." || component == "..") {
             continue;
@@ -121,7 +141,6 @@ PackagePlan::PackagePlan(const ZipArchive& archive, const std::filesystem::path&
         PlannedEntry next;
         next.entry = &entry;
         next.relative = relativeTarget(entry.name);
-        next.target = pluginsFolder / next.relative;
         next.skipped = isUpdaterEntry(entry.name);
         // Found in any letter case: on NTFS or exFAT "VERSION.json" is the version file.
         next.isVersionFile = !entry.isDirectory && foldedKey(next.relative) == versionKey;

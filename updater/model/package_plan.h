@@ -15,9 +15,9 @@ namespace updater {
 // One entry of a package and where it goes.
 struct PlannedEntry {
     const ZipEntry* entry = nullptr;
-    // Normalised, relative to the plug-ins folder.
+    // Normalised, relative to the plug-ins folder; the target is made of it where it is needed,
+    // since a package may have tens of thousands of entries.
     std::filesystem::path relative;
-    std::filesystem::path target;
     // The updater's own files are never written.
     bool skipped = false;
     bool targetExists = false;
@@ -49,8 +49,8 @@ public:
 
     // Why an entry's name may not be unpacked, or nothing when it may.
     static std::optional<std::string> nameProblem(std::string_view name);
-    // Why a name may not be unpacked because Windows could not hold it as it is, or nothing.
-    // Refused on every system, so a package unpacks the same everywhere.
+    // Why a name may not be unpacked because Windows or its file systems (NTFS, exFAT) could not hold
+    // it as it is, or nothing. Refused on every system, so a package unpacks the same everywhere.
     static std::optional<std::string> windowsNameProblem(std::string_view name);
 
 private:

@@ -142,15 +142,8 @@ void HomePage::buildChangeLog(float width, float height) {
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 6.0f * scale);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
     ImGui::BeginChild("changeLog", ImVec2(width, height), true, ImGuiWindowFlags_AlwaysVerticalScrollbar);
-    // Broken into lines once per text and width: a change log may be megabytes long.
-    std::string text = model.changeLog();
-    const float wrapWidth = ImGui::GetContentRegionAvail().x;
-    if (text != changeLogText || wrapWidth != changeLogWidth) {
-        changeLogText = std::move(text);
-        changeLogWidth = wrapWidth;
-        changeLogLines = widgets::breakLines(changeLogText, wrapWidth);
-    }
-    widgets::textLines(changeLogLines);
+    widgets::textLines(
+        changeLogLayout.lines(model.changeLog(), model.textsRevision(), ImGui::GetContentRegionAvail().x));
     ImGui::EndChild();
     ImGui::PopStyleVar(2);
 }
@@ -166,10 +159,21 @@ void HomePage::buildUpdating() {
 }
 
 void HomePage::buildError() {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float iconRadius = 26.0f * scale;
+    // The message gets the height that the icon, the heading and the button leave, and scrolls
+    // within it, so Retry stays in the window whatever the message's length. Its lines leave room
+    // for the scroll bar.
+    const float messageRoom = ImGui::GetContentRegionAvail().y - 2 * iconRadius - ImGui::GetTextLineHeight() -
+                              ImGui::GetFrameHeight() - 3 * style.ItemSpacing.y;
+    const float messageWidth = ImGui::GetContentRegionAvail().x - 24.0f * scale;
     widgets::beginCentredColumn("error");
-    widgets::errorIcon(26.0f * scale);
+    widgets::errorIcon(iconRadius);
     widgets::centredText("An error is encountered:");
-    widgets::centredWrappedText(model.errorMessage(), ImGui::GetContentRegionAvail().x - 24.0f * scale);
+    widgets::centredTextBox("message",
+                            errorLayout.lines(model.errorMessage(), model.textsRevision(),
+                                              messageWidth - style.ScrollbarSize - style.ItemSpacing.x),
+                            messageWidth, messageRoom);
     if (widgets::centredButton("Retry")) {
         model.refresh();
     }

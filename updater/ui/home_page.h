@@ -2,11 +2,10 @@
 
 #include "updater/model/ui_params.h"
 #include "updater/ui/home_page_model.h"
+#include "updater/ui/text_layout.h"
 #include "updater/ui/widgets.h"
 
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace updater {
 
@@ -40,9 +39,8 @@ private:
     widgets::Fonts fonts;
     float scale;
     bool dialogOpen = false;
-    std::string changeLogText;
-    float changeLogWidth = 0.0f;
-    std::vector<std::string_view> changeLogLines;
+    TextLayout changeLogLayout;
+    TextLayout errorLayout;
 };
 
 } // namespace updater

@@ -16,10 +16,14 @@ void HomePageModel::refresh() {
     const int generation = dataFuture.generation + 1;
     dataFuture = DataFuture{generation, false, {}};
     errorSwitchScheduled = false;
+    setChangeLog({});
     engine.loadData([this, generation](LoadOutcome outcome) {
         if (generation == dataFuture.generation) {
             dataFuture.done = true;
             dataFuture.outcome = std::move(outcome);
+            if (engine.availableVersions() && engine.localVersion()) {
+                setChangeLog(buildChangeLog(*engine.availableVersions(), *engine.localVersion()));
+            }
         }
     });
     state = AppState::home;
@@ -48,12 +52,12 @@ void HomePageModel::confirm(ConfirmChoice choice) {
     state = AppState::downloading;
     engine.performUpdate([this](Result<bool> result) {
         if (result.message) {
-            message = *result.message + "\n" + updateLogHint;
+            std::string text = *result.message + "\n" + updateLogHint;
             // Without a log the hint leads nowhere: say why there is none.
             if (engine.logProblem()) {
-                message += "\n" + *engine.logProblem();
+                text += "\n" + *engine.logProblem();
             }
-            state = AppState::error;
+            showError(std::move(text));
         } else {
             refresh();
         }
@@ -84,10 +88,7 @@ View HomePageModel::homeView() {
     if (failure) {
         if (!errorSwitchScheduled) {
             errorSwitchScheduled = true;
-            afterFrame.push_back([this, text = *failure] {
-                message = text;
-                state = AppState::error;
-            });
+            afterFrame.push_back([this, text = *failure] { showError(text); });
         }
         return View::nothing;
     }
@@ -113,11 +114,15 @@ void HomePageModel::frameDrawn() {
     }
 }
 
-std::string HomePageModel::changeLog() const {
-    if (!engine.availableVersions() || !engine.localVersion()) {
-        return {};
-    }
-    return buildChangeLog(*engine.availableVersions(), *engine.localVersion());
+void HomePageModel::showError(std::string text) {
+    message = std::move(text);
+    ++revision;
+    state = AppState::error;
+}
+
+void HomePageModel::setChangeLog(std::string text) {
+    changeLogText = std::move(text);
+    ++revision;
 }
 
 std::string buildChangeLog(const Versions& available, const VersionInfo& local) {

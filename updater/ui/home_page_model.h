@@ -2,6 +2,7 @@
 
 #include "updater/model/updater.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -45,7 +46,10 @@ public:
     double progress() const { return percent; }
     const std::string& errorMessage() const { return message; }
     const Updater& updater() const { return engine; }
-    std::string changeLog() const;
+    // Made once per load: the change logs of every newer build, empty before the load ends.
+    const std::string& changeLog() const { return changeLogText; }
+    // Changes whenever the error message or the change log does.
+    std::uint64_t textsRevision() const { return revision; }
 
 private:
     struct DataFuture {
@@ -55,10 +59,14 @@ private:
     };
 
     View homeView();
+    void showError(std::string text);
+    void setChangeLog(std::string text);
 
     AppState state = AppState::home;
     double percent = 0.0;
     std::string message = "Unknown error";
+    std::string changeLogText;
+    std::uint64_t revision = 0;
     Updater engine;
     DataFuture dataFuture;
     bool confirmationPending = false;

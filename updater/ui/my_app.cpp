@@ -1,9 +1,9 @@
 #include "updater/ui/my_app.h"
 
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
-#include <GLFW/glfw3.h>
-#include <GL/gl.h>
 
 #include <stdexcept>
 
@@ -74,6 +74,8 @@ void MyApp::frame() {
     }
 
     ImGui_ImplOpenGL3_NewFrame();
+    // The back end has the font atlas on the GPU by now: its pixels need not stay in memory too.
+    ImGui::GetIO().Fonts->ClearTexData();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
     page->draw();

@@ -10,11 +10,32 @@ namespace {
 
 constexpr float pi = 3.14159265f;
 
+// Every Latin, Greek and Cyrillic block Roboto holds, with general punctuation and the currency
+// signs, so server texts (change logs, paths in messages) draw as they are written. Every other
+// letter draws as the replacement character, which no reader takes for a real one (a "?" they do).
+// clang-format off
+constexpr ImWchar glyphRanges[] = {
+    0x0020, 0x024F, // Basic Latin, Latin-1, Latin Extended-A and -B
+    0x0370, 0x03FF, // Greek and Coptic
+    0x0400, 0x052F, // Cyrillic and its supplement
+    0x2000, 0x206F, // General Punctuation
+    0x20A0, 0x20CF, // Currency Symbols
+    IM_UNICODE_CODEPOINT_INVALID, IM_UNICODE_CODEPOINT_INVALID,
+    0,
+};
+// clang-format on
+
 // A compiled-in face; ImGui only reads the bytes, which are not its to free.
 ImFont* addCompiledInFont(const unsigned char* data, int size, float pixels) {
     ImFontConfig config;
     config.FontDataOwnedByAtlas = false;
-    return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(data), size, pixels, &config);
+    // Two sub-pixel positions, not three: some 1,100 glyphs a face, at a third less atlas.
+    config.OversampleH = 2;
+    ImFont* font = ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(data), size, pixels, &config,
+                                                              glyphRanges);
+    // Read when the atlas is built; older ImGui (1.79) would take '?' unless told.
+    font->FallbackChar = IM_UNICODE_CODEPOINT_INVALID;
+    return font;
 }
 
 void centreNext(float width) {
@@ -39,6 +60,8 @@ void ring(float startAngle, float sweep, float radius, ImU32 colour) {
 } // namespace
 
 Fonts loadFonts(float scale) {
+    // The atlas as high as its glyphs need, not the next power of two.
+    ImGui::GetIO().Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     return Fonts{addCompiledInFont(roboto_regular_ttf, roboto_regular_ttf_size, 16.0f * scale),
                  addCompiledInFont(roboto_bold_ttf, roboto_bold_ttf_size, 22.0f * scale)};
 }
@@ -134,8 +157,8 @@ void errorIcon(float radius) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->AddCircleFilled(centre, radius, IM_COL32(211, 47, 47, 255), 40);
     const float bar = radius * 0.16f;
-    draw->AddRectFilled(ImVec2(centre.x - bar, centre.y - radius * 0.55f), ImVec2(centre.x + bar, centre.y + radius * 0.15f),
-                        IM_COL32_WHITE, bar);
+    draw->AddRectFilled(ImVec2(centre.x - bar, centre.y - radius * 0.55f),
+                        ImVec2(centre.x + bar, centre.y + radius * 0.15f), IM_COL32_WHITE, bar);
     draw->AddCircleFilled(ImVec2(centre.x, centre.y + radius * 0.45f), bar * 1.2f, IM_COL32_WHITE, 16);
     ImGui::Dummy(ImVec2(radius * 2, radius * 2));
 }
@@ -188,7 +211,7 @@ std::string elided(std::string_view text, float width) {
     return std::string(lines.empty() ? std::string_view() : lines.front()) + std::string(ellipsis);
 }
 
-void textLines(const std::vector<std::string_view>& lines) {
+void textLines(const std::vector<std::string_view>& lines, bool centred) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
     // Only the lines in view are drawn, so a text of any length costs one screen of vertices.
     ImGuiListClipper clipper;
@@ -196,11 +219,26 @@ void textLines(const std::vector<std::string_view>& lines) {
     while (clipper.Step()) {
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
             const std::string_view line = lines[static_cast<std::size_t>(i)];
+            if (centred) {
+                centreNext(ImGui::CalcTextSize(line.data(), line.data() + line.size()).x);
+            }
             ImGui::TextUnformatted(line.data(), line.data() + line.size());
         }
     }
     clipper.End();
     ImGui::PopStyleVar();
+}
+
+void centredTextBox(const char* id, const std::vector<std::string_view>& lines, float width, float maxHeight) {
+    const float height = std::min(static_cast<float>(lines.size()) * ImGui::GetTextLineHeight(),
+                                  std::max(maxHeight, ImGui::GetTextLineHeight()));
+    centreNext(width);
+    // On the window's own background, as the rest of the column.
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+    ImGui::BeginChild(id, ImVec2(width, height));
+    textLines(lines, true);
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
 }
 
 } // namespace updater::widgets

@@ -42,7 +42,9 @@ inline constexpr std::size_t maxLineBytes = 1024;
 std::vector<std::string_view> breakLines(std::string_view text, float width);
 // The text, or its start ending in "..." when it is wider than width or too long for one line.
 std::string elided(std::string_view text, float width);
-// The lines one under the other, only those in view drawn.
-void textLines(const std::vector<std::string_view>& lines);
+// The lines one under the other, only those in view drawn; each centred if asked.
+void textLines(const std::vector<std::string_view>& lines, bool centred = false);
+// The lines centred in a box of width, as high as they are up to maxHeight, scrolling past it.
+void centredTextBox(const char* id, const std::vector<std::string_view>& lines, float width, float maxHeight);
 
 } // namespace updater::widgets

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace updater {
@@ -31,6 +32,9 @@ struct CurlHttpClient::Transfer {
     std::uint64_t received = 0;
     bool tooLarge = false;
     std::uint64_t maxBodyBytes = 0;
+    std::uint64_t maxErrorBodyBytes = 0;
+    // Ended on purpose once an unsuccessful answer's message was read: the status decides.
+    bool errorBodyCut = false;
     curl_off_t lastReported = -1;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -43,18 +47,37 @@ struct CurlHttpClient::Transfer {
 
 namespace {
 
+bool isSuccess(long status) {
+    return status >= 200 && status < 300;
+}
+
+// Keeps the start of an unsuccessful answer for its message and ends the transfer past it.
+std::size_t takeErrorBody(CurlHttpClient::Transfer& transfer, const char* data, std::size_t bytes) {
+    const std::size_t room =
+        transfer.maxErrorBodyBytes - std::min<std::uint64_t>(transfer.body.size(), transfer.maxErrorBodyBytes);
+    transfer.body.append(data, std::min(bytes, room));
+    if (bytes > room) {
+        transfer.errorBodyCut = true;
+        return 0;
+    }
+    return bytes;
+}
+
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<CurlHttpClient::Transfer*>(user);
     const std::size_t bytes = size * count;
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    // Only a successful answer is the document or the download: a redirect's or an error's body is not.
+    if (!isSuccess(status)) {
+        return takeErrorBody(transfer, data, bytes);
+    }
     if (transfer.received + bytes > transfer.maxBodyBytes) {
         transfer.tooLarge = true;
         return 0;
     }
     transfer.received += bytes;
-    long status = 0;
-    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
-    // Only a successful answer is the download: a redirect's or an error's body is not.
-    if (transfer.sink && status >= 200 && status < 300) {
+    if (transfer.sink) {
         return transfer.sink(std::string_view(data, bytes)) ? bytes : 0;
     }
     std::string& body = transfer.body;
@@ -100,14 +123,47 @@ std::string requestError(const std::string& url, std::string_view reason) {
     return fmt::format("Request to {} failed: {}", printable(url), reason);
 }
 
+// The start of a body for a message, printable.
+std::string excerpt(std::string_view body) {
+    constexpr std::size_t shown = 200;
+    return printable(body.size() > shown ? std::string(body.substr(0, shown)) + "..." : body);
+}
+
+// "HTTP status 404", with the first line of the server's message when it sent one.
+std::string statusError(long status, std::string_view body) {
+    const std::size_t start = std::min(body.find_first_not_of(" \t\r\n"), body.size());
+    const std::string_view firstLine = body.substr(start, body.find_first_of("\r\n", start) - start);
+    if (firstLine.empty()) {
+        return fmt::format("HTTP status {}", status);
+    }
+    return fmt::format("HTTP status {}: {}", status, excerpt(firstLine));
+}
+
+// Where a redirect leads, resolved against the link it came from as curl resolves it. Read from
+// the header, since curl resolves it only for a transfer it completed, and one is ended as soon as
+// its message was read.
+std::optional<std::string> redirectLocation(CURL* easy, const std::string& from) {
+    curl_header* header = nullptr;
+    if (curl_easy_header(easy, "Location", 0, CURLH_HEADER, -1, &header) != CURLHE_OK) {
+        return std::nullopt;
+    }
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+    char* resolved = nullptr;
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, from.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, header->value, CURLU_ALLOW_SPACE) != CURLUE_OK ||
+        curl_url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    std::string location(resolved);
+    curl_free(resolved);
+    return location;
+}
+
 } // namespace
 
 std::string HttpAnswer::describe() const {
-    constexpr std::size_t shown = 200;
-    const std::string body = json ? json->dump() : text;
-    const std::string excerpt = body.size() > shown ? body.substr(0, shown) + "..." : body;
     return fmt::format("HTTP {} ({}) {}", status, printable(contentType.empty() ? "no content type" : contentType),
-                       printable(excerpt));
+                       excerpt(json ? json->dump() : text));
 }
 
 CurlHttpClient::CurlHttpClient(HttpSettings settings)
@@ -177,6 +233,7 @@ void CurlHttpClient::start(std::unique_ptr<Transfer> transfer) {
     }
     transfer->easy = easy;
     transfer->maxBodyBytes = transfer->isDownload ? settings.maxPackageBytes : settings.maxDocumentBytes;
+    transfer->maxErrorBodyBytes = settings.maxErrorBodyBytes;
     curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are followed here, not by curl, so each hop passes the link policy.
@@ -253,7 +310,7 @@ void CurlHttpClient::finish(Transfer& finished, int curlCode) {
     std::unique_ptr<Transfer> transfer = std::move(*found);
     running.erase(found);
 
-    if (curlCode != CURLE_OK) {
+    if (curlCode != CURLE_OK && !transfer->errorBodyCut) {
         std::string reason = transfer->tooLarge || curlCode == CURLE_FILESIZE_EXCEEDED
                                  ? fmt::format("the answer exceeds {} bytes", transfer->maxBodyBytes)
                                  : std::string(curl_easy_strerror(static_cast<CURLcode>(curlCode)));
@@ -266,15 +323,16 @@ void CurlHttpClient::finish(Transfer& finished, int curlCode) {
     }
     long status = 0;
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
-    char* location = nullptr;
-    curl_easy_getinfo(transfer->easy, CURLINFO_REDIRECT_URL, &location);
-    if (status >= 300 && status < 400 && location != nullptr) {
-        restart(std::move(transfer), location);
-        return;
+    if (status >= 300 && status < 400) {
+        if (auto location = redirectLocation(transfer->easy, transfer->url)) {
+            restart(std::move(transfer), *location);
+            return;
+        }
     }
-    if (status < 200 || status >= 300) {
+    if (!isSuccess(status)) {
         const std::string url = transfer->url;
-        complete(std::move(transfer), std::nullopt, requestError(url, fmt::format("HTTP status {}", status)));
+        const std::string reason = statusError(status, transfer->body);
+        complete(std::move(transfer), std::nullopt, requestError(url, reason));
         return;
     }
     char* contentType = nullptr;

@@ -31,6 +31,9 @@ struct HttpSettings {
     // Enforced while receiving: no answer is held past its cap.
     std::uint64_t maxDocumentBytes = std::uint64_t{4} << 20;
     std::uint64_t maxPackageBytes = std::uint64_t{1} << 30;
+    // An answer that is not 2xx is read this far for its message, then the transfer ends, so an
+    // error page or a redirect without end is never held up to the caps above.
+    std::uint64_t maxErrorBodyBytes = std::uint64_t{64} << 10;
     int maxRedirects = 5;
 };
 

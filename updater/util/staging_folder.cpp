@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <random>
 
 namespace updater {
@@ -49,7 +48,7 @@ StagingFolder::~StagingFolder() {
 
 NewFile StagingFolder::createFile(const std::string& name) {
     NewFile file(folder / name);
-    files.push_back(name);
+    files.insert(name);
     return file;
 }
 
@@ -57,7 +56,7 @@ void StagingFolder::moveTo(const std::string& name, const std::filesystem::path&
     if (const auto error = native_files::replacingMove(folder / name, target)) {
         throw ReplaceError(error, fmt::format("Cannot replace {}", target.string()));
     }
-    files.erase(std::find(files.begin(), files.end(), name));
+    files.erase(name);
 }
 
 void StagingFolder::sync() const {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace updater {
 
@@ -38,7 +38,8 @@ public:
 private:
     std::filesystem::path folder;
     std::uint64_t folderVolume = 0;
-    std::vector<std::string> files;
+    // Looked up at every rename, so a package of many entries does not take quadratic time.
+    std::set<std::string> files;
 };
 
 } // namespace updater

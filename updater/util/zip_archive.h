@@ -38,8 +38,12 @@ class ZipArchive {
 public:
     using Sink = std::function<void(std::string_view chunk)>;
 
+    // What a ZIP archive without its 64-bit extension can hold; more is taken for a damaged
+    // package, so the directory in memory, and every plan made of it, stays bounded.
+    static constexpr std::uint64_t maxEntries = 65535;
+
     // Takes the file over, closing it when done; reads it from its start. Throws when it is not a
-    // readable archive.
+    // readable archive or holds more than maxEntries entries.
     explicit ZipArchive(std::FILE* file);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;

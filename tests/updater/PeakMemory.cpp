@@ -1,0 +1,40 @@
+#include "PeakMemory.h"
+
+#include "ChildProcess.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace updater::test {
+namespace {
+
+std::int64_t statusKilobytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(key + ":")) {
+            return std::stoll(line.substr(key.size() + 1));
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+PeakGrowth peakGrowthOf(const std::function<std::string()>& body) {
+    ChildProcess child([&body] {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::int64_t before = statusKilobytes("VmRSS");
+        const std::string output = body();
+        const std::int64_t peak = statusKilobytes("VmHWM");
+        return std::to_string(peak - before) + "\n" + output;
+    });
+    if (child.wait() != 0) {
+        throw std::runtime_error("the measured child failed: " + child.output());
+    }
+    const std::string& text = child.output();
+    const std::size_t lineEnd = text.find('\n');
+    return PeakGrowth{std::stoll(text.substr(0, lineEnd)), text.substr(lineEnd + 1)};
+}
+
+} // namespace updater::test
