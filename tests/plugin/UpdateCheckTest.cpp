@@ -74,6 +74,7 @@ struct Root {
     // Installs a copy of the update-served folder instead, which the case may change; its updater.
     fs::path useOwnFolderCopy() {
         const fs::path copy = folder / "source/Korvid";
+        fs::create_directories(copy.parent_path());
         fs::copy(fs::path(KORVID_UPDATE_SERVED_PLUGIN_DIR), copy, fs::copy_options::recursive);
         pluginBinary = copy / "lin_x64/Korvid.xpl";
         return copy / "updater/linux/korvid_updater";
