@@ -36,6 +36,7 @@ using korvid::test::DocumentServer;
 using korvid::test::kDocumentPath;
 using korvid::test::Reply;
 using korvid::test::SimhostRun;
+using korvid::test::UpdateProbeServer;
 
 namespace {
 
@@ -181,7 +182,7 @@ const std::vector<DocumentCase> kDocumentCases = {
 
 class UpdateCheck : public ::testing::Test {
 protected:
-    korvid::test::UpdateProbeServer probe;
+    UpdateProbeServer probe;
 };
 
 // Every enable runs the check once; the document server answers each with the next row.
@@ -406,8 +407,8 @@ protected:
         const auto next = korvid::test::NextBuild::of(KORVID_UPDATE_SERVED_PLUGIN_DIR,
                                                       "https://127.0.0.1:" + std::to_string(KORVID_TEST_PROBE_PORT) +
                                                           "/Korvid/package.zip");
-        std::ofstream(korvid::test::UpdateProbeServer::servedFolder() / "package.zip", std::ios::binary) << next.package;
-        std::ofstream(korvid::test::UpdateProbeServer::servedFolder() / "versions.json") << next.versionsDocument;
+        std::ofstream(UpdateProbeServer::servedFolder() / "package.zip", std::ios::binary) << next.package;
+        std::ofstream(UpdateProbeServer::servedFolder() / "versions.json") << next.versionsDocument;
         return next.version;
     }
 
@@ -437,7 +438,7 @@ TEST_F(ExitAndUpdate, TheFolderAsBuiltInstallsTheNextBuildThroughItsUpdaterAndIs
     const korvid::test::ScreenPointer pointer(screen.display());
     const korvid::test::ScopedVariable display("DISPLAY", screen.display());
     // What the updater trusts, as it trusts a system's certificates.
-    const korvid::test::ScopedVariable trust("SSL_CERT_FILE", korvid::test::UpdateProbeServer::caFile().string());
+    const korvid::test::ScopedVariable trust("SSL_CERT_FILE", UpdateProbeServer::caFile().string());
     const korvid::test::ScopedVariable software("LIBGL_ALWAYS_SOFTWARE", "1");
     std::ofstream(root.folder / "scenario.txt") << clickScenario(action);
     korvid::test::StartedProcess simulator(KORVID_SIMHOST,
