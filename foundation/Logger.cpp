@@ -1,5 +1,6 @@
 #include "foundation/Logger.h"
 
+#include "foundation/NativeFiles.h"
 #include "foundation/Utilities.h"
 
 #include <array>
@@ -42,8 +43,14 @@ void LogService::init(const fs::path& folder, Level threshold) {
     pruneFolder(folder);
 
     logFilePath = folder / (util::GetLocalTimeStamp() + "-log.txt");
-    std::ofstream opened(logFilePath, std::ios::out | std::ios::trunc);
-    stream = std::move(opened);
+    closeFile();
+    std::error_code error;
+    const int descriptor = native_files::openUninherited(logFilePath, error);
+    if (descriptor >= 0) {
+        // The buffer owns the descriptor and closes it.
+        file = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(descriptor, std::ios::out);
+        stream.rdbuf(file.get());
+    }
 
     if (minLevel <= Level::info) {
         log(Level::info, "logger", "Logger wakes up");
@@ -80,9 +87,7 @@ void LogService::teardown() {
     if (minLevel <= Level::info) {
         log(Level::info, "logger", "End of log");
     }
-    if (!stream.bad() && !stream.fail()) {
-        stream.close();
-    }
+    closeFile();
     initialized = false;
 }
 
@@ -93,7 +98,14 @@ void LogService::writeLine(Level level, const char* category, std::time_t when, 
     writeToStream(line, stream, level > Level::debug);
 }
 
-void LogService::writeToStream(const std::string& line, std::ofstream& out, bool flush) {
+// A stream without a file is bad: lines then go nowhere.
+void LogService::closeFile() {
+    stream.flush();
+    stream.rdbuf(nullptr);
+    file.reset();
+}
+
+void LogService::writeToStream(const std::string& line, std::ostream& out, bool flush) {
     if (out.bad() || out.fail()) {
         return;
     }
@@ -105,9 +117,7 @@ void LogService::writeToStream(const std::string& line, std::ofstream& out, bool
 }
 
 LogService::~LogService() {
-    if (stream.is_open()) {
-        stream.close();
-    }
+    closeFile();
 }
 
 void init(const fs::path& folder) {

@@ -2,13 +2,15 @@
 
 #include "foundation/Singleton.h"
 
+#include <ext/stdio_filebuf.h>
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -35,7 +37,7 @@ public:
         writeLine(level, category, now, message);
     }
 
-    void writeToStream(const std::string& line, std::ofstream& out, bool flush);
+    void writeToStream(const std::string& line, std::ostream& out, bool flush);
 
     bool isInitialized() const { return initialized; }
     Level threshold() const { return minLevel; }
@@ -49,11 +51,14 @@ private:
 
     void writeLine(Level level, const char* category, std::time_t when, const std::string& message);
     void pruneFolder(const std::filesystem::path& folder);
+    void closeFile();
 
     bool initialized = false;
     Level minLevel = Level::debug;
     std::filesystem::path logFilePath;
-    std::ofstream stream;
+    // The open log file, a descriptor the updater started at a hand-over does not get.
+    std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> file;
+    std::ostream stream{nullptr};
 };
 
 using Level = LogService::Level;

@@ -19,6 +19,11 @@ std::error_code writeAll(Handle file, std::string_view bytes);
 // Closes the file; the error when its last bytes did not reach the file system.
 std::error_code close(Handle file);
 
+// Opens the file for writing as a new, empty file (an existing one is emptied), as a C runtime
+// descriptor that a program started from this process does not get: closed at exec on Linux, not
+// inheritable on Windows. -1 and the error when it cannot.
+int openUninherited(const std::filesystem::path& path, std::error_code& error);
+
 // Gives the file the target's name, replacing a file of that name in one step (a plain rename
 // on Windows fails over an existing file). Both stay as they were when it fails.
 std::error_code replacingMove(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -21,6 +21,12 @@ Handle createExclusive(const std::filesystem::path& path, std::error_code& error
     return descriptor;
 }
 
+int openUninherited(const std::filesystem::path& path, std::error_code& error) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    error = descriptor < 0 ? lastError() : std::error_code();
+    return descriptor;
+}
+
 std::error_code writeAll(Handle file, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(static_cast<int>(file), bytes.data(), bytes.size());

@@ -2,6 +2,11 @@
 
 #include <windows.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
 namespace native_files {
 namespace {
 
@@ -25,6 +30,13 @@ Handle createExclusive(const std::filesystem::path& path, std::error_code& error
         ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     error = file == INVALID_HANDLE_VALUE ? lastError() : std::error_code();
     return reinterpret_cast<Handle>(file);
+}
+
+int openUninherited(const std::filesystem::path& path, std::error_code& error) {
+    // Text mode, as a file stream writes its lines.
+    const int descriptor = ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    error = descriptor < 0 ? std::error_code(errno, std::generic_category()) : std::error_code();
+    return descriptor;
 }
 
 std::error_code writeAll(Handle file, std::string_view bytes) {

@@ -11,6 +11,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git dpkg-dev
   libglew-dev libgl-dev libgl1-mesa-dri libglx-mesa0 mesa-utils-bin
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev xvfb xauth xclip
+  # Tests click into the updater's real window on their own X server.
+  libxtst-dev
   libimgui-dev libstb-dev libfreetype-dev libglm-dev libfmt-dev nlohmann-json3-dev
   libssl-dev openssl zlib1g-dev libutfcpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev

@@ -20,12 +20,22 @@ bool isInside(const fs::path& child, const fs::path& parent) {
     return !relative.empty() && *relative.begin() != "..";
 }
 
-// Replaces whatever file is at `to`. Not fs::copy_file: mingw's ignores overwrite_existing.
+// Replaces whatever file is at `to`, with the permissions of `from` (an updater stays a program).
+// Not fs::copy_file: mingw's ignores overwrite_existing.
 void copyFileOver(const fs::path& from, const fs::path& to) {
     std::ifstream in(from, std::ios::binary);
     std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    if (!in || !(out << in.rdbuf()) || !out.flush()) {
+    // Streaming an empty file's buffer copies nothing, which the stream counts as a failure.
+    const bool empty = in && in.peek() == std::ifstream::traits_type::eof();
+    if (!in || !(empty || out << in.rdbuf()) || !out.flush()) {
         throw std::runtime_error("cannot copy " + utf8FromPath(from) + " to " + utf8FromPath(to));
+    }
+    out.close();
+    std::error_code error;
+    fs::permissions(to, fs::status(from).permissions(), error);
+    if (error) {
+        throw std::runtime_error("cannot give " + utf8FromPath(to) + " the permissions of " + utf8FromPath(from) +
+                                 ": " + error.message());
     }
 }
 

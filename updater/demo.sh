@@ -8,15 +8,17 @@
 #
 # Scenarios: up-to-date, inconsistent, update-available (confirm it to watch the download and
 # the unpacking; afterwards the window shows the up-to-date view), error.
-# The updater reads no arguments: each scenario is a temporary plug-in tree whose "updater.json"
-# points at http://127.0.0.1:18734, the only place the demo talks to.
+# The updater reads no arguments: each scenario is a temporary plug-in tree, a copy of the plug-in
+# folder as built (BUILD_DIR/Korvid), whose "updater.json" is pointed at http://127.0.0.1:18734,
+# the only place the demo talks to.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$repo/build}"
 only="${2:-}"
 port=18734
-updater="$build/Korvid/updater/linux/korvid_updater"
+folder="$build/Korvid"
+updater="$folder/updater/linux/korvid_updater"
 for program in "$updater" "$build/updater/updater_demo_server" "$build/updater/updater_demo_snapshot"; do
   if [ ! -x "$program" ]; then
     echo "missing $program: build first (ninja -C $build korvid_updater updater_demo_server updater_demo_snapshot)" >&2
@@ -35,19 +37,34 @@ trap cleanup EXIT
 site="$work/site"
 md5() { md5sum "$1" | cut -d' ' -f1; }
 
-# A plug-in tree at $work/<scenario>/plugins/Korvid with build 5 installed.
+# The built folder's own version, which the demo's builds count on from.
+build_number="$(sed -n 's/.*"buildNumber": *\([0-9]*\).*/\1/p' "$folder/version.json")"
+major="$(sed -n 's/.*"major": *\([0-9]*\).*/\1/p' "$folder/version.json")"
+minor="$(sed -n 's/.*"minor": *\([0-9]*\).*/\1/p' "$folder/version.json")"
+revision="$(sed -n 's/.*"revision": *\([0-9]*\).*/\1/p' "$folder/version.json")"
+
+# A plug-in tree at $work/<scenario>/plugins/Korvid: the folder as built, its settings pointed at
+# the demo server.
 lay_out_tree() {
   local scenario="$1" plugin="$work/$1/plugins/Korvid"
-  mkdir -p "$plugin/lin_x64" "$plugin/updater/linux"
-  echo '{"version": "1.0.5", "major": 1, "minor": 0, "revision": 5, "buildNumber": 5}' > "$plugin/version.json"
-  echo "Korvid plug-in, build 5" > "$plugin/lin_x64/Korvid.xpl"
-  cp "$updater" "$plugin/updater/linux/korvid_updater"
-  echo "{\"versionsInfoLink\": \"http://127.0.0.1:$port/$scenario/versions.json\"}" > "$plugin/updater/linux/updater.json"
+  mkdir -p "$work/$scenario/plugins"
+  cp -a "$folder" "$plugin"
+  printf '{"updateInfoLink": "http://127.0.0.1:%s/%s/current.json", "versionsInfoLink": "http://127.0.0.1:%s/%s/versions.json"}\n' \
+    "$port" "$scenario" "$port" "$scenario" > "$plugin/updater.json"
 }
 
+# version_record STEP: the version file of the build STEP builds after the installed one.
+version_record() {
+  local step="$1"
+  printf '{"version": "%d.%d.%d+%d", "major": %d, "minor": %d, "revision": %d, "buildNumber": %d}' \
+    "$major" "$minor" "$((revision + step))" "$((build_number + step))" "$major" "$minor" "$((revision + step))" \
+    "$((build_number + step))"
+}
+
+# package_entry STEP PACKAGE_MD5 LINUX_MD5 MORE
 package_entry() {
-  printf '{"version": {"version": "%s", "major": 1, "minor": 0, "revision": %d, "buildNumber": %d},
-           "md5": {"package": %s, "windows": null, "linux": "%s", "macos": null}%s}' "$@"
+  printf '{"version": %s, "md5": {"package": %s, "windows": null, "linux": "%s", "macos": null}%s}' \
+    "$(version_record "$1")" "$2" "$3" "$4"
 }
 
 publish_scenarios() {
@@ -56,26 +73,24 @@ publish_scenarios() {
     lay_out_tree "$scenario"
     mkdir -p "$site/$scenario"
   done
-  installed="$(md5 "$work/up-to-date/plugins/Korvid/lin_x64/Korvid.xpl")"
-  echo "{\"versions\": [$(package_entry 1.0.5 5 5 null "$installed" "")]}" > "$site/up-to-date/versions.json"
-  echo "{\"versions\": [$(package_entry 1.0.5 5 5 null 0123456789abcdef0123456789abcdef "")]}" > "$site/inconsistent/versions.json"
+  installed="$(md5 "$folder/lin_x64/Korvid.xpl")"
+  echo "{\"versions\": [$(package_entry 0 null "$installed" "")]}" > "$site/up-to-date/versions.json"
+  echo "{\"versions\": [$(package_entry 0 null 0123456789abcdef0123456789abcdef "")]}" > "$site/inconsistent/versions.json"
 
-  # Build 7's package: a new binary (large enough to watch the download), its version file and
-  # an updater entry that the updater skips.
+  # The package two builds on: the folder as built with that build's version file. Its binaries
+  # barely compress (some 10 MB zipped), so at the server's slow pace the download takes a while.
   local staging="$work/package"
-  mkdir -p "$staging/Korvid/lin_x64" "$staging/Korvid/updater/linux"
-  { echo "Korvid plug-in, build 7"; head -c 3000000 /dev/zero | tr '\0' 'k'; } > "$staging/Korvid/lin_x64/Korvid.xpl"
-  echo '{"version": "1.0.7", "major": 1, "minor": 0, "revision": 7, "buildNumber": 7}' > "$staging/Korvid/version.json"
-  echo "not replaced" > "$staging/Korvid/updater/linux/korvid_updater"
+  mkdir -p "$staging"
+  cp -a "$folder" "$staging/Korvid"
+  version_record 2 > "$staging/Korvid/version.json"
   (cd "$staging" && zip -q -r "$site/update-available/package.zip" Korvid)
-  echo "Sharper luma sharpening and a fix for the vignette on wide screens." > "$site/update-available/changelog-6.txt"
-  local new_binary package_digest
-  new_binary="$(md5 "$staging/Korvid/lin_x64/Korvid.xpl")"
+  echo "Sharper luma sharpening and a fix for the vignette on wide screens." > "$site/update-available/changelog-1.txt"
+  local package_digest
   package_digest="$(md5 "$site/update-available/package.zip")"
   echo "{\"versions\": [
-    $(package_entry 1.0.5 5 5 null "$installed" ""),
-    $(package_entry 1.0.6 6 6 null 00000000000000000000000000000006 ", \"changeLogLink\": \"http://127.0.0.1:$port/update-available/changelog-6.txt\""),
-    $(package_entry 1.0.7 7 7 "\"$package_digest\"" "$new_binary" ", \"link\": \"http://127.0.0.1:$port/update-available/package.zip\", \"changeLog\": \"New film grain presets.\\nFaster depth of field.\"")
+    $(package_entry 0 null "$installed" ""),
+    $(package_entry 1 null 00000000000000000000000000000001 ", \"changeLogLink\": \"http://127.0.0.1:$port/update-available/changelog-1.txt\""),
+    $(package_entry 2 "\"$package_digest\"" "$installed" ", \"link\": \"http://127.0.0.1:$port/update-available/package.zip\", \"changeLog\": \"New film grain presets.\\nFaster depth of field.\"")
   ]}" > "$site/update-available/versions.json"
 }
 

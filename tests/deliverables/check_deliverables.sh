@@ -2,12 +2,13 @@
 # Fails, naming each fault, when a binary of the plug-in folder would not load on every current
 # desktop Linux (glibc 2.34 and GCC 11's libstdc++, as on Ubuntu 22.04, or newer) or, for the
 # Windows binaries (PE files), on every 64-bit Windows:
-#   check_deliverables.sh --plugin <Korvid.xpl> --updater <korvid_updater[.exe]>
+#   check_deliverables.sh --plugin <Korvid.xpl> --updater <korvid_updater[.exe]> --folder <Korvid>
 # A binary may need only the libraries every such system has (plus FreeType for the Linux
 # plug-in, the simulator's XPLM library for the Windows one), no symbol version newer than those
 # systems provide, and carries no debug sections (they stay in the build's debug/ folder); the
 # plug-in exports exactly its five entry points; the Windows updater exports nothing and is a
-# windowed program.
+# windowed program. The plug-in folder carries the two files its updater cannot update without:
+# "version.json" and "updater.json", each with every key the updater reads.
 set -euo pipefail
 
 base_libraries="libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 ld-linux-x86-64.so.2 libstdc++.so.6
@@ -111,13 +112,35 @@ check_pe_windowed() {
   fi
 }
 
+# check_folder_file <folder> <file> <key>...
+check_folder_file() {
+  local file="$1/$2" key
+  shift 2
+  if [ ! -f "$file" ]; then
+    fault "$file: missing, without it the updater cannot update the folder"
+    return
+  fi
+  for key in "$@"; do
+    if ! grep -q "\"$key\"[[:space:]]*:" "$file"; then
+      fault "$file: has no \"$key\""
+    fi
+  done
+}
+
+check_folder() {
+  check_folder_file "$1" version.json version major minor revision buildNumber
+  check_folder_file "$1" updater.json updateInfoLink versionsInfoLink
+}
+
 plugin=""
 updater=""
+folder=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --plugin) plugin="$2"; shift 2 ;;
     --updater) updater="$2"; shift 2 ;;
-    *) echo "usage: check_deliverables.sh [--plugin <file>] [--updater <file>]" >&2; exit 2 ;;
+    --folder) folder="$2"; shift 2 ;;
+    *) echo "usage: check_deliverables.sh [--plugin <file>] [--updater <file>] [--folder <plug-in folder>]" >&2; exit 2 ;;
   esac
 done
 
@@ -150,9 +173,10 @@ check_pe() {
 
 if [ -n "$plugin" ]; then check "$plugin" "$base_libraries libfreetype.so.6" plugin; fi
 if [ -n "$updater" ]; then check "$updater" "$base_libraries" updater; fi
+if [ -n "$folder" ]; then check_folder "$folder"; fi
 
 if [ "$faults" -ne 0 ]; then
   echo "check_deliverables.sh: $faults fault(s)" >&2
   exit 1
 fi
-echo "check_deliverables.sh: ${plugin:+$(basename "$plugin") }${updater:+$(basename "$updater") }load on every current desktop system"
+echo "check_deliverables.sh: ${plugin:+$(basename "$plugin") }${updater:+$(basename "$updater") }load on every current desktop system${folder:+; $folder holds its version and updater settings}"

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Runs the deliverables check on a faulty plug-in and passes only when the check fails naming
-# every fault given:  expect_faults.sh <check> <plug-in> <expected name>...
+# Runs the deliverables check on a faulty plug-in (--plugin) or plug-in folder (--folder) and
+# passes only when the check fails naming every fault given:
+#   expect_faults.sh <check> --plugin|--folder <path> <expected name>...
 set -uo pipefail
-check="$1" plugin="$2"
-shift 2
-output="$("$check" --plugin "$plugin" 2>&1)"
+check="$1" option="$2" faulty="$3"
+shift 3
+output="$("$check" "$option" "$faulty" 2>&1)"
 status=$?
 echo "$output"
 if [ "$status" -eq 0 ]; then
-  echo "the check passed a faulty plug-in" >&2
+  echo "the check passed a faulty ${option#--}" >&2
   exit 1
 fi
 for name in "$@"; do

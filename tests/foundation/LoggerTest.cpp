@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 
@@ -53,6 +55,30 @@ TEST_F(LoggerTest, WritesFormattedLinesFromTheDebugThresholdUp) {
     EXPECT_TRUE(std::regex_match(first, std::regex(R"(\[\d\d\.\d\d\.\d\d\] \[logger:info\] Logger wakes up)")));
     EXPECT_TRUE(
         std::regex_match(logFile().filename().string(), std::regex(R"(\d{4}\.\d\d\.\d\d-\d\d\.\d\d\.\d\d-log\.txt)")));
+}
+
+// The updater replaces the simulator's process at a hand-over: it must not hold the plug-in's
+// log open. A start after a stop opens it the same way.
+TEST_F(LoggerTest, TheLogFileIsNotOpenInAProgramThisProcessStarts) {
+    for (int start = 0; start < 2; ++start) {
+        logger::init(folder);
+        const auto command = "ls -l /proc/self/fd/ 2>&1";
+        FILE* listing = popen(command, "r");
+        ASSERT_NE(listing, nullptr);
+        std::string open;
+        char chunk[512];
+        for (std::size_t read; (read = std::fread(chunk, 1, sizeof chunk, listing)) > 0;) {
+            open.append(chunk, read);
+        }
+        ASSERT_EQ(pclose(listing), 0) << open;
+        EXPECT_NE(open.find(" -> "), std::string::npos) << "listed nothing: " << open;
+        EXPECT_EQ(open.find(logFile().filename().string()), std::string::npos) << open;
+        logger::log(logger::Level::info, "plugin", "after the start {}", start);
+        logger::teardown();
+        const auto lines = readLines(logFile());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "[plugin:info] after the start " + std::to_string(start)),
+                  lines.end());
+    }
 }
 
 TEST_F(LoggerTest, ASecondStartChangesNothingAndASecondStopWritesNothing) {

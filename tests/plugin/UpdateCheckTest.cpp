@@ -1,11 +1,16 @@
 // The update check of the tests' build of the plug-in, run by the simhost program against loopback
 // servers on the ports that build asks: the HTTPS reachability probe, then the update document;
-// and the update bar a newer build shows, whose "Exit & Update" hands over to the updater.
+// the update bar a newer build shows, whose "Exit & Update" hands over to the updater; and that
+// path to its end, through the folder's own updater to the installed next build.
+#include "fixtures/NextBuild.h"
 #include "fixtures/Picture.h"
+#include "fixtures/ScopedVariable.h"
 #include "fixtures/SimhostRun.h"
 #include "fixtures/UpdateDocumentServer.h"
 #include "fixtures/UpdateProbeServer.h"
 #include "fixtures/UpdaterStandIn.h"
+#include "fixtures/UpdaterWindowButtons.h"
+#include "simhost/XvfbServer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,6 +20,7 @@
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -30,6 +36,7 @@ using korvid::test::DocumentServer;
 using korvid::test::kDocumentPath;
 using korvid::test::Reply;
 using korvid::test::SimhostRun;
+using korvid::test::UpdateProbeServer;
 
 namespace {
 
@@ -58,8 +65,21 @@ private:
 
 struct Root {
     fs::path folder;
+    // The folder simhost installs: the update-served one as the build lays it out, or a case's copy.
+    fs::path pluginBinary = SimhostRun::updateServedPluginBinary();
 
-    fs::path updaterFolder() const { return folder / "Resources/plugins/Korvid/updater/linux"; }
+    fs::path pluginFolder() const { return folder / "Resources/plugins/Korvid"; }
+    fs::path updaterFolder() const { return pluginFolder() / "updater/linux"; }
+    fs::path updater() const { return updaterFolder() / "korvid_updater"; }
+
+    // Installs a copy of the update-served folder instead, which the case may change; its updater.
+    fs::path useOwnFolderCopy() {
+        const fs::path copy = folder / "source/Korvid";
+        fs::create_directories(copy.parent_path());
+        fs::copy(fs::path(KORVID_UPDATE_SERVED_PLUGIN_DIR), copy, fs::copy_options::recursive);
+        pluginBinary = copy / "lin_x64/Korvid.xpl";
+        return copy / "updater/linux/korvid_updater";
+    }
 
     void writeUpdaterSettings(const std::string& text) const {
         fs::create_directories(updaterFolder());
@@ -77,8 +97,7 @@ struct Root {
 
     SimhostRun run(const std::string& scenario) const {
         std::ofstream(folder / "scenario.txt") << scenario;
-        return SimhostRun::run(
-            folder, {"--plugin", SimhostRun::updateServedPluginBinary().string(), (folder / "scenario.txt").string()});
+        return SimhostRun::run(folder, {"--plugin", pluginBinary.string(), (folder / "scenario.txt").string()});
     }
 };
 
@@ -163,7 +182,7 @@ const std::vector<DocumentCase> kDocumentCases = {
 
 class UpdateCheck : public ::testing::Test {
 protected:
-    korvid::test::UpdateProbeServer probe;
+    UpdateProbeServer probe;
 };
 
 // Every enable runs the check once; the document server answers each with the next row.
@@ -293,8 +312,6 @@ class UpdateBar : public UpdateCheck {
 protected:
     DocumentServer documents{{{200, R"({"buildNumber": 11})"}}, KORVID_TEST_DOCUMENT_PORT};
 
-    fs::path updater(const Root& root) const { return root.updaterFolder() / "korvid_updater"; }
-
     // Shown at enable: the picture of the third frame has the bar, which this finds.
     ColourArea shownAction() {
         const auto root = freshRoot("bar-shown");
@@ -322,11 +339,13 @@ protected:
     }
 
     // Clicks the middle of the action (boxels are pixels at UI scale 1) a few frames after enable.
-    SimhostRun clickAction(const Root& root, const ColourArea& action) const {
+    static std::string clickScenario(const ColourArea& action) {
         const int x = (action.box.left + action.box.right) / 2;
         const int y = (action.box.bottom + action.box.top) / 2;
-        return root.run("frames 3\nclick " + std::to_string(x) + " " + std::to_string(y) + "\nframes 2\n");
+        return "frames 3\nclick " + std::to_string(x) + " " + std::to_string(y) + "\nframes 2\n";
     }
+
+    SimhostRun clickAction(const Root& root, const ColourArea& action) const { return root.run(clickScenario(action)); }
 };
 
 TEST_F(UpdateBar, ANewerBuildShowsTheBarAtEnableAndItsActionReplacesSimhostWithTheUpdater) {
@@ -335,8 +354,8 @@ TEST_F(UpdateBar, ANewerBuildShowsTheBarAtEnableAndItsActionReplacesSimhostWithT
     const auto action = shownAction();
     ASSERT_GT(action.pixels, 0);
 
-    const auto root = freshRoot("bar-clicked");
-    korvid::test::placeUpdaterStandIn(updater(root), fs::perms::owner_all);
+    auto root = freshRoot("bar-clicked");
+    korvid::test::placeUpdaterStandIn(root.useOwnFolderCopy(), fs::perms::owner_all);
     const auto record = root.folder / "updater-record.json";
     setenv(korvid::test::kUpdaterRecordVariable, record.c_str(), 1);
     const auto run = clickAction(root, action);
@@ -349,7 +368,7 @@ TEST_F(UpdateBar, ANewerBuildShowsTheBarAtEnableAndItsActionReplacesSimhostWithT
     const auto recorded = nlohmann::json::parse(in, nullptr, false);
     ASSERT_TRUE(recorded.is_object()) << "the stand-in never ran";
     EXPECT_EQ(fs::path(recorded["workingDirectory"].get<std::string>()), fs::canonical(root.updaterFolder()));
-    EXPECT_EQ(recorded["arguments"], nlohmann::json::array({updater(root).string()}));
+    EXPECT_EQ(recorded["arguments"], nlohmann::json::array({root.updater().string()}));
     // Written before the hand-over, since no disable follows it.
     for (const auto& file :
          {root.folder / "Output/preferences/Korvid/config.json", root.folder / "Resources/plugins/Korvid/last.kvd.json",
@@ -362,8 +381,8 @@ TEST_F(UpdateBar, WithoutAnUpdaterItsActionLogsWhyAndAsksTheSimulatorToQuit) {
     const auto action = shownAction();
     ASSERT_GT(action.pixels, 0);
 
-    const auto root = freshRoot("bar-no-updater");
-    fs::create_directories(root.updaterFolder());
+    auto root = freshRoot("bar-no-updater");
+    fs::remove(root.useOwnFolderCopy());
     const auto run = clickAction(root, action);
     ASSERT_EQ(run.exitCode, 0);
 
@@ -371,9 +390,96 @@ TEST_F(UpdateBar, WithoutAnUpdaterItsActionLogsWhyAndAsksTheSimulatorToQuit) {
     EXPECT_NE(std::find(begun.begin(), begun.end(), "sim/operation/quit"), begun.end()) << begun.dump();
     const auto lines = run.logLines();
     const std::string logged =
-        "[updater:error] Cannot start the updater " + updater(root).string() + ": No such file or directory";
+        "[updater:error] Cannot start the updater " + root.updater().string() + ": No such file or directory";
     EXPECT_NE(std::find_if(lines.begin(), lines.end(), [&](const auto& line) { return line.ends_with(logged); }),
               lines.end());
+}
+
+// ---------------------------------------------------------------------------------------------
+// "Exit & Update" to the installed update, as a user meets it: the update-served folder as the
+// build lays it out (the shipped updater, "version.json" and "updater.json" in it, nothing added),
+// the updater's window on an X server of the case's own, clicked there.
+
+class ExitAndUpdate : public UpdateBar {
+protected:
+    // Build N+1 on the probe's HTTPS server; its version file comes back.
+    static nlohmann::json publishNextBuild() {
+        const auto next = korvid::test::NextBuild::of(KORVID_UPDATE_SERVED_PLUGIN_DIR,
+                                                      "https://127.0.0.1:" + std::to_string(KORVID_TEST_PROBE_PORT) +
+                                                          "/Korvid/package.zip");
+        std::ofstream(UpdateProbeServer::servedFolder() / "package.zip", std::ios::binary) << next.package;
+        std::ofstream(UpdateProbeServer::servedFolder() / "versions.json") << next.versionsDocument;
+        return next.version;
+    }
+
+    // Waits for the process to be the program at `program`; false when it ended or at the deadline.
+    static bool becomes(korvid::test::StartedProcess& process, const fs::path& program,
+                        std::chrono::steady_clock::time_point deadline) {
+        const fs::path image = "/proc/" + std::to_string(process.id()) + "/exe";
+        std::error_code ignored;
+        while (process.running() && fs::read_symlink(image, ignored) != program &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return process.running() && fs::read_symlink(image, ignored) == program;
+    }
+
+    static int installedBuild(const Root& root) { return korvid::test::NextBuild::buildIn(root.pluginFolder()); }
+};
+
+TEST_F(ExitAndUpdate, TheFolderAsBuiltInstallsTheNextBuildThroughItsUpdaterAndIsEnabledAfterwards) {
+    const auto action = shownAction();
+    ASSERT_GT(action.pixels, 0);
+    const auto next = publishNextBuild();
+    ASSERT_EQ(next["buildNumber"], 11) << "the update document announces build 11";
+
+    auto root = freshRoot("exit-and-update");
+    simhost::XvfbServer screen;
+    const korvid::test::ScreenPointer pointer(screen.display());
+    const korvid::test::ScopedVariable display("DISPLAY", screen.display());
+    // What the updater trusts, as it trusts a system's certificates.
+    const korvid::test::ScopedVariable trust("SSL_CERT_FILE", UpdateProbeServer::caFile().string());
+    const korvid::test::ScopedVariable software("LIBGL_ALWAYS_SOFTWARE", "1");
+    std::ofstream(root.folder / "scenario.txt") << clickScenario(action);
+    korvid::test::StartedProcess simulator(KORVID_SIMHOST,
+                                           {"--root", root.folder.string(), "--plugin", root.pluginBinary.string(),
+                                            (root.folder / "scenario.txt").string()});
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    ASSERT_TRUE(becomes(simulator, fs::weakly_canonical(root.updater()), deadline))
+        << "simhost's process did not become the folder's updater";
+    std::error_code ignored;
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(simulator.id()) + "/cwd", ignored),
+              fs::weakly_canonical(root.updaterFolder()));
+    SimhostRun handingOver;
+    handingOver.root = root.folder;
+    const auto lines = handingOver.logLines();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const auto& line) { return line.ends_with("[updater:info] Update available: 11 > 10"); }),
+              lines.end());
+
+    namespace window = korvid::test::updater_window;
+    const auto versionWritten = korvid::test::NextBuild::versionWritten(root.pluginFolder());
+    ASSERT_TRUE(window::clickWhenShown(pointer, window::plainButton(), deadline)) << "no \"Update now\" to click";
+    ASSERT_TRUE(window::clickWhenShown(pointer, window::confirmButton(), deadline)) << "no \"Confirm\" to click";
+    while (simulator.running() && !korvid::test::NextBuild::versionReplacedSince(root.pluginFolder(), versionWritten) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(korvid::test::NextBuild::readJson(root.pluginFolder() / "version.json"), next);
+    const auto asked = probe.askedFiles();
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.begin() + 2),
+              (std::vector<std::string>{"versions.json", "package.zip"}));
+    ASSERT_TRUE(simulator.running()) << "the updater ended by itself";
+    simulator.stop();
+
+    // The installed folder, where it is: simhost merges nothing over it.
+    root.pluginBinary = root.pluginFolder() / "lin_x64/Korvid.xpl";
+    const auto enabled = root.run("frames 2\n");
+    ASSERT_EQ(enabled.exitCode, 0);
+    EXPECT_EQ(enabled.report["plugins"][0]["enableResult"], 1) << enabled.report["plugins"].dump();
+    EXPECT_EQ(installedBuild(root), next["buildNumber"]);
 }
 
 } // namespace

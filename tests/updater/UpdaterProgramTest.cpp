@@ -8,6 +8,7 @@
 #include <stb_image.h>
 
 #include <csignal>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -28,8 +29,11 @@ protected:
         std::filesystem::copy(KORVID_PLUGIN_DIR, tree.pluginFolder(),
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::overwrite_existing);
-        tree.writeSettings(server.url("/Korvid/versions.json"));
-        publish({package(5, "1.0.5", md5Hex(readFile(tree.binary())))});
+        // The folder's own settings, pointed at the test's server, and its own version, published.
+        std::ofstream(tree.pluginFolder() / "updater.json")
+            << nlohmann::json({{"versionsInfoLink", server.url("/Korvid/versions.json")}}).dump();
+        const auto installed = nlohmann::json::parse(readFile(tree.pluginFolder() / "version.json"));
+        publish({package(installed["buildNumber"], installed["version"], md5Hex(readFile(tree.binary())))});
     }
 
     ~UpdaterProgramTest() override {

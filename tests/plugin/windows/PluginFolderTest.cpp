@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <io.h>
+#include <windows.h>
+
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -73,6 +77,32 @@ TEST_F(PluginFolderTest, TheLogIsWrittenAndPrunedInThePluginsLogsFolder) {
     EXPECT_NE(text.find("[logger:info] End of log"), std::string::npos);
     EXPECT_EQ(logger::instance().currentLogFile().parent_path(), logs);
     EXPECT_EQ(std::distance(fs::directory_iterator(logs), fs::directory_iterator()), 10);
+}
+
+// The updater starts as a process of its own at a hand-over: it must not get the log's handle.
+TEST_F(PluginFolderTest, TheLogFilesHandleIsNotInheritable) {
+    logger::init(plugin / "logs");
+    const fs::path log = logger::instance().currentLogFile();
+    int found = 0;
+    for (int descriptor = 0; descriptor < 256; ++descriptor) {
+        const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+        std::wstring name(32768, L'\0');
+        if (handle == INVALID_HANDLE_VALUE ||
+            GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), 0) == 0) {
+            continue;
+        }
+        name.resize(wcslen(name.c_str()));
+        if (fs::path(name).filename() != log.filename()) {
+            continue;
+        }
+        ++found;
+        DWORD flags = 0;
+        ASSERT_TRUE(GetHandleInformation(handle, &flags));
+        EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u) << util::Utf8FromPath(log);
+    }
+    EXPECT_EQ(found, 1) << "the log's handle among the open files";
+    logger::log(logger::Level::info, "plugin", "still written");
+    EXPECT_NE(logText().find("[plugin:info] still written"), std::string::npos);
 }
 
 TEST_F(PluginFolderTest, SettingsAndAPresetRoundTripUnderThePreferencesFolder) {

@@ -18,11 +18,11 @@ nlohmann::json UpdaterConfig::toJson() const {
 }
 
 std::string UpdaterConfig::defaultUpdateInfoLink() {
-    return std::string(KORVID_WEB_HOST) + "/Korvid/current.json";
+    return KORVID_UPDATE_DOCUMENT_URL;
 }
 
 std::string UpdaterConfig::defaultVersionsInfoLink() {
-    return std::string(KORVID_WEB_HOST) + "/Korvid/versions.json";
+    return KORVID_VERSIONS_DOCUMENT_URL;
 }
 
 } // namespace updater

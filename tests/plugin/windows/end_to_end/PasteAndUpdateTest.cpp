@@ -1,9 +1,11 @@
 // The Windows plug-in in simhost.exe under wine, where it meets Windows itself: a paste from the
 // system's clipboard into the preset name, and the hand-over to the updater as a new process.
+#include "fixtures/NextBuild.h"
 #include "fixtures/Picture.h"
 #include "fixtures/PresetDocument.h"
 #include "fixtures/SimhostRun.h"
 #include "fixtures/UpdateDocumentServer.h"
+#include "fixtures/UpdaterWindowButtons.h"
 #include "fixtures/UserRootCertificate.h"
 #include "ui/OverlayRunFixture.h"
 
@@ -141,6 +143,15 @@ std::vector<std::string> readLines(const fs::path& file) {
     return lines;
 }
 
+// Puts a whole HTTP answer into the probe server's folder, which hands out its files as they are.
+void serveFromProbe(const std::string& name, const std::string& contentType, const std::string& body) {
+    const fs::path served = fs::path(KORVID_TEST_UPDATE_DIR) / "www/Korvid" / name;
+    fs::create_directories(served.parent_path());
+    std::ofstream(served, std::ios::binary) << "HTTP/1.0 200 ok\r\nContent-Type: " << contentType
+                                            << "\r\nContent-Length: " << body.size() << "\r\nConnection: close\r\n\r\n"
+                                            << body;
+}
+
 // The update-served build in a plug-in folder of the case's own, which simhost copies into the
 // simulator's plug-ins folder; the updater goes beside it there, as a user's folder holds it.
 class WindowsHandOver : public testing::Test {
@@ -167,10 +178,12 @@ protected:
 
     SimhostRun run(const fs::path& simulator, const std::string& steps) const {
         std::ofstream(simulator / "scenario.txt") << steps;
-        return SimhostRun::run(
-            simulator, {"--plugin", korvid::test::Utf8Text(source / korvid::test::kPluginPlatformFolder / "Korvid.xpl"),
-                        korvid::test::Utf8Text(simulator / "scenario.txt")});
+        return SimhostRun::run(simulator, {"--plugin", korvid::test::Utf8Text(plugin),
+                                           korvid::test::Utf8Text(simulator / "scenario.txt")});
     }
+
+    // The binary simhost installs with its folder: the case's own, or another.
+    fs::path plugin = source / korvid::test::kPluginPlatformFolder / "Korvid.xpl";
 
     // Where the bar's action shows at enable, found in a run of its own on the same root.
     ColourArea shownAction() const {
@@ -219,14 +232,7 @@ protected:
 TEST_F(WindowsHandOver, TheUpdateCheckOverHttpsTrustsTheSystemsStore) {
     ASSERT_EQ(_wgetenv(L"SSL_CERT_FILE"), nullptr);
     ASSERT_EQ(_wgetenv(L"SSL_CERT_DIR"), nullptr);
-    const std::string document = R"({"buildNumber": 12})";
-    const fs::path served = fs::path(KORVID_TEST_UPDATE_DIR) / "www/Korvid/current.json";
-    fs::create_directories(served.parent_path());
-    // The whole answer, as the probe's server hands out its files.
-    std::ofstream(served, std::ios::binary)
-        << "HTTP/1.0 200 ok\r\nContent-Type: application/json\r\nContent-Length: " << document.size()
-        << "\r\nConnection: close\r\n\r\n"
-        << document;
+    serveFromProbe("current.json", "application/json", R"({"buildNumber": 12})");
     std::ofstream(source / "updater/windows/config.json")
         << R"({"updateInfoLink": "https://127.0.0.1:)" << KORVID_TEST_PROBE_PORT << R"(/Korvid/current.json"})";
 
@@ -285,6 +291,79 @@ TEST_F(WindowsHandOver, WithoutAProgramLogsWhyAndTheSimulatorQuits) {
               updater().lexically_normal())
         << errors[0];
     EXPECT_GT(errors[0].size(), reasonAt + std::string(": error 2: ").size()) << errors[0];
+}
+
+// ---------------------------------------------------------------------------------------------
+// "Exit & Update" to the installed update, as a user meets it: the update-served folder as the
+// build lays it out (the shipped updater, "version.json" and "updater.json" in it, nothing added).
+
+class WindowsExitAndUpdate : public WindowsHandOver {
+protected:
+    void TearDown() override {
+        // An updater left running by a failed case goes with it.
+        if (HWND window = FindWindowW(nullptr, L"Korvid Updater")) {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            waitUntil([] { return FindWindowW(nullptr, L"Korvid Updater") == nullptr; });
+        }
+    }
+
+    template <class Condition> static bool waitUntil(Condition reached) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!reached() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return reached();
+    }
+
+    // Build N+1 on the probe's HTTPS server; its version file comes back.
+    static nlohmann::json publishNextBuild() {
+        const auto next = korvid::test::NextBuild::of(fs::path(KORVID_UPDATE_SERVED_PLUGIN_DIR),
+                                                      "https://127.0.0.1:" + std::to_string(KORVID_TEST_PROBE_PORT) +
+                                                          "/Korvid/package.zip");
+        serveFromProbe("package.zip", "application/zip", next.package);
+        serveFromProbe("versions.json", "application/json", next.versionsDocument);
+        return next.version;
+    }
+
+    int installedBuild() const { return korvid::test::NextBuild::buildIn(pluginFolder()); }
+};
+
+TEST_F(WindowsExitAndUpdate, TheFolderAsBuiltInstallsTheNextBuildThroughItsUpdaterAndIsEnabledAfterwards) {
+    ASSERT_EQ(FindWindowW(nullptr, L"Korvid Updater"), nullptr) << "an updater's window is open already";
+    plugin = SimhostRun::updateServedPluginBinary();
+    const auto next = publishNextBuild();
+    ASSERT_EQ(next["buildNumber"], 11) << "the update document announces build 11";
+
+    // The simulator quits; the updater runs on as a process of its own.
+    const auto clicked = clickAction();
+    const auto versionWritten = korvid::test::NextBuild::versionWritten(pluginFolder());
+    ASSERT_EQ(clicked.exitCode, 0);
+    expectFilesWrittenAndQuitBegunOnce(clicked);
+    const auto messages = clicked.logMessages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "updater:info Update available: 11 > 10"), messages.end());
+    ASSERT_TRUE(waitUntil([] { return FindWindowW(nullptr, L"Korvid Updater") != nullptr; }))
+        << "the updater's window never showed";
+
+    namespace window = korvid::test::updater_window;
+    const korvid::test::ScreenPointer pointer;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    ASSERT_TRUE(window::clickWhenShown(pointer, window::plainButton(), deadline)) << "no \"Update now\" to click";
+    ASSERT_TRUE(window::clickWhenShown(pointer, window::confirmButton(), deadline)) << "no \"Confirm\" to click";
+    EXPECT_TRUE(
+        waitUntil([&] { return korvid::test::NextBuild::versionReplacedSince(pluginFolder(), versionWritten); }));
+    EXPECT_EQ(korvid::test::NextBuild::readJson(pluginFolder() / "version.json"), next);
+
+    HWND updaterWindow = FindWindowW(nullptr, L"Korvid Updater");
+    ASSERT_NE(updaterWindow, nullptr) << "the updater ended by itself";
+    PostMessageW(updaterWindow, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(waitUntil([] { return FindWindowW(nullptr, L"Korvid Updater") == nullptr; }));
+
+    // The installed folder, where it is: simhost merges nothing over it.
+    plugin = pluginFolder() / korvid::test::kPluginPlatformFolder / "Korvid.xpl";
+    const auto enabled = run(root, "frames 2\n");
+    ASSERT_EQ(enabled.exitCode, 0);
+    EXPECT_EQ(enabled.report["plugins"][0]["enableResult"], 1) << enabled.report["plugins"].dump();
+    EXPECT_EQ(installedBuild(), next["buildNumber"]);
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+# The plug-in's version constants and the two files every plug-in folder carries for its updater:
+# "version.json" (this build, which the updater compares with the published ones; each update
+# package brings its own) and "updater.json" (the addresses the build is configured with). Without
+# either the updater cannot start an update.
+set(KORVID_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+configure_file(${PROJECT_SOURCE_DIR}/plugin/Version.h.in ${KORVID_GENERATED_DIR}/plugin/Version.h @ONLY)
+
+# korvid_plugin_folder_files(TARGET FOLDER UPDATE_INFO_LINK VERSIONS_INFO_LINK): lays both files
+# into FOLDER whenever TARGET (the folder's plug-in) is built.
+function(korvid_plugin_folder_files target folder update_info_link versions_info_link)
+  foreach(link IN ITEMS ${update_info_link} ${versions_info_link})
+    if(NOT link MATCHES "^https?://[^\"\\\\]+$")
+      message(FATAL_ERROR "${target}: not a web address to write into updater.json: ${link}")
+    endif()
+  endforeach()
+  set(made ${KORVID_GENERATED_DIR}/plugin-folders/${target})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/plugin_folder/version.json.in ${made}/version.json @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/plugin_folder/updater.json.in ${made}/updater.json @ONLY)
+  add_custom_command(OUTPUT ${folder}/version.json ${folder}/updater.json
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${CMAKE_COMMAND} -E copy ${made}/version.json ${made}/updater.json ${folder}
+    DEPENDS ${made}/version.json ${made}/updater.json
+    COMMENT "Laying out the version and updater settings of ${folder}")
+  add_custom_target(${target}_folder_files DEPENDS ${folder}/version.json ${folder}/updater.json)
+  add_dependencies(${target} ${target}_folder_files)
+endfunction()
