@@ -3,6 +3,8 @@
 #include "foundation/NativeFiles.h"
 #include "foundation/Utilities.h"
 
+#include <ext/stdio_filebuf.h>
+
 #include <array>
 #include <map>
 #include <system_error>

@@ -2,7 +2,6 @@
 
 #include "foundation/Singleton.h"
 
-#include <ext/stdio_filebuf.h>
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
@@ -11,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -57,7 +57,7 @@ private:
     Level minLevel = Level::debug;
     std::filesystem::path logFilePath;
     // The open log file, a descriptor the updater started at a hand-over does not get.
-    std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> file;
+    std::unique_ptr<std::streambuf> file;
     std::ostream stream{nullptr};
 };
 
