@@ -1,6 +1,7 @@
 #include "updater/util/curl_http_client.h"
 
 #include "updater/util/link_policy.h"
+#include "updater/util/text_excerpt.h"
 #include "updater/util/update_logger.h"
 
 #include <curl/curl.h>
@@ -124,9 +125,9 @@ std::string requestError(const std::string& url, std::string_view reason) {
 }
 
 // The start of a body for a message, printable.
-std::string excerpt(std::string_view body) {
+std::string bodyExcerpt(std::string_view body) {
     constexpr std::size_t shown = 200;
-    return printable(body.size() > shown ? std::string(body.substr(0, shown)) + "..." : body);
+    return printable(excerpt(body, shown));
 }
 
 // "HTTP status 404", with the first line of the server's message when it sent one.
@@ -136,7 +137,7 @@ std::string statusError(long status, std::string_view body) {
     if (firstLine.empty()) {
         return fmt::format("HTTP status {}", status);
     }
-    return fmt::format("HTTP status {}: {}", status, excerpt(firstLine));
+    return fmt::format("HTTP status {}: {}", status, bodyExcerpt(firstLine));
 }
 
 // Where a redirect leads, resolved against the link it came from as curl resolves it. Read from
@@ -163,7 +164,7 @@ std::optional<std::string> redirectLocation(CURL* easy, const std::string& from)
 
 std::string HttpAnswer::describe() const {
     return fmt::format("HTTP {} ({}) {}", status, printable(contentType.empty() ? "no content type" : contentType),
-                       excerpt(json ? json->dump() : text));
+                       bodyExcerpt(json ? json->dump() : text));
 }
 
 CurlHttpClient::CurlHttpClient(HttpSettings settings)
