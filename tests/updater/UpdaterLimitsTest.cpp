@@ -65,10 +65,12 @@ TEST_F(UpdaterLimitsTest, TricklingServersEndInAnErrorWithinTheDeadline) {
 }
 
 // Only a 2xx answer is the document or the package: any other is read for its message alone, so
-// an endless one ends the transfer long before the cap, and a redirect is followed at once. With
-// the cap lowered, one that was held to its cap says so.
+// an endless one ends the transfer long before the cap, and a redirect is followed at once, whatever
+// length either declares. A 2xx answer declaring more than its cap is refused as too large.
 TEST_F(UpdaterLimitsTest, AnswersThatAreNotSuccessfulEndAfterTheirMessage) {
     maxPackageBytes = std::uint64_t{96} << 20;
+    // Past both caps.
+    constexpr std::size_t declared = std::size_t{200} << 20;
     struct Case {
         const char* name;
         const char* path;
@@ -77,6 +79,8 @@ TEST_F(UpdaterLimitsTest, AnswersThatAreNotSuccessfulEndAfterTheirMessage) {
         const char* expected;
         // A redirect's, relative to the answer's link.
         const char* location = "";
+        // The length the answer declares; 0 sends it chunked.
+        std::size_t declaredLength = 0;
     };
     const std::vector<Case> cases = {
         {"versions document, 500", "/Korvid/versions.json", 500, "HTTP status 500"},
@@ -85,6 +89,18 @@ TEST_F(UpdaterLimitsTest, AnswersThatAreNotSuccessfulEndAfterTheirMessage) {
         {"package, 404", "/Korvid/package.zip", 404, "HTTP status 404"},
         {"package, 500", "/Korvid/package.zip", 500, "HTTP status 500"},
         {"package, 302 to it", "/Korvid/package.zip", 302, nullptr, "/moved/Korvid/package.zip"},
+        {"versions document, 404 declaring more than its cap", "/Korvid/versions.json", 404, "HTTP status 404", "",
+         declared},
+        {"versions document, 302 declaring more than its cap", "/Korvid/versions.json", 302, nullptr,
+         "/moved/Korvid/versions.json", declared},
+        {"change log, 404 declaring more than its cap", "/Korvid/changelog.txt", 404, "HTTP status 404", "", declared},
+        {"package, 404 declaring more than its cap", "/Korvid/package.zip", 404, "HTTP status 404", "", declared},
+        {"package, 302 declaring more than its cap", "/Korvid/package.zip", 302, nullptr, "/moved/Korvid/package.zip",
+         declared},
+        {"versions document, 200 declaring more than its cap", "/Korvid/versions.json", 200,
+         "the answer exceeds 4194304 bytes", "", declared},
+        {"package, 200 declaring more than its cap", "/Korvid/package.zip", 200, "the answer exceeds 100663296 bytes",
+         "", declared},
     };
     const std::string archive = ZipBuilder().file("Korvid/readme.txt", "new read-me").bytes();
     for (const Case& c : cases) {
@@ -101,6 +117,7 @@ TEST_F(UpdaterLimitsTest, AnswersThatAreNotSuccessfulEndAfterTheirMessage) {
         Reply endless{c.status, "text/html"};
         endless.endless = true;
         endless.location = c.location;
+        endless.declaredLength = c.declaredLength;
         server.reply(c.path, endless);
 
         const bool isPackage = std::string(c.path).ends_with(".zip");
