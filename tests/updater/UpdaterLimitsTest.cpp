@@ -3,6 +3,7 @@
 
 #include "updater/util/zip_archive.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 namespace updater::test {
@@ -173,6 +174,45 @@ TEST_F(UpdaterLimitsTest, EndlessPackageStopsAtItsCapWithMemoryBounded) {
     for (const auto& entry : std::filesystem::directory_iterator(tree.workingDirectory())) {
         EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << "a cut download is not kept";
     }
+}
+
+// A versions document may list any number of versions, each with a change log at its cap: the load
+// keeps the newest builds' change logs up to its total and requests none past it, whatever order
+// the document lists them in.
+TEST_F(UpdaterLimitsTest, ManyChangeLogsKeepAtMostTheLoadsTotalWithMemoryBounded) {
+    constexpr int builds = 250;
+    constexpr std::size_t logBytes = std::size_t{4} << 20;
+    server.reply("/Korvid/changelog.txt", Reply{200, "text/plain", std::string(logBytes, 'c')});
+    std::vector<nlohmann::json> packages = {package(5, "1.0.5", md5Hex(installedBinary))};
+    for (int build = 6; build < 6 + builds; ++build) {
+        auto withLog = package(build, "1.0." + std::to_string(build), "x");
+        withLog["changeLogLink"] = server.url("/Korvid/changelog.txt?build=" + std::to_string(build));
+        packages.push_back(withLog);
+    }
+    publish(packages);
+
+    const PeakGrowth growth = peakGrowthOf([this] {
+        const auto outcome = load();
+        std::size_t keptBytes = 0;
+        std::string keptBuilds;
+        for (const PackageInfo& published : engine().availableVersions()->versions) {
+            if (published.changeLog) {
+                keptBytes += published.changeLog->size();
+                keptBuilds += fmt::format(" {}", *published.version->buildNumber);
+            }
+        }
+        return fmt::format("{} {}\n{}{}", outcome.result.data, keptBytes, keptBuilds.substr(1),
+                           outcome.result.message.value_or(""));
+    });
+    const int kept = static_cast<int>(Updater::maxChangeLogBytes / logBytes);
+    std::string newestBuilds;
+    for (int build = 6 + builds - kept; build < 6 + builds; ++build) {
+        newestBuilds += fmt::format(" {}", build);
+    }
+    EXPECT_EQ(growth.output, fmt::format("true {}\n{}", kept * logBytes, newestBuilds.substr(1)));
+    EXPECT_EQ(server.requestCount("/Korvid/changelog.txt"), kept + 1);
+    constexpr std::int64_t totalKilobytes = Updater::maxChangeLogBytes >> 10;
+    EXPECT_LT(growth.kilobytes, 2 * totalKilobytes) << "peak growth in KiB";
 }
 
 // At the cap the directory is read as ever; one entry more makes the package damaged before its
