@@ -65,7 +65,7 @@ public:
     // Throws when the installed binary cannot be read or a matching package has no digests.
     void processData(Result<bool>& result);
     // While it runs, SIGTERM, SIGINT and SIGHUP end the attempt at a safe point with a logged
-    // message; the signal is then raised again.
+    // message; the signal is then raised again. One the program was started with ignored stays so.
     void performUpdate(ResultCallback done);
     void invalidateData();
 
