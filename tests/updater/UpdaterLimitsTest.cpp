@@ -212,7 +212,8 @@ TEST_F(UpdaterLimitsTest, ManyChangeLogsKeepAtMostTheLoadsTotalWithMemoryBounded
     EXPECT_EQ(growth.output, fmt::format("true {}\n{}", kept * logBytes, newestBuilds.substr(1)));
     EXPECT_EQ(server.requestCount("/Korvid/changelog.txt"), kept + 1);
     constexpr std::int64_t totalKilobytes = Updater::maxChangeLogBytes >> 10;
-    EXPECT_LT(growth.kilobytes, 2 * totalKilobytes) << "peak growth in KiB";
+    // The kept total, one change log being received and the documents.
+    EXPECT_LT(growth.kilobytes, 3 * totalKilobytes) << "peak growth in KiB";
 }
 
 // At the cap the directory is read as ever; one entry more makes the package damaged before its
