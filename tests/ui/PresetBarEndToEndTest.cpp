@@ -68,17 +68,20 @@ std::set<std::string> activeIn(const json& preset) {
 // ---------------------------------------------------------------------------------------------
 // Stepping
 
-// Each listed preset applied through a quick-preset slot right after the first frame, pictured at
-// each of the given frame counts with the overlay hidden. The runs are independent processes, so
-// they run side by side.
-std::map<std::string, std::map<int, Picture>> referenceFrames(const std::string& name, const std::vector<int>& at) {
+// Each of the presets applied through a quick-preset slot after the steps `before` makes, in a root of its own made by
+// `makeRoot`, pictured at each of the given frame counts. The runs are independent processes, so they run side
+// by side.
+std::map<std::string, std::map<int, Picture>>
+referenceFrames(const std::function<OverlayRoot(const std::string&)>& makeRoot, const std::string& name,
+                const std::vector<std::string>& presets, const std::function<SimhostScenario()>& before,
+                const std::vector<int>& at) {
     std::vector<OverlayRoot> roots;
     std::vector<std::future<SimhostRun>> runs;
-    for (const auto& preset : kListedPresets) {
-        roots.push_back(rootWithFixturePresets(name + "-reference-" + std::to_string(roots.size())));
+    for (const auto& preset : presets) {
+        roots.push_back(makeRoot(name + "-reference-" + std::to_string(roots.size())));
         roots.back().setQuickPreset(preset);
-        SimhostScenario scenario;
-        scenario.frames(1).command("Korvid/quick_preset/01");
+        SimhostScenario scenario = before();
+        scenario.command("Korvid/quick_preset/01");
         for (const int count : at) {
             scenario.frames(count - scenario.frameCount())
                 .screenshot(roots.back().shot(std::to_string(count) + ".png"));
@@ -87,13 +90,31 @@ std::map<std::string, std::map<int, Picture>> referenceFrames(const std::string&
                                   [root = roots.back(), scenario = scenario.steps()] { return root.run(scenario); }));
     }
     std::map<std::string, std::map<int, Picture>> frames;
-    for (std::size_t index = 0; index < kListedPresets.size(); ++index) {
-        EXPECT_EQ(runs[index].get().exitCode, 0) << kListedPresets[index];
+    for (std::size_t index = 0; index < presets.size(); ++index) {
+        EXPECT_EQ(runs[index].get().exitCode, 0) << presets[index];
         for (const int count : at) {
-            frames[kListedPresets[index]][count] = Picture::load(roots[index].shot(std::to_string(count) + ".png"));
+            frames[presets[index]][count] = Picture::load(roots[index].shot(std::to_string(count) + ".png"));
         }
     }
     return frames;
+}
+
+// The one preset whose reference frame of that count equals the frame outside `excluded`, or why there is none.
+std::string presetShown(const fs::path& file, int count,
+                        const std::map<std::string, std::map<int, Picture>>& references,
+                        const std::vector<PixelBox>& excluded) {
+    const Picture frame = Picture::load(file);
+    if (frame.empty()) {
+        return "no frame " + Utf8Text(file);
+    }
+    std::vector<std::string> equal;
+    for (const auto& [preset, pictures] : references) {
+        if (frame.differingOutside(pictures.at(count), excluded) == 0) {
+            equal.push_back(preset);
+        }
+    }
+    return equal.size() == 1 ? equal.front()
+                             : "frame " + std::to_string(count) + " equals " + testing::PrintToString(equal);
 }
 
 TEST(PresetBarEndToEnd, ArrowsStepThroughEveryPresetAndWrapEachFrameBeingThatPresets) {
@@ -113,19 +134,16 @@ TEST(PresetBarEndToEnd, ArrowsStepThroughEveryPresetAndWrapEachFrameBeingThatPre
     for (const auto& [count, file] : taken) {
         frameCounts.push_back(count);
     }
-    const auto references = referenceFrames("stepping", frameCounts);
+    const auto afterTheFirstFrame = [] {
+        SimhostScenario scenario;
+        scenario.frames(1);
+        return scenario;
+    };
+    const auto references =
+        referenceFrames(rootWithFixturePresets, "stepping", kListedPresets, afterTheFirstFrame, frameCounts);
     std::vector<std::string> shown;
     for (const auto& [count, file] : taken) {
-        const Picture frame = Picture::load(file);
-        ASSERT_FALSE(frame.rgb.empty()) << file;
-        std::vector<std::string> equal;
-        for (const auto& [preset, pictures] : references) {
-            if (frame.differingOutside(pictures.at(count), kOverlay) == 0) {
-                equal.push_back(preset);
-            }
-        }
-        ASSERT_EQ(equal.size(), 1u) << "frame " << count << " equals " << testing::PrintToString(equal);
-        shown.push_back(equal.front());
+        shown.push_back(presetShown(file, count, references, kOverlay));
     }
 
     // ">>" from the last-used preset: "Default", then each built-in once, then round to the start.
@@ -523,20 +541,107 @@ TEST_P(RefusedPresetChoice, ChangesNothingOnScreenAndIsLoggedOnce) {
     EXPECT_EQ(activeIn(root.read(pluginLastUsed(root))), std::set<std::string>{"Sepia"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Choices, RefusedPresetChoice,
-    testing::Values(
-        // "<<" from the last-used preset wraps to the list's end, the user's preset.
-        RefusedChoiceCase{"SelectorStep", [](const OverlayRoot&,
-                                             SimhostScenario& scenario) { scenario.click(kLayout.previousPreset()); }},
-        RefusedChoiceCase{"QuickPresetSlot",
-                          [](const OverlayRoot& root, SimhostScenario& scenario) {
-                              root.setQuickPreset("Mine");
-                              scenario.command("Korvid/quick_preset/01");
-                          }},
-        RefusedChoiceCase{"PlaneLoad",
-                          [](const OverlayRoot&, SimhostScenario& scenario) { scenario.line("aircraft B738.acf"); }}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Choices, RefusedPresetChoice,
+                         testing::Values(RefusedChoiceCase{"QuickPresetSlot",
+                                                           [](const OverlayRoot& root, SimhostScenario& scenario) {
+                                                               root.setQuickPreset("Mine");
+                                                               scenario.command("Korvid/quick_preset/01");
+                                                           }},
+                                         RefusedChoiceCase{"PlaneLoad",
+                                                           [](const OverlayRoot&, SimhostScenario& scenario) {
+                                                               scenario.line("aircraft B738.acf");
+                                                           }}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+const std::map<std::string, json> kApplyingLooks = {
+    {"Mono", presetWith({{"Saturation", {{"uAdjustment", 0.0}}}})},
+    {"Dark corners", presetWith({{"Vignette", {{"uIntensity", 1.0}}}})}};
+
+// Built-in presets, some of them malformed; "Last" and "Default" come first in the list and always apply.
+struct RefusedNeighboursCase {
+    const char* label;
+    std::vector<std::string> applying;
+    std::vector<std::string> refused;
+};
+void PrintTo(const RefusedNeighboursCase& testCase, std::ostream* out) {
+    *out << testCase.label;
+}
+
+class PresetArrowsPastRefused : public testing::TestWithParam<RefusedNeighboursCase> {
+protected:
+    OverlayRoot rootWithPresets(const std::string& name) const {
+        OverlayRoot root = OverlayRoot::fresh(name);
+        root.setLastUsed(presetWith({{"Sepia", {{"uIntensity", 1.0}}}}));
+        for (const auto& preset : GetParam().applying) {
+            root.addBuiltInPreset(preset, kApplyingLooks.at(preset));
+        }
+        for (const auto& preset : GetParam().refused) {
+            root.addBuiltInPreset(preset, kMalformed);
+        }
+        return root;
+    }
+};
+
+// One round of ">>" from the last-used preset and one of "<<" back, in whatever order the folder lists the
+// presets: each press lands on the next preset that applies, the whole frame (look and selector's name) being
+// that preset's as a quick-preset slot shows it, and each refused preset is logged once a round.
+TEST_P(PresetArrowsPastRefused, LandOnTheNextPresetThatAppliesWithItsName) {
+    const RefusedNeighboursCase& presets = GetParam();
+    const std::string name = std::string("arrows-past-refused-") + presets.label;
+    const OverlayRoot root = rootWithPresets(name);
+    std::vector<std::string> ring = {"Last", "Default"};
+    ring.insert(ring.end(), presets.applying.begin(), presets.applying.end());
+    const int steps = static_cast<int>(ring.size());
+    const auto withPanelOpenAndPointerAway = [] {
+        SimhostScenario scenario = withPresetPanelOpen();
+        scenario.moveTo(kNowhere);
+        return scenario;
+    };
+    SimhostScenario scenario = withPanelOpenAndPointerAway();
+    std::vector<std::pair<int, fs::path>> taken;
+    for (int step = 0; step < 2 * steps; ++step) {
+        scenario.click(step < steps ? kLayout.nextPreset() : kLayout.previousPreset()).moveTo(kNowhere).frames(1);
+        taken.emplace_back(scenario.frameCount(), root.shot("step-" + std::to_string(step) + ".png"));
+        scenario.screenshot(taken.back().second);
+    }
+    const auto run = root.run(scenario);
+    ASSERT_EQ(run.exitCode, 0);
+
+    std::vector<int> frameCounts;
+    for (const auto& [count, file] : taken) {
+        frameCounts.push_back(count);
+    }
+    const auto references = referenceFrames([this](const std::string& name) { return rootWithPresets(name); }, name,
+                                            ring, withPanelOpenAndPointerAway, frameCounts);
+    std::vector<std::string> shown;
+    for (const auto& [count, file] : taken) {
+        shown.push_back(presetShown(file, count, references, {}));
+    }
+    const std::vector<std::string> forward(shown.begin(), shown.begin() + steps);
+    EXPECT_EQ(forward.front(), "Default");
+    EXPECT_EQ(forward.back(), "Last");
+    EXPECT_THAT(forward, testing::UnorderedElementsAreArray(ring));
+    const std::vector<std::string> backward(shown.begin() + steps, shown.end());
+    std::vector<std::string> reversed(forward.rbegin() + 1, forward.rend());
+    reversed.push_back("Last");
+    EXPECT_EQ(backward, reversed);
+
+    const auto lines = run.logLines();
+    for (const auto& preset : presets.refused) {
+        const std::string refusal = "Preset " + preset + " cannot be applied";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const auto& line) { return line.find(refusal) != std::string::npos; }),
+                  2)
+            << preset;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, PresetArrowsPastRefused,
+                         testing::Values(RefusedNeighboursCase{"OneRefused", {"Mono", "Dark corners"}, {"Warm"}},
+                                         // Mono has two refused neighbours in one of the orders a folder may list them
+                                         // in, and one in the others; either way ">>" and "<<" reach it.
+                                         RefusedNeighboursCase{"TwoRefused", {"Mono"}, {"Warm", "Cold"}}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // A refused slot is not the slot fired last: firing the active one again still goes back to "Default".
 TEST(PresetBarEndToEnd, ARefusedQuickPresetSlotLeavesTheActiveSlot) {
