@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -49,10 +50,15 @@ std::set<std::string> presetFilesBelow(const fs::path& folder) {
     return files;
 }
 
-bool logHas(const SimhostRun& run, const std::string& text) {
+// The number of the run's log lines that hold the text.
+long logLinesWith(const SimhostRun& run, const std::string& text) {
     const auto lines = run.logLines();
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const auto& line) { return line.find(text) != std::string::npos; });
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const auto& line) { return line.find(text) != std::string::npos; });
+}
+
+bool logHas(const SimhostRun& run, const std::string& text) {
+    return logLinesWith(run, text) > 0;
 }
 
 std::set<std::string> activeIn(const json& preset) {
@@ -464,6 +470,9 @@ TEST_P(PresetSaveAsDefault, LeavesDefaultThePlainLook) {
 INSTANTIATE_TEST_SUITE_P(Names, PresetSaveAsDefault, testing::Values("Default", "default"),
                          [](const auto& info) { return std::string(info.param); });
 
+// Named like the list's own entries, ASCII case ignored.
+const std::vector<const char*> kOwnEntryFiles = {"last.kvd.json", "Default.kvd.json", "aircraft.kvd.json"};
+
 // Files named like the list's own entries, left from before: the start, "Default" and the list's last entry
 // look as they do without them, and each file is named once in the log.
 TEST(PresetBarEndToEnd, UserFilesNamedLikeTheListsOwnEntriesAreNotListed) {
@@ -477,7 +486,7 @@ TEST(PresetBarEndToEnd, UserFilesNamedLikeTheListsOwnEntriesAreNotListed) {
     };
     const OverlayRoot root = rootWithFixturePresets("reserved-files");
     const json vignette = presetWith({{"Vignette", {{"uIntensity", 1.0}}}});
-    for (const char* file : {"last.kvd.json", "Default.kvd.json"}) {
+    for (const char* file : kOwnEntryFiles) {
         root.write(root.customPresets() / file, vignette.dump());
     }
     const auto run = runOn(root);
@@ -491,15 +500,61 @@ TEST(PresetBarEndToEnd, UserFilesNamedLikeTheListsOwnEntriesAreNotListed) {
         ASSERT_FALSE(frame.empty() || expected.empty()) << shot;
         EXPECT_EQ(frame.differingOutside(expected, {}), 0u) << shot;
     }
-    const auto lines = run.logLines();
-    for (const char* file : {"last.kvd.json", "Default.kvd.json"}) {
-        const std::string named = Utf8Text(root.customPresets() / file) + " not listed";
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [&](const auto& line) { return line.find(named) != std::string::npos; }),
-                  1)
-            << file;
+    for (const char* file : kOwnEntryFiles) {
+        EXPECT_EQ(logLinesWith(run, Utf8Text(root.customPresets() / file) + " not listed"), 1) << file;
     }
 }
+
+struct AircraftEntryCase {
+    const char* label;
+    // After the plane load.
+    std::function<void(SimhostScenario&)> then;
+    std::set<std::string> activeAtDisable;
+};
+void PrintTo(const AircraftEntryCase& testCase, std::ostream* out) {
+    *out << testCase.label;
+}
+
+class UserFileNamedAircraft : public testing::TestWithParam<AircraftEntryCase> {};
+
+// A user's "Aircraft" file beside the loaded aircraft's own: the plane load applies the aircraft's file, and so
+// does a save under "Aircraft", which writes that file; the user's file is left as it was and named once.
+TEST_P(UserFileNamedAircraft, LeavesTheEntryToTheAircraftsOwnFile) {
+    const AircraftEntryCase& entry = GetParam();
+    const OverlayRoot root = rootWithFixturePresets(std::string("user-aircraft-file-") + entry.label);
+    const fs::path userFile = root.customPresets() / "Aircraft.kvd.json";
+    const std::string userText = presetWith({{"Film Grain", {{"uIntensity", 1.0}}}}).dump();
+    root.write(userFile, userText);
+    const fs::path aircraftFile = root.sim() / "Output/preferences/Korvid/presets/aircrafts/B738.acf.kvd.json";
+    root.write(aircraftFile, presetWith({{"Saturation", {{"uAdjustment", 0.0}}}}).dump());
+    root.setQuickPreset("Dark corners");
+    SimhostScenario scenario;
+    scenario.frames(1).line("aircraft B738.acf").frames(1);
+    entry.then(scenario);
+    const auto run = root.run(scenario);
+    ASSERT_EQ(run.exitCode, 0);
+
+    EXPECT_EQ(activeIn(root.read(pluginLastUsed(root))), entry.activeAtDisable);
+    EXPECT_EQ(activeIn(root.read(aircraftFile)), entry.activeAtDisable);
+    std::ifstream in(userFile);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), userText);
+    EXPECT_EQ(logLinesWith(run, Utf8Text(userFile) + " not listed"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UserFileNamedAircraft,
+    testing::Values(AircraftEntryCase{"PlaneLoad", [](SimhostScenario&) {}, {"Saturation"}},
+                    // Another look through a quick-preset slot, saved as the aircraft's preset and selected.
+                    AircraftEntryCase{"SavedAsAircraft",
+                                      [](SimhostScenario& scenario) {
+                                          scenario.command("Korvid/quick_preset/01").frames(1);
+                                          scenario.command("Korvid/overlay").frames(1);
+                                          scenario.click(kLayout.toggle(OverlayLayout::presets)).frames(1);
+                                          scenario.click(kLayout.save()).frames(1).click(kLayout.nameField()).frames(1);
+                                          scenario.type("Aircraft").click(kLayout.confirmSave()).frames(1);
+                                      },
+                                      {"Vignette"}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------------------------
 // A refused preset
@@ -534,10 +589,7 @@ TEST_P(RefusedPresetChoice, ChangesNothingOnScreenAndIsLoggedOnce) {
     const Picture after = Picture::load(root.shot("after.png"));
     ASSERT_FALSE(before.empty() || after.empty());
     EXPECT_EQ(after.differingOutside(before, {}), 0u);
-    const auto lines = run.logLines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const auto& line) { return line.find("cannot be applied") != std::string::npos; }),
-              1);
+    EXPECT_EQ(logLinesWith(run, "cannot be applied"), 1);
     EXPECT_EQ(activeIn(root.read(pluginLastUsed(root))), std::set<std::string>{"Sepia"});
 }
 
@@ -626,13 +678,8 @@ TEST_P(PresetArrowsPastRefused, LandOnTheNextPresetThatAppliesWithItsName) {
     reversed.push_back("Last");
     EXPECT_EQ(backward, reversed);
 
-    const auto lines = run.logLines();
     for (const auto& preset : presets.refused) {
-        const std::string refusal = "Preset " + preset + " cannot be applied";
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [&](const auto& line) { return line.find(refusal) != std::string::npos; }),
-                  2)
-            << preset;
+        EXPECT_EQ(logLinesWith(run, "Preset " + preset + " cannot be applied"), 2) << preset;
     }
 }
 
