@@ -74,19 +74,27 @@ std::set<std::string> activeIn(const json& preset) {
 // ---------------------------------------------------------------------------------------------
 // Stepping
 
-// Each of the presets applied through a quick-preset slot after the steps `before` makes, in a root of its own made by
+using RootMaker = std::function<OverlayRoot(const std::string& name)>;
+
+// The preset panel open after the first frame, which applies the last-used preset, and the pointer away from it.
+SimhostScenario withPanelOpenAndPointerAway() {
+    SimhostScenario scenario = withPresetPanelOpen();
+    scenario.moveTo(kNowhere);
+    return scenario;
+}
+
+// Each of the presets applied through a quick-preset slot with the panel open, in a root of its own made by
 // `makeRoot`, pictured at each of the given frame counts. The runs are independent processes, so they run side
 // by side.
-std::map<std::string, std::map<int, Picture>>
-referenceFrames(const std::function<OverlayRoot(const std::string&)>& makeRoot, const std::string& name,
-                const std::vector<std::string>& presets, const std::function<SimhostScenario()>& before,
-                const std::vector<int>& at) {
+std::map<std::string, std::map<int, Picture>> referenceFrames(const RootMaker& makeRoot, const std::string& name,
+                                                              const std::vector<std::string>& presets,
+                                                              const std::vector<int>& at) {
     std::vector<OverlayRoot> roots;
     std::vector<std::future<SimhostRun>> runs;
     for (const auto& preset : presets) {
         roots.push_back(makeRoot(name + "-reference-" + std::to_string(roots.size())));
         roots.back().setQuickPreset(preset);
-        SimhostScenario scenario = before();
+        SimhostScenario scenario = withPanelOpenAndPointerAway();
         scenario.command("Korvid/quick_preset/01");
         for (const int count : at) {
             scenario.frames(count - scenario.frameCount())
@@ -123,45 +131,56 @@ std::string presetShown(const fs::path& file, int count,
                              : "frame " + std::to_string(count) + " equals " + testing::PrintToString(equal);
 }
 
-TEST(PresetBarEndToEnd, ArrowsStepThroughEveryPresetAndWrapEachFrameBeingThatPresets) {
-    const OverlayRoot root = rootWithFixturePresets("stepping");
-    const int steps = static_cast<int>(kListedPresets.size());
-    SimhostScenario scenario = withPresetPanelOpen();
+struct SteppedRounds {
+    SimhostRun run;
+    // The preset each press showed, among those of the ring.
+    std::vector<std::string> forward;
+    std::vector<std::string> backward;
+};
+
+// As many ">>" presses from the last-used preset as the ring of presets that apply has, then as many "<<", each
+// pictured a frame later and told apart outside `excluded` by frames of the ring's presets chosen through a
+// quick-preset slot.
+SteppedRounds stepRoundAndBack(const RootMaker& makeRoot, const std::string& name, const std::vector<std::string>& ring,
+                               const std::vector<PixelBox>& excluded) {
+    const OverlayRoot root = makeRoot(name);
+    const std::size_t steps = ring.size();
+    SimhostScenario scenario = withPanelOpenAndPointerAway();
     std::vector<std::pair<int, fs::path>> taken;
-    for (int step = 0; step < 2 * steps; ++step) {
-        scenario.click(step < steps ? kLayout.nextPreset() : kLayout.previousPreset()).frames(1);
+    for (std::size_t step = 0; step < 2 * steps; ++step) {
+        scenario.click(step < steps ? kLayout.nextPreset() : kLayout.previousPreset()).moveTo(kNowhere).frames(1);
         taken.emplace_back(scenario.frameCount(), root.shot("step-" + std::to_string(step) + ".png"));
         scenario.screenshot(taken.back().second);
     }
-    const auto run = root.run(scenario);
-    ASSERT_EQ(run.exitCode, 0);
-
+    SteppedRounds rounds{root.run(scenario), {}, {}};
     std::vector<int> frameCounts;
     for (const auto& [count, file] : taken) {
         frameCounts.push_back(count);
     }
-    const auto afterTheFirstFrame = [] {
-        SimhostScenario scenario;
-        scenario.frames(1);
-        return scenario;
-    };
-    const auto references =
-        referenceFrames(rootWithFixturePresets, "stepping", kListedPresets, afterTheFirstFrame, frameCounts);
-    std::vector<std::string> shown;
-    for (const auto& [count, file] : taken) {
-        shown.push_back(presetShown(file, count, references, kOverlay));
+    const auto references = referenceFrames(makeRoot, name, ring, frameCounts);
+    for (std::size_t step = 0; step < taken.size(); ++step) {
+        (step < steps ? rounds.forward : rounds.backward)
+            .push_back(presetShown(taken[step].second, taken[step].first, references, excluded));
     }
+    return rounds;
+}
 
-    // ">>" from the last-used preset: "Default", then each built-in once, then round to the start.
-    const std::vector<std::string> forward(shown.begin(), shown.begin() + steps);
-    EXPECT_EQ(forward.front(), "Default");
-    EXPECT_EQ(forward.back(), "Last");
-    EXPECT_THAT(forward, testing::UnorderedElementsAreArray(kListedPresets));
-    // "<<" from there walks the same ring the other way.
-    const std::vector<std::string> backward(shown.begin() + steps, shown.end());
-    std::vector<std::string> reversed(forward.rbegin() + 1, forward.rend());
+// ">>" from the last-used preset: "Default", then each other preset of the ring once, then round to the start;
+// "<<" from there walks the same ring the other way.
+void expectTheRingEachWay(const SteppedRounds& rounds, const std::vector<std::string>& ring) {
+    ASSERT_EQ(rounds.run.exitCode, 0);
+    ASSERT_FALSE(rounds.forward.empty());
+    EXPECT_EQ(rounds.forward.front(), "Default");
+    EXPECT_EQ(rounds.forward.back(), "Last");
+    EXPECT_THAT(rounds.forward, testing::UnorderedElementsAreArray(ring));
+    std::vector<std::string> reversed(rounds.forward.rbegin() + 1, rounds.forward.rend());
     reversed.push_back("Last");
-    EXPECT_EQ(backward, reversed);
+    EXPECT_EQ(rounds.backward, reversed);
+}
+
+TEST(PresetBarEndToEnd, ArrowsStepThroughEveryPresetAndWrapEachFrameBeingThatPresets) {
+    expectTheRingEachWay(stepRoundAndBack(rootWithFixturePresets, "stepping", kListedPresets, kOverlay),
+                         kListedPresets);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -639,47 +658,13 @@ protected:
 // that preset's as a quick-preset slot shows it, and each refused preset is logged once a round.
 TEST_P(PresetArrowsPastRefused, LandOnTheNextPresetThatAppliesWithItsName) {
     const RefusedNeighboursCase& presets = GetParam();
-    const std::string name = std::string("arrows-past-refused-") + presets.label;
-    const OverlayRoot root = rootWithPresets(name);
     std::vector<std::string> ring = {"Last", "Default"};
     ring.insert(ring.end(), presets.applying.begin(), presets.applying.end());
-    const int steps = static_cast<int>(ring.size());
-    const auto withPanelOpenAndPointerAway = [] {
-        SimhostScenario scenario = withPresetPanelOpen();
-        scenario.moveTo(kNowhere);
-        return scenario;
-    };
-    SimhostScenario scenario = withPanelOpenAndPointerAway();
-    std::vector<std::pair<int, fs::path>> taken;
-    for (int step = 0; step < 2 * steps; ++step) {
-        scenario.click(step < steps ? kLayout.nextPreset() : kLayout.previousPreset()).moveTo(kNowhere).frames(1);
-        taken.emplace_back(scenario.frameCount(), root.shot("step-" + std::to_string(step) + ".png"));
-        scenario.screenshot(taken.back().second);
-    }
-    const auto run = root.run(scenario);
-    ASSERT_EQ(run.exitCode, 0);
-
-    std::vector<int> frameCounts;
-    for (const auto& [count, file] : taken) {
-        frameCounts.push_back(count);
-    }
-    const auto references = referenceFrames([this](const std::string& name) { return rootWithPresets(name); }, name,
-                                            ring, withPanelOpenAndPointerAway, frameCounts);
-    std::vector<std::string> shown;
-    for (const auto& [count, file] : taken) {
-        shown.push_back(presetShown(file, count, references, {}));
-    }
-    const std::vector<std::string> forward(shown.begin(), shown.begin() + steps);
-    EXPECT_EQ(forward.front(), "Default");
-    EXPECT_EQ(forward.back(), "Last");
-    EXPECT_THAT(forward, testing::UnorderedElementsAreArray(ring));
-    const std::vector<std::string> backward(shown.begin() + steps, shown.end());
-    std::vector<std::string> reversed(forward.rbegin() + 1, forward.rend());
-    reversed.push_back("Last");
-    EXPECT_EQ(backward, reversed);
-
+    const auto rounds = stepRoundAndBack([this](const std::string& name) { return rootWithPresets(name); },
+                                         std::string("arrows-past-refused-") + presets.label, ring, {});
+    expectTheRingEachWay(rounds, ring);
     for (const auto& preset : presets.refused) {
-        EXPECT_EQ(logLinesWith(run, "Preset " + preset + " cannot be applied"), 2) << preset;
+        EXPECT_EQ(logLinesWith(rounds.run, "Preset " + preset + " cannot be applied"), 2) << preset;
     }
 }
 
