@@ -160,6 +160,16 @@ const std::vector<DocumentCase> kDocumentCases = {
     {"a text number", {200, R"({"buildNumber": "11"})"}, invalid(kNoNumber)},
     {"an object for a number", {200, R"({"buildNumber": {"value": 11}})"}, invalid(kNoNumber)},
     {"not an object", {200, "[11]"}, invalid("not a JSON object")},
+    // The whole answer is the document: nothing may follow its value but blanks.
+    {"a newer build, a NUL byte and text",
+     {200, std::string("{\"buildNumber\": 11}\0<html>", 26)},
+     invalid("not JSON")},
+    {"a newer build ending in a NUL byte", {200, std::string("{\"buildNumber\": 11}\0", 20)}, invalid("not JSON")},
+    {"a newer build and text", {200, R"({"buildNumber": 11} <html>)"}, invalid("not JSON")},
+    {"a newer build and a second document", {200, R"({"buildNumber": 11}{"buildNumber": 12})"}, invalid("not JSON")},
+    {"a newer build and blanks",
+     {200, "{\"buildNumber\": 11}\r\n\t "},
+     {"[updater:debug] 200", "[updater:info] Update available: 11 > 10"}},
     {"past the 32-bit range, 11 modulo 2^32", {200, R"({"buildNumber": 4294967307})"}, invalid(kNoNumber)},
     {"an exponent past the range", {200, R"({"buildNumber": 1e10})"}, invalid(kNoNumber)},
     // The last of two members counts, as a parsed object keeps it.
