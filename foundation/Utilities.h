@@ -46,7 +46,7 @@ std::string GetClipboard();
 // Hands the text to xclip, which then serves the CLIPBOARD selection (X11 only).
 void SetClipboard(const std::string& text);
 
-// Whether the web service answers its check path with status 200; otherwise one warning says why.
+// Whether the web service answers its check path with status 200; otherwise one log line says why.
 // The CA file, when given, replaces the system's trust store.
 bool InternetCheck(const std::string& host = kWebServiceHost, const std::filesystem::path& caFile = {});
 

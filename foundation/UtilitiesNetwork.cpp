@@ -23,9 +23,10 @@ bool InternetCheck(const std::string& host, const std::filesystem::path& caFile)
     if (response.status == 200) {
         return true;
     }
-    // Without an answer the status is 0, and only the transfer's error says why.
+    // Without an answer the status is 0, and only the transfer's error says why. Info, not a warning: being
+    // offline is a normal start.
     const std::string why = response.status == 0 ? response.error : fmt::format("status {}", response.status);
-    logger::log(logger::Level::warn, "util", "Reachability probe {} failed: {}", url, why);
+    logger::log(logger::Level::info, "util", "Reachability probe {} failed: {}", url, why);
     return false;
 }
 

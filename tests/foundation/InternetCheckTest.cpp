@@ -45,7 +45,7 @@ TEST_P(InternetCheckStatusTest, IsTrueOnlyForStatus200) {
     const std::string log = logText();
     EXPECT_NE(log.find("[util:debug] icheck " + std::to_string(status) + "\n"), std::string::npos);
     // Only a failed probe says why, and the status is the reason.
-    const std::string why = "[util:warn] Reachability probe " + server.host() + "/api/dev/apicheck failed: status " +
+    const std::string why = "[util:info] Reachability probe " + server.host() + "/api/dev/apicheck failed: status " +
                             std::to_string(status) + "\n";
     EXPECT_EQ(log.find(why) != std::string::npos, status != 200) << log;
 }
@@ -76,7 +76,7 @@ TEST_F(InternetCheckTest, IsFalseWithStatusZeroWhenNothingAnswers) {
     EXPECT_FALSE(util::InternetCheck(host));
     const std::string log = logText();
     EXPECT_NE(log.find("icheck 0\n"), std::string::npos);
-    EXPECT_NE(log.find("[util:warn] Reachability probe " + host + "/api/dev/apicheck failed: "), std::string::npos)
+    EXPECT_NE(log.find("[util:info] Reachability probe " + host + "/api/dev/apicheck failed: "), std::string::npos)
         << log;
 }
 

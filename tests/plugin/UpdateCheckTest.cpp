@@ -285,7 +285,7 @@ TEST_P(FailedProbe, MeansNoDocumentRequestAndOneLineThatSaysWhy) {
     }
     const std::string url = "https://127.0.0.1:" + std::to_string(KORVID_TEST_PROBE_PORT) + "/api/dev/apicheck";
     EXPECT_THAT(probeLines, testing::ElementsAre("[util:debug] icheck " + std::to_string(GetParam().status),
-                                                 testing::AllOf(testing::StartsWith("[util:warn] Reachability probe " +
+                                                 testing::AllOf(testing::StartsWith("[util:info] Reachability probe " +
                                                                                     url + " failed: "),
                                                                 testing::HasSubstr(GetParam().why))));
 }
