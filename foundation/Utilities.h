@@ -46,8 +46,8 @@ std::string GetClipboard();
 // Hands the text to xclip, which then serves the CLIPBOARD selection (X11 only).
 void SetClipboard(const std::string& text);
 
-// Whether the web service answers its check path with status 200. The CA file, when given,
-// replaces the system's trust store.
+// Whether the web service answers its check path with status 200; otherwise one log line says why.
+// The CA file, when given, replaces the system's trust store.
 bool InternetCheck(const std::string& host = kWebServiceHost, const std::filesystem::path& caFile = {});
 
 } // namespace util

@@ -3,6 +3,8 @@
 #include "foundation/HttpClient.h"
 #include "foundation/Logger.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 
 namespace util {
@@ -15,9 +17,17 @@ constexpr std::chrono::milliseconds kProbeTimeout{3000};
 } // namespace
 
 bool InternetCheck(const std::string& host, const std::filesystem::path& caFile) {
-    HttpClient::Response response = HttpClient(caFile).get(host + kApiCheckPath, kProbeTimeout);
+    const std::string url = host + kApiCheckPath;
+    HttpClient::Response response = HttpClient(caFile).get(url, kProbeTimeout);
     logger::log(logger::Level::debug, "util", "icheck {}", response.status);
-    return response.status == 200;
+    if (response.status == 200) {
+        return true;
+    }
+    // Without an answer the status is 0, and only the transfer's error says why. Info, not a warning: being
+    // offline is a normal start.
+    const std::string why = response.status == 0 ? response.error : fmt::format("status {}", response.status);
+    logger::log(logger::Level::info, "util", "Reachability probe {} failed: {}", url, why);
+    return false;
 }
 
 } // namespace util

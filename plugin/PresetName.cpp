@@ -33,7 +33,7 @@ bool isCurrentAircraftPresetName(const std::string& name, const std::string& cur
 }
 
 bool isReservedPresetName(const std::string& name) {
-    return util::iequals(name, "Last") || util::iequals(name, "Default");
+    return util::iequals(name, "Aircraft") || util::iequals(name, "Last") || util::iequals(name, "Default");
 }
 
 std::optional<std::string> presetNameRefusal(const std::string& name, const std::string& currentAircraftName) {
@@ -44,8 +44,8 @@ std::optional<std::string> presetNameRefusal(const std::string& name, const std:
     if (name.starts_with('.')) {
         return "starts with a dot";
     }
-    // The list's own entry would be taken over by the file at every start.
-    if (isReservedPresetName(name)) {
+    // The list's own entry would be taken over by the file at every start; "Aircraft" saves the aircraft's own.
+    if (isReservedPresetName(name) && !util::iequals(name, "Aircraft")) {
         return "a name the preset list keeps for its own entry";
     }
     if (name.size() > kMaxNameBytes) {

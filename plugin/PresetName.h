@@ -14,10 +14,11 @@ bool isAircraftPresetName(const std::string& name, const std::string& currentAir
 // name, ASCII case ignored.
 bool isCurrentAircraftPresetName(const std::string& name, const std::string& currentAircraftName);
 
-// "Last" and "Default", ASCII case ignored: list entries of the plug-in's own, never a user's file.
+// "Aircraft", "Last" and "Default", ASCII case ignored: list entries of the plug-in's own, never a listed file.
 bool isReservedPresetName(const std::string& name);
 
-// Why the name cannot name a preset file, or nothing when it can. "Aircraft" needs a loaded aircraft.
+// Why the name cannot name a preset file, or nothing when it can. "Last" and "Default" never can; "Aircraft" saves
+// the loaded aircraft's file, so it needs a loaded aircraft.
 std::optional<std::string> presetNameRefusal(const std::string& name, const std::string& currentAircraftName);
 
 // The name with control characters and bytes of invalid UTF-8 written as \xNN, fit for a log line.

@@ -96,6 +96,11 @@ private:
 } // namespace
 
 TopLevelJsonMember TopLevelJsonMember::read(const std::string& text, const std::string& key) {
+    // The parser takes a NUL byte for the end of its input, so whatever follows one would go unread; JSON text
+    // never holds one.
+    if (text.find('\0') != std::string::npos) {
+        return {Outcome::notJson, {}};
+    }
     TopLevelMemberReader reader(key);
     nlohmann::json::sax_parse(text, &reader);
     return std::move(reader).result();

@@ -15,6 +15,7 @@ struct TopLevelJsonMember {
 
     enum class Outcome { found, missing, notAnObject, tooDeep, notJson };
 
+    // The whole text is the document: anything but blanks after its value makes it no JSON.
     static TopLevelJsonMember read(const std::string& text, const std::string& key);
 
     Outcome outcome = Outcome::notJson;

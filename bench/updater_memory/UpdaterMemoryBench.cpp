@@ -1,23 +1,22 @@
 // Peak resident memory of the updater's engine over its idle state (before the measured load, or
 // with the documents loaded before the measured update, as the window waits for the user), read
 // from the high-water mark of a child process per case, so one case's peak never hides another's.
-// The engine runs with the shipped caps against a loopback server.
+// The engine runs with the shipped caps against a loopback server. Each case prints its peak
+// beside the bound the updater's README states for it.
 #include "Build6Fixture.h"
 #include "PeakMemory.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
 using updater::test::PeakGrowth;
-
-// "A few tens of MiB" for any download, whatever the server sends; a package of any entry count.
-constexpr double downloadGoalMebibytes = 32;
-constexpr double packageGoalMebibytes = 256;
 
 // The engine tests' fixture, driven outside a test.
 class MeasuredEngine : public updater::test::Build6Fixture {
@@ -41,7 +40,41 @@ public:
         }
         server.reply("/Korvid/endless.json", endless);
         tree.writeSettings(server.url("/Korvid/endless.json"));
-        return updater::test::peakGrowthOf([this] { return ending(load().result); });
+        return measureLoad();
+    }
+
+    // That many newer builds, each with a change log at its cap.
+    PeakGrowth manyChangeLogs(int builds) {
+        server.reply(
+            "/Korvid/changelog.txt",
+            updater::test::Reply{200, "text/plain", std::string(updater::HttpSettings{}.maxDocumentBytes, 'c')});
+        std::vector<nlohmann::json> packages = {package(5, "1.0.5", updater::md5Hex(installedBinary))};
+        for (int build = 6; build < 6 + builds; ++build) {
+            auto withLog = package(build, "1.0." + std::to_string(build), "x");
+            withLog["changeLogLink"] = server.url("/Korvid/changelog.txt?build=" + std::to_string(build));
+            packages.push_back(withLog);
+        }
+        publish(packages);
+        return measureLoad();
+    }
+
+    // A versions document at its cap, listing as many small packages as fit.
+    PeakGrowth versionsDocumentAtItsCap() {
+        std::vector<nlohmann::json> packages = {package(5, "1.0.5", updater::md5Hex(installedBinary))};
+        const std::size_t cap = updater::HttpSettings{}.maxDocumentBytes;
+        std::size_t bytes = versionsDocument(packages).size();
+        for (int build = 6;; ++build) {
+            nlohmann::json small = {{"version", {{"buildNumber", build}}}};
+            // With the comma before it.
+            const std::size_t more = small.dump().size() + 1;
+            if (bytes + more > cap) {
+                break;
+            }
+            bytes += more;
+            packages.push_back(std::move(small));
+        }
+        publish(packages);
+        return measureLoad();
     }
 
     // A package of that many small entries in a thousand folders, the last one the version file
@@ -57,6 +90,10 @@ public:
     }
 
 private:
+    PeakGrowth measureLoad() {
+        return updater::test::peakGrowthOf([this] { return ending(load().result); });
+    }
+
     PeakGrowth measureUpdate() {
         if (!load().result.data) {
             throw std::runtime_error("the documents did not load");
@@ -69,41 +106,54 @@ private:
     }
 };
 
-void report(benchmark::State& state, const PeakGrowth& growth, double goalMebibytes) {
-    state.counters["peak MiB over idle"] = static_cast<double>(growth.kilobytes) / 1024.0;
-    state.counters["goal MiB"] = goalMebibytes;
-    state.SetLabel(growth.output.substr(0, 100));
+// The bounds the README states, in MiB over the idle state.
+constexpr double downloadBound = 16;
+constexpr double changeLogsBound = 48;
+constexpr double versionsDocumentBound = 128;
+constexpr double thousandEntriesBound = 16;
+constexpr double maxEntriesBound = 160;
+
+struct Case {
+    std::string name;
+    double boundMebibytes;
+    std::function<PeakGrowth(MeasuredEngine&)> measure;
+};
+
+std::vector<Case> cases() {
+    std::vector<Case> all;
+    for (const bool isPackage : {false, true}) {
+        for (const int status : {200, 302, 404, 500}) {
+            all.push_back(
+                {fmt::format("endlessAnswer/{}/{}", isPackage ? "package" : "document", status), downloadBound,
+                 [isPackage, status](MeasuredEngine& engine) { return engine.endlessAnswer(isPackage, status); }});
+        }
+    }
+    all.push_back({"manyChangeLogs/250x4MiB", changeLogsBound,
+                   [](MeasuredEngine& engine) { return engine.manyChangeLogs(250); }});
+    all.push_back({"versionsDocument/4MiBOfPackages", versionsDocumentBound,
+                   [](MeasuredEngine& engine) { return engine.versionsDocumentAtItsCap(); }});
+    all.push_back({"manyEntries/installed/1000", thousandEntriesBound,
+                   [](MeasuredEngine& engine) { return engine.manyEntries(1000, false); }});
+    all.push_back({"manyEntries/installed/65535", maxEntriesBound,
+                   [](MeasuredEngine& engine) { return engine.manyEntries(65535, false); }});
+    all.push_back({"manyEntries/refusedAtTheEnd/1000000", downloadBound,
+                   [](MeasuredEngine& engine) { return engine.manyEntries(1000000, true); }});
+    return all;
 }
 
 void registerAll() {
-    for (const bool isPackage : {false, true}) {
-        for (const int status : {200, 302, 404, 500}) {
-            benchmark::RegisterBenchmark(
-                fmt::format("endlessAnswer/{}/{}", isPackage ? "package" : "document", status).c_str(),
-                [isPackage, status](benchmark::State& state) {
-                    for (auto _ : state) {
-                        report(state, MeasuredEngine().endlessAnswer(isPackage, status), downloadGoalMebibytes);
-                    }
-                })
-                ->Iterations(1)
-                ->Unit(benchmark::kSecond);
-        }
-    }
-    struct Package {
-        const char* name;
-        int entries;
-        bool refused;
-    };
-    for (const Package& package :
-         {Package{"manyEntries/installed/1000", 1000, false}, Package{"manyEntries/installed/65535", 65535, false},
-          Package{"manyEntries/refusedAtTheEnd/1000000", 1000000, true}}) {
-        benchmark::RegisterBenchmark(
-            package.name,
-            [package](benchmark::State& state) {
-                for (auto _ : state) {
-                    report(state, MeasuredEngine().manyEntries(package.entries, package.refused), packageGoalMebibytes);
-                }
-            })
+    for (const Case& measured : cases()) {
+        benchmark::RegisterBenchmark(measured.name.c_str(),
+                                     [measured](benchmark::State& state) {
+                                         for (auto _ : state) {
+                                             MeasuredEngine engine;
+                                             const PeakGrowth growth = measured.measure(engine);
+                                             state.counters["peak MiB over idle"] =
+                                                 static_cast<double>(growth.kilobytes) / 1024.0;
+                                             state.counters["bound MiB"] = measured.boundMebibytes;
+                                             state.SetLabel(growth.output.substr(0, 100));
+                                         }
+                                     })
             ->Iterations(1)
             ->Unit(benchmark::kSecond);
     }

@@ -17,7 +17,8 @@ namespace {
 // and newer builds, the change logs behind links as a server sends them.
 class IdleWindow : public updater::test::EngineFixture {
 public:
-    // Twelve newer builds, their change logs together this long (each under the 4 MiB cap).
+    // Twelve newer builds, their change logs together this long (each under the 4 MiB cap; at
+    // most what one load keeps).
     explicit IdleWindow(std::size_t changeLogBytes) {
         constexpr int newerBuilds = 12;
         std::vector<nlohmann::json> packages = {package(5, "1.0.5", updater::md5Hex(installedBinary))};
@@ -117,7 +118,7 @@ BENCHMARK(BM_FontAtlas)->Iterations(1);
 
 BENCHMARK(BM_IdleFrame)
     ->Arg(100)
-    ->Arg(std::int64_t{48} << 20)
+    ->Arg(static_cast<std::int64_t>(updater::Updater::maxChangeLogBytes))
     ->Iterations(60)
     ->Repetitions(3)
     ->MeasureProcessCPUTime()

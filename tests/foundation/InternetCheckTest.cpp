@@ -42,7 +42,12 @@ TEST_P(InternetCheckStatusTest, IsTrueOnlyForStatus200) {
     server.start();
 
     EXPECT_EQ(util::InternetCheck(server.host(), server.caFile()), status == 200);
-    EXPECT_NE(logText().find("[util:debug] icheck " + std::to_string(status) + "\n"), std::string::npos);
+    const std::string log = logText();
+    EXPECT_NE(log.find("[util:debug] icheck " + std::to_string(status) + "\n"), std::string::npos);
+    // Only a failed probe says why, and the status is the reason.
+    const std::string why = "[util:info] Reachability probe " + server.host() + "/api/dev/apicheck failed: status " +
+                            std::to_string(status) + "\n";
+    EXPECT_EQ(log.find(why) != std::string::npos, status != 200) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, InternetCheckStatusTest, ::testing::Values(200, 204, 404, 503));
@@ -69,7 +74,10 @@ TEST_F(InternetCheckTest, IsFalseWithStatusZeroWhenNothingAnswers) {
 
     std::string host = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     EXPECT_FALSE(util::InternetCheck(host));
-    EXPECT_NE(logText().find("icheck 0\n"), std::string::npos);
+    const std::string log = logText();
+    EXPECT_NE(log.find("icheck 0\n"), std::string::npos);
+    EXPECT_NE(log.find("[util:info] Reachability probe " + host + "/api/dev/apicheck failed: "), std::string::npos)
+        << log;
 }
 
 TEST_F(InternetCheckTest, IsFalseForAServerItCannotTrust) {
@@ -80,7 +88,9 @@ TEST_F(InternetCheckTest, IsFalseForAServerItCannotTrust) {
     server.start();
 
     EXPECT_FALSE(util::InternetCheck(server.host()));
-    EXPECT_NE(logText().find("icheck 0\n"), std::string::npos);
+    const std::string log = logText();
+    EXPECT_NE(log.find("icheck 0\n"), std::string::npos);
+    EXPECT_NE(log.find("failed: SSL certificate problem"), std::string::npos) << log;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "fixtures/UpdateProbeServer.h"
 #include "fixtures/UpdaterStandIn.h"
 #include "fixtures/UpdaterWindowButtons.h"
+#include "foundation/LoopbackHttpsServer.h"
 #include "simhost/XvfbServer.h"
 #include "updater/model/updater.h"
 #include "updater/util/curl_http_client.h"
@@ -22,7 +23,9 @@
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -118,6 +121,15 @@ struct Root {
     }
 };
 
+// A case's description as a test name and a folder name.
+std::string caseName(const std::string& what) {
+    std::string name;
+    for (char c : what) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+}
+
 Root freshRoot(const std::string& name) {
     return {korvid::test::freshFolder("update-" + name)};
 }
@@ -177,6 +189,16 @@ const std::vector<DocumentCase> kDocumentCases = {
     {"a text number", {200, R"({"buildNumber": "11"})"}, invalid(kNoNumber)},
     {"an object for a number", {200, R"({"buildNumber": {"value": 11}})"}, invalid(kNoNumber)},
     {"not an object", {200, "[11]"}, invalid("not a JSON object")},
+    // The whole answer is the document: nothing may follow its value but blanks.
+    {"a newer build, a NUL byte and text",
+     {200, std::string("{\"buildNumber\": 11}\0<html>", 26)},
+     invalid("not JSON")},
+    {"a newer build ending in a NUL byte", {200, std::string("{\"buildNumber\": 11}\0", 20)}, invalid("not JSON")},
+    {"a newer build and text", {200, R"({"buildNumber": 11} <html>)"}, invalid("not JSON")},
+    {"a newer build and a second document", {200, R"({"buildNumber": 11}{"buildNumber": 12})"}, invalid("not JSON")},
+    {"a newer build and blanks",
+     {200, "{\"buildNumber\": 11}\r\n\t "},
+     {"[updater:debug] 200", "[updater:info] Update available: 11 > 10"}},
     {"past the 32-bit range, 11 modulo 2^32", {200, R"({"buildNumber": 4294967307})"}, invalid(kNoNumber)},
     {"an exponent past the range", {200, R"({"buildNumber": 1e10})"}, invalid(kNoNumber)},
     // The last of two members counts, as a parsed object keeps it.
@@ -231,15 +253,69 @@ TEST_F(UpdateCheck, ANewerBuildIsAnnounced) {
                                      {"[updater:debug] 200", "[updater:info] Update available: 11 > 10"}}));
 }
 
-TEST(UpdateCheckWithoutProbe, AnUnreachableServiceMeansNoDocumentRequestAndNoLine) {
+// What answers on the probe's port, kept for the run.
+struct ProbeCase {
+    std::string what;
+    std::function<std::shared_ptr<void>()> standUp;
+    long status;
+    // In the reason the log gives.
+    std::string why;
+};
+
+void PrintTo(const ProbeCase& row, std::ostream* out) {
+    *out << row.what;
+}
+
+// An HTTPS server on the probe's port; `trusted` puts its certificate where the tests' build looks for it,
+// else one of another server's.
+std::shared_ptr<void> probeServer(int status, bool trusted) {
+    auto server = std::make_shared<korvid::test::LoopbackHttpsServer>();
+    server->routes().Get("/api/dev/apicheck", [status](const httplib::Request&, httplib::Response& response) {
+        response.status = status;
+        response.set_content("checked", "text/plain");
+    });
+    server->start(KORVID_TEST_PROBE_PORT);
+    const korvid::test::LoopbackHttpsServer other;
+    fs::create_directories(UpdateProbeServer::caFile().parent_path());
+    fs::copy_file(trusted ? server->caFile() : other.caFile(), UpdateProbeServer::caFile(),
+                  fs::copy_options::overwrite_existing);
+    return server;
+}
+
+class FailedProbe : public ::testing::TestWithParam<ProbeCase> {};
+
+// No document request and no line of the check's own; the probe's one line says why.
+TEST_P(FailedProbe, MeansNoDocumentRequestAndOneLineThatSaysWhy) {
     DocumentServer documents({{200, R"({"buildNumber": 11})"}}, KORVID_TEST_DOCUMENT_PORT);
-    const auto root = freshRoot("probe-down");
+    const auto standIn = GetParam().standUp();
+    const auto root = freshRoot("probe-" + caseName(GetParam().what));
     const auto run = root.run();
     ASSERT_EQ(run.exitCode, 0);
 
     EXPECT_TRUE(documents.askedPaths().empty());
     EXPECT_TRUE(updateChecks(run).empty());
+    std::vector<std::string> probeLines;
+    for (const auto& line : run.logLines()) {
+        if (const auto at = line.find("[util:"); at != std::string::npos) {
+            probeLines.push_back(line.substr(at));
+        }
+    }
+    const std::string url = "https://127.0.0.1:" + std::to_string(KORVID_TEST_PROBE_PORT) + "/api/dev/apicheck";
+    EXPECT_THAT(probeLines, testing::ElementsAre("[util:debug] icheck " + std::to_string(GetParam().status),
+                                                 testing::AllOf(testing::StartsWith("[util:info] Reachability probe " +
+                                                                                    url + " failed: "),
+                                                                testing::HasSubstr(GetParam().why))));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Probes, FailedProbe,
+    ::testing::Values(ProbeCase{"offline", [] { return std::shared_ptr<void>(); }, 0, "Couldn't connect"},
+                      ProbeCase{"silent", [] { return std::make_shared<SilentPort>(KORVID_TEST_PROBE_PORT); }, 0,
+                                "timed out"},
+                      ProbeCase{"untrusted", [] { return probeServer(200, false); }, 0, "SSL certificate problem"},
+                      ProbeCase{"status 503", [] { return probeServer(503, true); }, 503, "status 503"},
+                      ProbeCase{"status 404", [] { return probeServer(404, true); }, 404, "status 404"}),
+    [](const auto& info) { return caseName(info.param.what); });
 
 TEST_F(UpdateCheck, ASilentServerEndsTheCheckWithStatusZeroAfterTheTimeOut) {
     SilentPort silent(KORVID_TEST_DOCUMENT_PORT);
@@ -306,13 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsCase{"an ftp address", R"({"updateInfoLink": "ftp://127.0.0.1/current.json"})", false},
                       SettingsCase{"not an object", R"(["{other}"])", false},
                       SettingsCase{"unparsable", R"({"updateInfoLink": "{other}")", false}),
-    [](const auto& info) {
-        std::string name;
-        for (char c : info.param.what) {
-            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+    [](const auto& info) { return caseName(info.param.what); });
 
 // ---------------------------------------------------------------------------------------------
 // The update bar

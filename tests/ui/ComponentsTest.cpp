@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -265,7 +266,14 @@ struct SelectorCase {
     // Arrow clicks: '>' or '<'.
     std::string clicks;
     std::vector<std::uint64_t> reported;
+    // The option shown at the end, which the index names.
+    int shown;
+    // The options the owner refuses to take.
+    std::set<std::uint64_t> refused = {};
 };
+void PrintTo(const SelectorCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SelectorSteps : public korvid::test::WidgetStage, public ::testing::WithParamInterface<SelectorCase> {};
 
@@ -275,7 +283,7 @@ TEST_P(SelectorSteps, WrapAroundAndReportEveryClick) {
     std::vector<std::uint64_t> reported;
     selector.onSelectionChange = [&](std::uint64_t index) {
         reported.push_back(index);
-        return true;
+        return c.refused.count(index) == 0;
     };
     selector.selectedIndex = c.startIndex;
     show(selector.bar);
@@ -284,19 +292,34 @@ TEST_P(SelectorSteps, WrapAroundAndReportEveryClick) {
         frame();
     }
     EXPECT_EQ(reported, c.reported);
-    EXPECT_EQ(selector.optionLabel->text, c.options.at(static_cast<std::size_t>(selector.selectedIndex)));
+    EXPECT_EQ(selector.selectedIndex, c.shown);
+    EXPECT_EQ(selector.optionLabel->text, c.options.at(static_cast<std::size_t>(c.shown)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, SelectorSteps,
-    ::testing::Values(SelectorCase{"OneOption", {"Only"}, 0, "><>", {0, 0, 0}},
-                      SelectorCase{"TwoOptionsForward", {"Auto Focus", "Manual Focus"}, 0, ">>", {1, 0}},
-                      SelectorCase{"TwoOptionsBack", {"Auto Focus", "Manual Focus"}, 0, "<<", {1, 0}},
-                      SelectorCase{"ThreeOptionsBothWays", {"a", "b", "c"}, 0, ">>>", {1, 2, 0}},
-                      SelectorCase{"StaleIndexForward", {"a", "b"}, 5, ">", {0}},
-                      SelectorCase{"StaleIndexBack", {"a", "b"}, 5, "<", {0}},
-                      SelectorCase{"NegativeIndexForward", {"a", "b"}, -3, ">", {0}},
-                      SelectorCase{"NegativeIndexBack", {"a", "b"}, -3, "<", {1}}),
+    ::testing::Values(
+        SelectorCase{"OneOption", {"Only"}, 0, "><>", {0, 0, 0}, 0},
+        SelectorCase{"TwoOptionsForward", {"Auto Focus", "Manual Focus"}, 0, ">>", {1, 0}, 0},
+        SelectorCase{"TwoOptionsBack", {"Auto Focus", "Manual Focus"}, 0, "<<", {1, 0}, 0},
+        SelectorCase{"ThreeOptionsBothWays", {"a", "b", "c"}, 0, ">>>", {1, 2, 0}, 0},
+        SelectorCase{"StaleIndexForward", {"a", "b"}, 5, ">", {0}, 0},
+        SelectorCase{"StaleIndexBack", {"a", "b"}, 5, "<", {0}, 0},
+        SelectorCase{"NegativeIndexForward", {"a", "b"}, -3, ">", {0}, 0},
+        SelectorCase{"NegativeIndexBack", {"a", "b"}, -3, "<", {1}, 1},
+        // A refused option is passed over, and the next click goes on from where the last landed.
+        SelectorCase{
+            "PastARefusedNeighbourAndOnFromThere", {"Mono", "Warm", "Dark corners"}, 0, "><", {1, 2, 1, 0}, 0, {1}},
+        SelectorCase{"WrapPastARefusedLastOption", {"a", "b", "c"}, 1, ">", {2, 0}, 0, {2}},
+        SelectorCase{"WrapPastARefusedFirstOption", {"a", "b", "c"}, 1, "<", {0, 2}, 2, {0}},
+        SelectorCase{"BetweenTwoRefused", {"a", "b", "c", "d", "e"}, 0, "><", {1, 2, 1, 0}, 0, {1, 3}},
+        SelectorCase{"PastTwoRefusedTheOtherWay", {"a", "b", "c", "d", "e"}, 2, "<", {1, 0}, 0, {1, 3}},
+        SelectorCase{
+            "EveryOtherRefused", {"a", "b", "c", "d", "e", "f"}, 0, ">>><", {1, 2, 3, 4, 5, 0, 5, 4}, 4, {1, 3, 5}},
+        // Each refused option is asked once a click; the shown one is not taken again.
+        SelectorCase{"NoOtherTaken", {"a", "b", "c"}, 0, "><", {1, 2, 2, 1}, 0, {1, 2}},
+        SelectorCase{"ARefusedOnlyOption", {"Only"}, 0, ">", {0}, 0, {0}},
+        SelectorCase{"StaleIndexPastARefusedOne", {"a", "b", "c"}, 5, ">", {0, 1}, 1, {0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class SelectorTest : public korvid::test::WidgetStage {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -49,10 +50,15 @@ std::set<std::string> presetFilesBelow(const fs::path& folder) {
     return files;
 }
 
-bool logHas(const SimhostRun& run, const std::string& text) {
+// The number of the run's log lines that hold the text.
+long logLinesWith(const SimhostRun& run, const std::string& text) {
     const auto lines = run.logLines();
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const auto& line) { return line.find(text) != std::string::npos; });
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const auto& line) { return line.find(text) != std::string::npos; });
+}
+
+bool logHas(const SimhostRun& run, const std::string& text) {
+    return logLinesWith(run, text) > 0;
 }
 
 std::set<std::string> activeIn(const json& preset) {
@@ -68,17 +74,28 @@ std::set<std::string> activeIn(const json& preset) {
 // ---------------------------------------------------------------------------------------------
 // Stepping
 
-// Each listed preset applied through a quick-preset slot right after the first frame, pictured at
-// each of the given frame counts with the overlay hidden. The runs are independent processes, so
-// they run side by side.
-std::map<std::string, std::map<int, Picture>> referenceFrames(const std::string& name, const std::vector<int>& at) {
+using RootMaker = std::function<OverlayRoot(const std::string& name)>;
+
+// The preset panel open after the first frame, which applies the last-used preset, and the pointer away from it.
+SimhostScenario withPanelOpenAndPointerAway() {
+    SimhostScenario scenario = withPresetPanelOpen();
+    scenario.moveTo(kNowhere);
+    return scenario;
+}
+
+// Each of the presets applied through a quick-preset slot with the panel open, in a root of its own made by
+// `makeRoot`, pictured at each of the given frame counts. The runs are independent processes, so they run side
+// by side.
+std::map<std::string, std::map<int, Picture>> referenceFrames(const RootMaker& makeRoot, const std::string& name,
+                                                              const std::vector<std::string>& presets,
+                                                              const std::vector<int>& at) {
     std::vector<OverlayRoot> roots;
     std::vector<std::future<SimhostRun>> runs;
-    for (const auto& preset : kListedPresets) {
-        roots.push_back(rootWithFixturePresets(name + "-reference-" + std::to_string(roots.size())));
+    for (const auto& preset : presets) {
+        roots.push_back(makeRoot(name + "-reference-" + std::to_string(roots.size())));
         roots.back().setQuickPreset(preset);
-        SimhostScenario scenario;
-        scenario.frames(1).command("Korvid/quick_preset/01");
+        SimhostScenario scenario = withPanelOpenAndPointerAway();
+        scenario.command("Korvid/quick_preset/01");
         for (const int count : at) {
             scenario.frames(count - scenario.frameCount())
                 .screenshot(roots.back().shot(std::to_string(count) + ".png"));
@@ -87,57 +104,83 @@ std::map<std::string, std::map<int, Picture>> referenceFrames(const std::string&
                                   [root = roots.back(), scenario = scenario.steps()] { return root.run(scenario); }));
     }
     std::map<std::string, std::map<int, Picture>> frames;
-    for (std::size_t index = 0; index < kListedPresets.size(); ++index) {
-        EXPECT_EQ(runs[index].get().exitCode, 0) << kListedPresets[index];
+    for (std::size_t index = 0; index < presets.size(); ++index) {
+        EXPECT_EQ(runs[index].get().exitCode, 0) << presets[index];
         for (const int count : at) {
-            frames[kListedPresets[index]][count] = Picture::load(roots[index].shot(std::to_string(count) + ".png"));
+            frames[presets[index]][count] = Picture::load(roots[index].shot(std::to_string(count) + ".png"));
         }
     }
     return frames;
 }
 
-TEST(PresetBarEndToEnd, ArrowsStepThroughEveryPresetAndWrapEachFrameBeingThatPresets) {
-    const OverlayRoot root = rootWithFixturePresets("stepping");
-    const int steps = static_cast<int>(kListedPresets.size());
-    SimhostScenario scenario = withPresetPanelOpen();
+// The one preset whose reference frame of that count equals the frame outside `excluded`, or why there is none.
+std::string presetShown(const fs::path& file, int count,
+                        const std::map<std::string, std::map<int, Picture>>& references,
+                        const std::vector<PixelBox>& excluded) {
+    const Picture frame = Picture::load(file);
+    if (frame.empty()) {
+        return "no frame " + Utf8Text(file);
+    }
+    std::vector<std::string> equal;
+    for (const auto& [preset, pictures] : references) {
+        if (frame.differingOutside(pictures.at(count), excluded) == 0) {
+            equal.push_back(preset);
+        }
+    }
+    return equal.size() == 1 ? equal.front()
+                             : "frame " + std::to_string(count) + " equals " + testing::PrintToString(equal);
+}
+
+struct SteppedRounds {
+    SimhostRun run;
+    // The preset each press showed, among those of the ring.
+    std::vector<std::string> forward;
+    std::vector<std::string> backward;
+};
+
+// As many ">>" presses from the last-used preset as the ring of presets that apply has, then as many "<<", each
+// pictured a frame later and told apart outside `excluded` by frames of the ring's presets chosen through a
+// quick-preset slot.
+SteppedRounds stepRoundAndBack(const RootMaker& makeRoot, const std::string& name, const std::vector<std::string>& ring,
+                               const std::vector<PixelBox>& excluded) {
+    const OverlayRoot root = makeRoot(name);
+    const std::size_t steps = ring.size();
+    SimhostScenario scenario = withPanelOpenAndPointerAway();
     std::vector<std::pair<int, fs::path>> taken;
-    for (int step = 0; step < 2 * steps; ++step) {
-        scenario.click(step < steps ? kLayout.nextPreset() : kLayout.previousPreset()).frames(1);
+    for (std::size_t step = 0; step < 2 * steps; ++step) {
+        scenario.click(step < steps ? kLayout.nextPreset() : kLayout.previousPreset()).moveTo(kNowhere).frames(1);
         taken.emplace_back(scenario.frameCount(), root.shot("step-" + std::to_string(step) + ".png"));
         scenario.screenshot(taken.back().second);
     }
-    const auto run = root.run(scenario);
-    ASSERT_EQ(run.exitCode, 0);
-
+    SteppedRounds rounds{root.run(scenario), {}, {}};
     std::vector<int> frameCounts;
     for (const auto& [count, file] : taken) {
         frameCounts.push_back(count);
     }
-    const auto references = referenceFrames("stepping", frameCounts);
-    std::vector<std::string> shown;
-    for (const auto& [count, file] : taken) {
-        const Picture frame = Picture::load(file);
-        ASSERT_FALSE(frame.rgb.empty()) << file;
-        std::vector<std::string> equal;
-        for (const auto& [preset, pictures] : references) {
-            if (frame.differingOutside(pictures.at(count), kOverlay) == 0) {
-                equal.push_back(preset);
-            }
-        }
-        ASSERT_EQ(equal.size(), 1u) << "frame " << count << " equals " << testing::PrintToString(equal);
-        shown.push_back(equal.front());
+    const auto references = referenceFrames(makeRoot, name, ring, frameCounts);
+    for (std::size_t step = 0; step < taken.size(); ++step) {
+        (step < steps ? rounds.forward : rounds.backward)
+            .push_back(presetShown(taken[step].second, taken[step].first, references, excluded));
     }
+    return rounds;
+}
 
-    // ">>" from the last-used preset: "Default", then each built-in once, then round to the start.
-    const std::vector<std::string> forward(shown.begin(), shown.begin() + steps);
-    EXPECT_EQ(forward.front(), "Default");
-    EXPECT_EQ(forward.back(), "Last");
-    EXPECT_THAT(forward, testing::UnorderedElementsAreArray(kListedPresets));
-    // "<<" from there walks the same ring the other way.
-    const std::vector<std::string> backward(shown.begin() + steps, shown.end());
-    std::vector<std::string> reversed(forward.rbegin() + 1, forward.rend());
+// ">>" from the last-used preset: "Default", then each other preset of the ring once, then round to the start;
+// "<<" from there walks the same ring the other way.
+void expectTheRingEachWay(const SteppedRounds& rounds, const std::vector<std::string>& ring) {
+    ASSERT_EQ(rounds.run.exitCode, 0);
+    ASSERT_FALSE(rounds.forward.empty());
+    EXPECT_EQ(rounds.forward.front(), "Default");
+    EXPECT_EQ(rounds.forward.back(), "Last");
+    EXPECT_THAT(rounds.forward, testing::UnorderedElementsAreArray(ring));
+    std::vector<std::string> reversed(rounds.forward.rbegin() + 1, rounds.forward.rend());
     reversed.push_back("Last");
-    EXPECT_EQ(backward, reversed);
+    EXPECT_EQ(rounds.backward, reversed);
+}
+
+TEST(PresetBarEndToEnd, ArrowsStepThroughEveryPresetAndWrapEachFrameBeingThatPresets) {
+    expectTheRingEachWay(stepRoundAndBack(rootWithFixturePresets, "stepping", kListedPresets, kOverlay),
+                         kListedPresets);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -446,6 +489,9 @@ TEST_P(PresetSaveAsDefault, LeavesDefaultThePlainLook) {
 INSTANTIATE_TEST_SUITE_P(Names, PresetSaveAsDefault, testing::Values("Default", "default"),
                          [](const auto& info) { return std::string(info.param); });
 
+// Named like the list's own entries, ASCII case ignored.
+const std::vector<const char*> kOwnEntryFiles = {"last.kvd.json", "Default.kvd.json", "aircraft.kvd.json"};
+
 // Files named like the list's own entries, left from before: the start, "Default" and the list's last entry
 // look as they do without them, and each file is named once in the log.
 TEST(PresetBarEndToEnd, UserFilesNamedLikeTheListsOwnEntriesAreNotListed) {
@@ -459,7 +505,7 @@ TEST(PresetBarEndToEnd, UserFilesNamedLikeTheListsOwnEntriesAreNotListed) {
     };
     const OverlayRoot root = rootWithFixturePresets("reserved-files");
     const json vignette = presetWith({{"Vignette", {{"uIntensity", 1.0}}}});
-    for (const char* file : {"last.kvd.json", "Default.kvd.json"}) {
+    for (const char* file : kOwnEntryFiles) {
         root.write(root.customPresets() / file, vignette.dump());
     }
     const auto run = runOn(root);
@@ -473,15 +519,61 @@ TEST(PresetBarEndToEnd, UserFilesNamedLikeTheListsOwnEntriesAreNotListed) {
         ASSERT_FALSE(frame.empty() || expected.empty()) << shot;
         EXPECT_EQ(frame.differingOutside(expected, {}), 0u) << shot;
     }
-    const auto lines = run.logLines();
-    for (const char* file : {"last.kvd.json", "Default.kvd.json"}) {
-        const std::string named = Utf8Text(root.customPresets() / file) + " not listed";
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [&](const auto& line) { return line.find(named) != std::string::npos; }),
-                  1)
-            << file;
+    for (const char* file : kOwnEntryFiles) {
+        EXPECT_EQ(logLinesWith(run, Utf8Text(root.customPresets() / file) + " not listed"), 1) << file;
     }
 }
+
+struct AircraftEntryCase {
+    const char* label;
+    // After the plane load.
+    std::function<void(SimhostScenario&)> then;
+    std::set<std::string> activeAtDisable;
+};
+void PrintTo(const AircraftEntryCase& testCase, std::ostream* out) {
+    *out << testCase.label;
+}
+
+class UserFileNamedAircraft : public testing::TestWithParam<AircraftEntryCase> {};
+
+// A user's "Aircraft" file beside the loaded aircraft's own: the plane load applies the aircraft's file, and so
+// does a save under "Aircraft", which writes that file; the user's file is left as it was and named once.
+TEST_P(UserFileNamedAircraft, LeavesTheEntryToTheAircraftsOwnFile) {
+    const AircraftEntryCase& entry = GetParam();
+    const OverlayRoot root = rootWithFixturePresets(std::string("user-aircraft-file-") + entry.label);
+    const fs::path userFile = root.customPresets() / "Aircraft.kvd.json";
+    const std::string userText = presetWith({{"Film Grain", {{"uIntensity", 1.0}}}}).dump();
+    root.write(userFile, userText);
+    const fs::path aircraftFile = root.sim() / "Output/preferences/Korvid/presets/aircrafts/B738.acf.kvd.json";
+    root.write(aircraftFile, presetWith({{"Saturation", {{"uAdjustment", 0.0}}}}).dump());
+    root.setQuickPreset("Dark corners");
+    SimhostScenario scenario;
+    scenario.frames(1).line("aircraft B738.acf").frames(1);
+    entry.then(scenario);
+    const auto run = root.run(scenario);
+    ASSERT_EQ(run.exitCode, 0);
+
+    EXPECT_EQ(activeIn(root.read(pluginLastUsed(root))), entry.activeAtDisable);
+    EXPECT_EQ(activeIn(root.read(aircraftFile)), entry.activeAtDisable);
+    std::ifstream in(userFile);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), userText);
+    EXPECT_EQ(logLinesWith(run, Utf8Text(userFile) + " not listed"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UserFileNamedAircraft,
+    testing::Values(AircraftEntryCase{"PlaneLoad", [](SimhostScenario&) {}, {"Saturation"}},
+                    // Another look through a quick-preset slot, saved as the aircraft's preset and selected.
+                    AircraftEntryCase{"SavedAsAircraft",
+                                      [](SimhostScenario& scenario) {
+                                          scenario.command("Korvid/quick_preset/01").frames(1);
+                                          scenario.command("Korvid/overlay").frames(1);
+                                          scenario.click(kLayout.toggle(OverlayLayout::presets)).frames(1);
+                                          scenario.click(kLayout.save()).frames(1).click(kLayout.nameField()).frames(1);
+                                          scenario.type("Aircraft").click(kLayout.confirmSave()).frames(1);
+                                      },
+                                      {"Vignette"}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------------------------
 // A refused preset
@@ -516,27 +608,72 @@ TEST_P(RefusedPresetChoice, ChangesNothingOnScreenAndIsLoggedOnce) {
     const Picture after = Picture::load(root.shot("after.png"));
     ASSERT_FALSE(before.empty() || after.empty());
     EXPECT_EQ(after.differingOutside(before, {}), 0u);
-    const auto lines = run.logLines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const auto& line) { return line.find("cannot be applied") != std::string::npos; }),
-              1);
+    EXPECT_EQ(logLinesWith(run, "cannot be applied"), 1);
     EXPECT_EQ(activeIn(root.read(pluginLastUsed(root))), std::set<std::string>{"Sepia"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Choices, RefusedPresetChoice,
-    testing::Values(
-        // "<<" from the last-used preset wraps to the list's end, the user's preset.
-        RefusedChoiceCase{"SelectorStep", [](const OverlayRoot&,
-                                             SimhostScenario& scenario) { scenario.click(kLayout.previousPreset()); }},
-        RefusedChoiceCase{"QuickPresetSlot",
-                          [](const OverlayRoot& root, SimhostScenario& scenario) {
-                              root.setQuickPreset("Mine");
-                              scenario.command("Korvid/quick_preset/01");
-                          }},
-        RefusedChoiceCase{"PlaneLoad",
-                          [](const OverlayRoot&, SimhostScenario& scenario) { scenario.line("aircraft B738.acf"); }}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Choices, RefusedPresetChoice,
+                         testing::Values(RefusedChoiceCase{"QuickPresetSlot",
+                                                           [](const OverlayRoot& root, SimhostScenario& scenario) {
+                                                               root.setQuickPreset("Mine");
+                                                               scenario.command("Korvid/quick_preset/01");
+                                                           }},
+                                         RefusedChoiceCase{"PlaneLoad",
+                                                           [](const OverlayRoot&, SimhostScenario& scenario) {
+                                                               scenario.line("aircraft B738.acf");
+                                                           }}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+const std::map<std::string, json> kApplyingLooks = {
+    {"Mono", presetWith({{"Saturation", {{"uAdjustment", 0.0}}}})},
+    {"Dark corners", presetWith({{"Vignette", {{"uIntensity", 1.0}}}})}};
+
+// Built-in presets, some of them malformed; "Last" and "Default" come first in the list and always apply.
+struct RefusedNeighboursCase {
+    const char* label;
+    std::vector<std::string> applying;
+    std::vector<std::string> refused;
+};
+void PrintTo(const RefusedNeighboursCase& testCase, std::ostream* out) {
+    *out << testCase.label;
+}
+
+class PresetArrowsPastRefused : public testing::TestWithParam<RefusedNeighboursCase> {
+protected:
+    OverlayRoot rootWithPresets(const std::string& name) const {
+        OverlayRoot root = OverlayRoot::fresh(name);
+        root.setLastUsed(presetWith({{"Sepia", {{"uIntensity", 1.0}}}}));
+        for (const auto& preset : GetParam().applying) {
+            root.addBuiltInPreset(preset, kApplyingLooks.at(preset));
+        }
+        for (const auto& preset : GetParam().refused) {
+            root.addBuiltInPreset(preset, kMalformed);
+        }
+        return root;
+    }
+};
+
+// One round of ">>" from the last-used preset and one of "<<" back, in whatever order the folder lists the
+// presets: each press lands on the next preset that applies, the whole frame (look and selector's name) being
+// that preset's as a quick-preset slot shows it, and each refused preset is logged once a round.
+TEST_P(PresetArrowsPastRefused, LandOnTheNextPresetThatAppliesWithItsName) {
+    const RefusedNeighboursCase& presets = GetParam();
+    std::vector<std::string> ring = {"Last", "Default"};
+    ring.insert(ring.end(), presets.applying.begin(), presets.applying.end());
+    const auto rounds = stepRoundAndBack([this](const std::string& name) { return rootWithPresets(name); },
+                                         std::string("arrows-past-refused-") + presets.label, ring, {});
+    expectTheRingEachWay(rounds, ring);
+    for (const auto& preset : presets.refused) {
+        EXPECT_EQ(logLinesWith(rounds.run, "Preset " + preset + " cannot be applied"), 2) << preset;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, PresetArrowsPastRefused,
+                         testing::Values(RefusedNeighboursCase{"OneRefused", {"Mono", "Dark corners"}, {"Warm"}},
+                                         // Mono has two refused neighbours in one of the orders a folder may list them
+                                         // in, and one in the others; either way ">>" and "<<" reach it.
+                                         RefusedNeighboursCase{"TwoRefused", {"Mono"}, {"Warm", "Cold"}}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // A refused slot is not the slot fired last: firing the active one again still goes back to "Default".
 TEST(PresetBarEndToEnd, ARefusedQuickPresetSlotLeavesTheActiveSlot) {

@@ -472,18 +472,22 @@ protected:
     std::set<std::uint64_t> refused;
 };
 
-TEST_F(PresetSelection, ARefusedPresetLeavesTheShownNameAndTheIndexForTheNextStep) {
+TEST_F(PresetSelection, AnArrowPassesOverARefusedPresetWhichASelectionOfItsOwnLeavesShown) {
     refused = {2};
+    const auto& selector = *ui->presetBar->presetSelector;
     clickAndDraw(*ui->mainBar->presetsButton);
-    clickAndDraw(*ui->presetBar->presetSelector->leftArrow);
-    EXPECT_EQ(label().text, "Last");
-    EXPECT_EQ(ui->presetBar->presetSelector->selectedIndex, 0);
-    ui->setPresetSelection(2);
-    EXPECT_EQ(label().text, "Last");
-    // The next step goes on from where the selector still is.
-    clickAndDraw(*ui->presetBar->presetSelector->rightArrow);
+    // "<<" from the first wraps to the refused last and goes on to the one before it.
+    clickAndDraw(*selector.leftArrow);
     EXPECT_EQ(label().text, "Default");
-    EXPECT_EQ(selected, (std::vector<std::uint64_t>{2, 2, 1}));
+    EXPECT_EQ(selector.selectedIndex, 1);
+    ui->setPresetSelection(2);
+    EXPECT_EQ(label().text, "Default");
+    EXPECT_EQ(selector.selectedIndex, 1);
+    // The next step goes on from there, past the refused one and round to the first.
+    clickAndDraw(*selector.rightArrow);
+    EXPECT_EQ(label().text, "Last");
+    EXPECT_EQ(selector.selectedIndex, 0);
+    EXPECT_EQ(selected, (std::vector<std::uint64_t>{2, 1, 2, 2, 0}));
 }
 
 TEST_F(PresetSelection, TheFirstListAppliesNothingBeforeTheCallableIsSet) {

@@ -191,10 +191,17 @@ TEST(ChangeLogTest, NewerBuildsNewestFirst) {
     struct Case {
         const char* name;
         std::vector<PackageInfo> packages;
-        const char* expected;
+        std::string expected;
+        std::vector<bool> leftOut = {};
     };
+    const std::string leftOutNote = "Change log left out: the change logs of newer builds fill the " +
+                                    std::to_string(Updater::maxChangeLogBytes >> 20) + " MiB the updater loads.";
     const std::vector<Case> cases = {
         {"one without log", {package(6, std::nullopt)}, "Version 1.0.6:\n\nEmpty change log"},
+        {"left out by the load, said so",
+         {package(6, std::nullopt), package(7, std::nullopt), package(8, "Newest.")},
+         "Version 1.0.8:\n\nNewest.\n\nVersion 1.0.7:\n\n" + leftOutNote + "\n\nVersion 1.0.6:\n\nEmpty change log",
+         {false, true, false}},
         {"newer with log first",
          {package(6, std::nullopt), package(7, "Faster.")},
          "Version 1.0.7:\n\nFaster.\n\nVersion 1.0.6:\n\nEmpty change log"},
@@ -203,7 +210,7 @@ TEST(ChangeLogTest, NewerBuildsNewestFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(buildChangeLog(Versions{c.packages}, local), c.expected);
+        EXPECT_EQ(buildChangeLog(Versions{c.packages}, local, c.leftOut), c.expected);
     }
 }
 

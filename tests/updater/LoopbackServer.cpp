@@ -117,6 +117,13 @@ void LoopbackServer::answer(const httplib::Request& request, httplib::Response& 
 
 void LoopbackServer::answerSlowly(const Reply& reply, httplib::Response& response) {
     auto body = std::make_shared<std::string>(reply.endless ? std::string(64 * 1024, ' ') : reply.body);
+    if (reply.endless && reply.declaredLength > 0) {
+        response.set_content_provider(reply.declaredLength, reply.contentType,
+                                      [this, body](size_t, size_t length, httplib::DataSink& sink) {
+                                          return !stopping && sink.write(body->data(), std::min(length, body->size()));
+                                      });
+        return;
+    }
     const auto rate = static_cast<std::size_t>(reply.trickleBytesPerSecond);
     const bool endless = reply.endless;
     response.set_chunked_content_provider(

@@ -45,6 +45,8 @@ struct Reply {
     int trickleBytesPerSecond = 0;
     // A chunked body without end (bounded only by endlessLimit), for caps.
     bool endless = false;
+    // Above 0, with endless: the body is sent with this Content-Length instead, as far as it is read.
+    std::size_t declaredLength = 0;
 };
 
 // Where an endless body stops after all, so a test server's loop is bounded.

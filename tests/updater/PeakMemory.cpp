@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 
 #include <fstream>
+#include <malloc.h>
 #include <stdexcept>
 
 namespace updater::test {
@@ -23,6 +24,9 @@ std::int64_t statusKilobytes(const std::string& key) {
 
 PeakGrowth peakGrowthOf(const std::function<std::string()>& body) {
     ChildProcess child([&body] {
+        // Memory the parent freed but kept (building a large package, say) would be reused without
+        // raising the mark, hiding part of the body's peak: it goes back to the system first.
+        malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         const std::int64_t before = statusKilobytes("VmRSS");
         const std::string output = body();

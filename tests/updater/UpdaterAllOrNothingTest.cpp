@@ -243,6 +243,47 @@ TEST_F(InterruptedUpdateTest, SignalDuringTheDownloadEndsWithTheMessageLoggedAnd
     EXPECT_EQ(pluginTree(), before);
 }
 
+// Started with SIGHUP ignored, as under nohup: a hang-up during the download leaves the update
+// going; SIGTERM still interrupts it.
+TEST_F(InterruptedUpdateTest, SignalIgnoredAtTheStartStaysIgnoredWhileTheOthersInterrupt) {
+    const std::string archive = build6().file("Korvid/lin_x64/Korvid.xpl", newBinary).bytes();
+    for (const int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        layOutBuild5();
+        // The wait below looks for this attempt's log line.
+        std::filesystem::remove(logFile());
+        publishBuild6(archive);
+        // Headers at once, the body after a pause shorter than the low-speed limit: the signal
+        // lands while the download runs.
+        server.reply("/Korvid/package.zip",
+                     Reply{200, "application/zip", archive, false, std::chrono::milliseconds(1500)});
+        ASSERT_TRUE(load().result.data);
+        ChildProcess child([this] {
+            std::signal(SIGHUP, SIG_IGN);
+            return update().message.value_or("succeeded");
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (readFile(logFile()).find("Downloading update...") == std::string::npos && child.running() &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(child.running()) << child.output();
+        child.signal(signal);
+        const int status = child.wait();
+        if (signal == SIGHUP) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(child.output(), "succeeded");
+            EXPECT_EQ(installedBuild(), 6);
+            EXPECT_THAT(logText(), HasSubstr("Update successful."));
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << child.output();
+            EXPECT_EQ(WTERMSIG(status), SIGTERM);
+            EXPECT_THAT(logText(), HasSubstr("The update was interrupted by SIGTERM."));
+            EXPECT_EQ(installedBuild(), 5);
+        }
+    }
+}
+
 TEST_F(AllOrNothingTest, LeftoversOfAKilledRunGoAtTheNextUpdateAndLookalikesStay) {
     const auto staging = tree.pluginFolder() / ".update-staging-0123456789abcdef";
     writeFile(staging / "7", "staged");

@@ -3,6 +3,7 @@
 
 #include "updater/util/zip_archive.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 namespace updater::test {
@@ -65,10 +66,12 @@ TEST_F(UpdaterLimitsTest, TricklingServersEndInAnErrorWithinTheDeadline) {
 }
 
 // Only a 2xx answer is the document or the package: any other is read for its message alone, so
-// an endless one ends the transfer long before the cap, and a redirect is followed at once. With
-// the cap lowered, one that was held to its cap says so.
+// an endless one ends the transfer long before the cap, and a redirect is followed at once, whatever
+// length either declares. A 2xx answer declaring more than its cap is refused as too large.
 TEST_F(UpdaterLimitsTest, AnswersThatAreNotSuccessfulEndAfterTheirMessage) {
     maxPackageBytes = std::uint64_t{96} << 20;
+    // Past both caps.
+    constexpr std::size_t declared = std::size_t{200} << 20;
     struct Case {
         const char* name;
         const char* path;
@@ -77,6 +80,8 @@ TEST_F(UpdaterLimitsTest, AnswersThatAreNotSuccessfulEndAfterTheirMessage) {
         const char* expected;
         // A redirect's, relative to the answer's link.
         const char* location = "";
+        // The length the answer declares; 0 sends it chunked.
+        std::size_t declaredLength = 0;
     };
     const std::vector<Case> cases = {
         {"versions document, 500", "/Korvid/versions.json", 500, "HTTP status 500"},
@@ -85,6 +90,18 @@ TEST_F(UpdaterLimitsTest, AnswersThatAreNotSuccessfulEndAfterTheirMessage) {
         {"package, 404", "/Korvid/package.zip", 404, "HTTP status 404"},
         {"package, 500", "/Korvid/package.zip", 500, "HTTP status 500"},
         {"package, 302 to it", "/Korvid/package.zip", 302, nullptr, "/moved/Korvid/package.zip"},
+        {"versions document, 404 declaring more than its cap", "/Korvid/versions.json", 404, "HTTP status 404", "",
+         declared},
+        {"versions document, 302 declaring more than its cap", "/Korvid/versions.json", 302, nullptr,
+         "/moved/Korvid/versions.json", declared},
+        {"change log, 404 declaring more than its cap", "/Korvid/changelog.txt", 404, "HTTP status 404", "", declared},
+        {"package, 404 declaring more than its cap", "/Korvid/package.zip", 404, "HTTP status 404", "", declared},
+        {"package, 302 declaring more than its cap", "/Korvid/package.zip", 302, nullptr, "/moved/Korvid/package.zip",
+         declared},
+        {"versions document, 200 declaring more than its cap", "/Korvid/versions.json", 200,
+         "the answer exceeds 4194304 bytes", "", declared},
+        {"package, 200 declaring more than its cap", "/Korvid/package.zip", 200, "the answer exceeds 100663296 bytes",
+         "", declared},
     };
     const std::string archive = ZipBuilder().file("Korvid/readme.txt", "new read-me").bytes();
     for (const Case& c : cases) {
@@ -101,6 +118,7 @@ TEST_F(UpdaterLimitsTest, AnswersThatAreNotSuccessfulEndAfterTheirMessage) {
         Reply endless{c.status, "text/html"};
         endless.endless = true;
         endless.location = c.location;
+        endless.declaredLength = c.declaredLength;
         server.reply(c.path, endless);
 
         const bool isPackage = std::string(c.path).ends_with(".zip");
@@ -156,6 +174,46 @@ TEST_F(UpdaterLimitsTest, EndlessPackageStopsAtItsCapWithMemoryBounded) {
     for (const auto& entry : std::filesystem::directory_iterator(tree.workingDirectory())) {
         EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << "a cut download is not kept";
     }
+}
+
+// A versions document may list any number of versions, each with a change log at its cap: the load
+// keeps the newest builds' change logs up to its total and requests none past it, whatever order
+// the document lists them in.
+TEST_F(UpdaterLimitsTest, ManyChangeLogsKeepAtMostTheLoadsTotalWithMemoryBounded) {
+    constexpr int builds = 250;
+    constexpr std::size_t logBytes = std::size_t{4} << 20;
+    server.reply("/Korvid/changelog.txt", Reply{200, "text/plain", std::string(logBytes, 'c')});
+    std::vector<nlohmann::json> packages = {package(5, "1.0.5", md5Hex(installedBinary))};
+    for (int build = 6; build < 6 + builds; ++build) {
+        auto withLog = package(build, "1.0." + std::to_string(build), "x");
+        withLog["changeLogLink"] = server.url("/Korvid/changelog.txt?build=" + std::to_string(build));
+        packages.push_back(withLog);
+    }
+    publish(packages);
+
+    const PeakGrowth growth = peakGrowthOf([this] {
+        const auto outcome = load();
+        std::size_t keptBytes = 0;
+        std::string keptBuilds;
+        for (const PackageInfo& published : engine().availableVersions()->versions) {
+            if (published.changeLog) {
+                keptBytes += published.changeLog->size();
+                keptBuilds += fmt::format(" {}", *published.version->buildNumber);
+            }
+        }
+        return fmt::format("{} {}\n{}{}", outcome.result.data, keptBytes, keptBuilds.substr(1),
+                           outcome.result.message.value_or(""));
+    });
+    const int kept = static_cast<int>(Updater::maxChangeLogBytes / logBytes);
+    std::string newestBuilds;
+    for (int build = 6 + builds - kept; build < 6 + builds; ++build) {
+        newestBuilds += fmt::format(" {}", build);
+    }
+    EXPECT_EQ(growth.output, fmt::format("true {}\n{}", kept * logBytes, newestBuilds.substr(1)));
+    EXPECT_EQ(server.requestCount("/Korvid/changelog.txt"), kept + 1);
+    constexpr std::int64_t totalKilobytes = Updater::maxChangeLogBytes >> 10;
+    // The kept total, one change log being received and the documents.
+    EXPECT_LT(growth.kilobytes, 3 * totalKilobytes) << "peak growth in KiB";
 }
 
 // At the cap the directory is read as ever; one entry more makes the package damaged before its

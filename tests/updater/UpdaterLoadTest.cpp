@@ -81,7 +81,7 @@ TEST_F(UpdaterLoadTest, RemoteLoadFailures) {
     struct Case {
         const char* name;
         Reply reply;
-        const char* expected;
+        std::string expected;
     };
     const std::vector<Case> cases = {
         {"no package with a build number", Reply{200, "application/json", R"({"versions":[{"version":{"buildNumber":-1}}]})"},
@@ -94,6 +94,9 @@ TEST_F(UpdaterLoadTest, RemoteLoadFailures) {
         {"text body with bad JSON", Reply{200, "text/plain", "not json"}, "parse error"},
         {"not found, with the server's message", Reply{404, "text/plain", "  No such document.\nSecond line"},
          "HTTP status 404: No such document."},
+        // The excerpt's 200 bytes end inside "э": the letter is left out whole, and the three dots follow.
+        {"not found, a long message cut", Reply{404, "text/plain", std::string(199, 'x') + "этих строк"},
+         ": " + std::string(199, 'x') + "..."},
         {"real build number", Reply{200, "application/json", R"({"versions":[{"version":{"buildNumber":12.0}}]})"},
          "\"buildNumber\""},
     };

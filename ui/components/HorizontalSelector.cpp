@@ -49,36 +49,58 @@ HorizontalSelector::HorizontalSelector(std::vector<std::string> options, const g
     };
 }
 
-void HorizontalSelector::select(int i) {
+bool HorizontalSelector::select(int i) {
     if (onSelectionChange && !onSelectionChange(static_cast<std::uint64_t>(i))) {
-        return;
+        return false;
     }
     selectedIndex = i;
     optionLabel->text = options[static_cast<std::size_t>(i)];
     optionLabel->textChanged = true;
+    return true;
 }
 
 void HorizontalSelector::stepBack() {
-    if (options.empty()) {
-        return;
-    }
-    if (selectedIndex > 0) {
-        const int i = selectedIndex - 1;
-        select(i < optionCount() ? i : 0);
-    } else {
-        select(optionCount() - 1);
+    if (!options.empty()) {
+        step(firstStepBack(), -1);
     }
 }
 
 void HorizontalSelector::stepForward() {
-    if (options.empty()) {
-        return;
+    if (!options.empty()) {
+        step(firstStepForward(), 1);
     }
+}
+
+// The arrows' first choice, wrapping at the ends; an index an owner left out of range leads to an end.
+int HorizontalSelector::firstStepBack() const {
+    if (selectedIndex > 0) {
+        const int i = selectedIndex - 1;
+        return i < optionCount() ? i : 0;
+    }
+    return optionCount() - 1;
+}
+
+int HorizontalSelector::firstStepForward() const {
     if (selectedIndex < optionCount() - 1) {
         const int i = selectedIndex + 1;
-        select(i >= 0 && i < optionCount() ? i : 0);
-    } else {
-        select(0);
+        return i >= 0 && i < optionCount() ? i : 0;
+    }
+    return 0;
+}
+
+// Past a refused option the walk goes on in the same direction. Coming round to the shown option ends it, so a
+// press that finds no other option leaves everything as it was.
+void HorizontalSelector::step(int firstCandidate, int direction) {
+    const int shown = selectedIndex;
+    int candidate = firstCandidate;
+    for (int tried = 0; tried < optionCount(); ++tried) {
+        if (select(candidate)) {
+            return;
+        }
+        candidate = (candidate + direction + optionCount()) % optionCount();
+        if (candidate == shown) {
+            return;
+        }
     }
 }
 

@@ -24,8 +24,11 @@ public:
     HorizontalSelector(const HorizontalSelector&) = delete;
     HorizontalSelector& operator=(const HorizontalSelector&) = delete;
 
-    // Reports option i (which must exist), also when it was shown already, and shows it unless refused.
-    void select(int i);
+    // Reports option i (which must exist), also when it was shown already, and shows it unless refused;
+    // whether it was taken.
+    bool select(int i);
+    // Each arrow lands on the first option in its direction that is taken, passing over refused ones and
+    // never coming round to the shown one again; when none is taken, nothing changes.
     void stepBack();
     void stepForward();
 
@@ -43,6 +46,9 @@ public:
 
 private:
     int optionCount() const { return static_cast<int>(options.size()); }
+    int firstStepBack() const;
+    int firstStepForward() const;
+    void step(int firstCandidate, int direction);
 };
 
 } // namespace korvid::ui::component

@@ -11,8 +11,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -65,6 +67,25 @@ Versions readVersions(const HttpAnswer& answer) {
     throw std::runtime_error("Invalid server response: " + answer.describe());
 }
 
+// Newest build first, so the change logs a user reads first are the ones kept.
+std::vector<std::size_t> newestFirst(const std::vector<PackageInfo>& packages) {
+    std::vector<std::size_t> order(packages.size());
+    for (std::size_t index = 0; index < order.size(); ++index) {
+        order[index] = index;
+    }
+    const auto buildOf = [&packages](std::size_t index) {
+        const auto& version = packages[index].version;
+        return version && version->buildNumber ? *version->buildNumber : std::numeric_limits<std::int64_t>::min();
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&buildOf](std::size_t a, std::size_t b) { return buildOf(a) > buildOf(b); });
+    return order;
+}
+
+bool hasChangeLog(const PackageInfo& package) {
+    return package.changeLog || (package.changeLogLink && !package.changeLogLink->empty());
+}
+
 } // namespace
 
 std::string toString(UpdateState state) {
@@ -109,6 +130,7 @@ void Updater::invalidateData() {
     installedVersion.reset();
     publishedVersions.reset();
     newestPackage.reset();
+    leftOutChangeLogs.clear();
 }
 
 void Updater::deliver(const ResultCallback& done, Result<bool> result) {
@@ -189,6 +211,7 @@ void Updater::loadLocal(ResultCallback done) {
 void Updater::loadRemote(ResultCallback done) {
     publishedVersions.reset();
     newestPackage.reset();
+    leftOutChangeLogs.clear();
     if (!settings) {
         deliver(done, Result<bool>{settingsProblem, false});
         return;
@@ -200,6 +223,9 @@ void Updater::loadRemote(ResultCallback done) {
                 throw std::runtime_error(loadError(outcome.error));
             }
             publishedVersions = readVersions(*outcome.answer);
+            changeLogOrder = newestFirst(publishedVersions->versions);
+            keptChangeLogBytes = 0;
+            leftOutChangeLogs.assign(changeLogOrder.size(), false);
             fetchChangeLogs(0, done);
         } catch (const std::exception& failure) {
             finishRemote(done, failure.what());
@@ -207,24 +233,28 @@ void Updater::loadRemote(ResultCallback done) {
     });
 }
 
-void Updater::fetchChangeLogs(std::size_t from, ResultCallback done) {
-    auto& packages = publishedVersions->versions;
-    for (std::size_t index = from; index < packages.size(); ++index) {
-        const auto& link = packages[index].changeLogLink;
-        if (!link || link->empty()) {
-            continue;
+void Updater::fetchChangeLogs(std::size_t position, ResultCallback done) {
+    for (; position < changeLogOrder.size(); ++position) {
+        const auto& link = changeLogPackage(position).changeLogLink;
+        if (link && !link->empty()) {
+            services.loop.httpClient().get(*link, loadEnds, [this, position, done](HttpOutcome outcome) {
+                if (!outcome.answer) {
+                    finishRemote(done, loadError(outcome.error));
+                    return;
+                }
+                if (outcome.answer->status == 200 && !outcome.answer->json) {
+                    auto& changeLog = changeLogPackage(position).changeLog;
+                    changeLog = std::move(outcome.answer->text);
+                    // Received into a buffer grown by doubling: what is kept holds the text alone.
+                    changeLog->shrink_to_fit();
+                }
+                fetchChangeLogs(keepChangeLog(position) ? position + 1 : changeLogOrder.size(), done);
+            });
+            return;
         }
-        services.loop.httpClient().get(*link, loadEnds, [this, index, done](HttpOutcome outcome) {
-            if (!outcome.answer) {
-                finishRemote(done, loadError(outcome.error));
-                return;
-            }
-            if (outcome.answer->status == 200 && !outcome.answer->json) {
-                publishedVersions->versions[index].changeLog = outcome.answer->text;
-            }
-            fetchChangeLogs(index + 1, done);
-        });
-        return;
+        if (!keepChangeLog(position)) {
+            break;
+        }
     }
     try {
         chooseLatestPackage();
@@ -232,6 +262,32 @@ void Updater::fetchChangeLogs(std::size_t from, ResultCallback done) {
     } catch (const std::exception& failure) {
         finishRemote(done, failure.what());
     }
+}
+
+bool Updater::keepChangeLog(std::size_t position) {
+    const auto& changeLog = changeLogPackage(position).changeLog;
+    const std::size_t bytes = changeLog ? changeLog->size() : 0;
+    if (keptChangeLogBytes + bytes > maxChangeLogBytes) {
+        leaveOutChangeLogs(position);
+        return false;
+    }
+    keptChangeLogBytes += bytes;
+    return true;
+}
+
+void Updater::leaveOutChangeLogs(std::size_t from) {
+    std::size_t count = 0;
+    for (std::size_t position = from; position < changeLogOrder.size(); ++position) {
+        PackageInfo& package = changeLogPackage(position);
+        if (hasChangeLog(package)) {
+            package.changeLog.reset();
+            leftOutChangeLogs[changeLogOrder[position]] = true;
+            ++count;
+        }
+    }
+    services.logger.info(fmt::format("The change logs of the {} oldest builds are left out: with those of newer "
+                                     "builds they would pass the {} bytes one load keeps.",
+                                     count, maxChangeLogBytes));
 }
 
 std::string Updater::loadError(const std::string& clientError) const {

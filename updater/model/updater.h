@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace updater {
 
@@ -50,6 +51,11 @@ public:
     using ResultCallback = std::function<void(Result<bool>)>;
     using LoadCallback = std::function<void(LoadOutcome)>;
 
+    // The change-log text one load keeps, all versions together; past it the change logs of the
+    // builds farthest from the newest are left out, so no versions document can make a load hold
+    // more than this of them.
+    static constexpr std::size_t maxChangeLogBytes = std::size_t{16} << 20;
+
     Updater(std::filesystem::path rootPath, ProgressCallback onDownloadProgress, ProgressCallback onExtractProgress,
             UpdaterServices services);
 
@@ -59,7 +65,7 @@ public:
     // Throws when the installed binary cannot be read or a matching package has no digests.
     void processData(Result<bool>& result);
     // While it runs, SIGTERM, SIGINT and SIGHUP end the attempt at a safe point with a logged
-    // message; the signal is then raised again.
+    // message; the signal is then raised again. One the program was started with ignored stays so.
     void performUpdate(ResultCallback done);
     void invalidateData();
 
@@ -68,13 +74,23 @@ public:
     const std::optional<VersionInfo>& localVersion() const { return installedVersion; }
     const std::optional<Versions>& availableVersions() const { return publishedVersions; }
     const std::optional<PackageInfo>& latestPackage() const { return newestPackage; }
+    // Indexed like availableVersions' packages: true where the change log was left out to stay
+    // within maxChangeLogBytes.
+    const std::vector<bool>& changeLogsLeftOut() const { return leftOutChangeLogs; }
     bool isRemoteLoaded() const { return publishedVersions.has_value() && newestPackage.has_value(); }
     // Why this attempt's update log could not be opened; the update goes on without it.
     const std::optional<std::string>& logProblem() const { return logFileProblem; }
 
 private:
     void readSettings();
-    void fetchChangeLogs(std::size_t from, ResultCallback done);
+    void fetchChangeLogs(std::size_t position, ResultCallback done);
+    PackageInfo& changeLogPackage(std::size_t position) {
+        return publishedVersions->versions[changeLogOrder[position]];
+    }
+    // Counts the change log at that position into the load's total; when it does not fit, it and
+    // every farther one are left out, and false is returned.
+    bool keepChangeLog(std::size_t position);
+    void leaveOutChangeLogs(std::size_t from);
     // The client's error, or the load deadline's when that has passed.
     std::string loadError(const std::string& clientError) const;
     void chooseLatestPackage();
@@ -101,6 +117,11 @@ private:
     std::optional<VersionInfo> installedVersion;
     std::optional<Versions> publishedVersions;
     std::optional<PackageInfo> newestPackage;
+    // The packages' indices, newest build first (ties in document order, no build number last):
+    // the order change logs are fetched and kept in.
+    std::vector<std::size_t> changeLogOrder;
+    std::size_t keptChangeLogBytes = 0;
+    std::vector<bool> leftOutChangeLogs;
     // Present while an update attempt runs.
     std::optional<InterruptionGuard> interruptionGuard;
     std::optional<std::string> logFileProblem;

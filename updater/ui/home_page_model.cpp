@@ -1,5 +1,7 @@
 #include "updater/ui/home_page_model.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace updater {
@@ -22,7 +24,8 @@ void HomePageModel::refresh() {
             dataFuture.done = true;
             dataFuture.outcome = std::move(outcome);
             if (engine.availableVersions() && engine.localVersion()) {
-                setChangeLog(buildChangeLog(*engine.availableVersions(), *engine.localVersion()));
+                setChangeLog(
+                    buildChangeLog(*engine.availableVersions(), *engine.localVersion(), engine.changeLogsLeftOut()));
             }
         }
     });
@@ -125,23 +128,31 @@ void HomePageModel::setChangeLog(std::string text) {
     ++revision;
 }
 
-std::string buildChangeLog(const Versions& available, const VersionInfo& local) {
-    std::vector<const PackageInfo*> newer;
-    for (const PackageInfo& package : available.versions) {
-        if (package.version && package.version->buildNumber && local.buildNumber &&
-            *package.version->buildNumber > *local.buildNumber) {
-            newer.push_back(&package);
+std::string buildChangeLog(const Versions& available, const VersionInfo& local,
+                           const std::vector<bool>& changeLogsLeftOut) {
+    const auto& packages = available.versions;
+    std::vector<std::size_t> newer;
+    for (std::size_t index = 0; index < packages.size(); ++index) {
+        const auto& version = packages[index].version;
+        if (version && version->buildNumber && local.buildNumber && *version->buildNumber > *local.buildNumber) {
+            newer.push_back(index);
         }
     }
-    std::stable_sort(newer.begin(), newer.end(), [](const PackageInfo* a, const PackageInfo* b) {
-        return *a->version->buildNumber > *b->version->buildNumber;
+    std::stable_sort(newer.begin(), newer.end(), [&packages](std::size_t a, std::size_t b) {
+        return *packages[a].version->buildNumber > *packages[b].version->buildNumber;
     });
+    const std::string leftOutNote =
+        fmt::format("Change log left out: the change logs of newer builds fill the {} MiB the updater loads.",
+                    Updater::maxChangeLogBytes >> 20);
     std::string text;
     std::size_t trailingBreaks = 0;
-    for (const PackageInfo* package : newer) {
-        text += "Version " + package->version->version.value_or("") + ":\n\n";
-        if (package->changeLog) {
-            text += *package->changeLog + "\n\n";
+    for (const std::size_t index : newer) {
+        const PackageInfo& package = packages[index];
+        text += "Version " + package.version->version.value_or("") + ":\n\n";
+        const bool leftOut = index < changeLogsLeftOut.size() && changeLogsLeftOut[index];
+        if (package.changeLog || leftOut) {
+            text += leftOut ? leftOutNote : *package.changeLog;
+            text += "\n\n";
             trailingBreaks = 2;
         } else {
             text += "Empty change log\n";

@@ -74,7 +74,9 @@ private:
     std::vector<std::function<void()>> afterFrame;
 };
 
-// The change logs of every build newer than the installed one, newest first.
-std::string buildChangeLog(const Versions& available, const VersionInfo& local);
+// The change logs of every build newer than the installed one, newest first; a note in place of
+// each that the load left out (indexed like available's packages).
+std::string buildChangeLog(const Versions& available, const VersionInfo& local,
+                           const std::vector<bool>& changeLogsLeftOut = {});
 
 } // namespace updater

@@ -1,6 +1,7 @@
 #include "updater/ui/widgets.h"
 
 #include "resources/fonts/UpdaterFontData.h"
+#include "updater/util/text_excerpt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,8 +128,9 @@ void centredText(std::string_view text, ImFont* font, ImU32 colour) {
 void centredWrappedText(std::string_view text, float width, std::size_t maxLines) {
     const auto lines = breakLines(text, width);
     for (std::size_t i = 0; i < std::min(lines.size(), maxLines); ++i) {
-        centredText(i + 1 == maxLines && lines.size() > maxLines ? elided(std::string(lines[i]) + " ...", width)
-                                                                 : std::string(lines[i]));
+        centredText(i + 1 == maxLines && lines.size() > maxLines
+                        ? elided(std::string(lines[i]) + " " + std::string(ellipsis), width)
+                        : std::string(lines[i]));
     }
 }
 
@@ -206,9 +208,9 @@ std::string elided(std::string_view text, float width) {
     if (text.size() <= maxLineBytes && ImGui::CalcTextSize(text.data(), text.data() + text.size()).x <= width) {
         return std::string(text);
     }
-    constexpr std::string_view ellipsis = "...";
-    const auto lines = breakLines(text, std::max(width - ImGui::CalcTextSize(ellipsis.data()).x, 1.0f));
-    return std::string(lines.empty() ? std::string_view() : lines.front()) + std::string(ellipsis);
+    const auto lines = breakLines(
+        text, std::max(width - ImGui::CalcTextSize(ellipsis.data(), ellipsis.data() + ellipsis.size()).x, 1.0f));
+    return excerpt(text, lines.front().size());
 }
 
 void textLines(const std::vector<std::string_view>& lines, bool centred) {

@@ -1,6 +1,7 @@
 #include "updater/util/curl_http_client.h"
 
 #include "updater/util/link_policy.h"
+#include "updater/util/text_excerpt.h"
 #include "updater/util/update_logger.h"
 
 #include <curl/curl.h>
@@ -33,7 +34,8 @@ struct CurlHttpClient::Transfer {
     bool tooLarge = false;
     std::uint64_t maxBodyBytes = 0;
     std::uint64_t maxErrorBodyBytes = 0;
-    // Ended on purpose once an unsuccessful answer's message was read: the status decides.
+    // Ended on purpose once an unsuccessful answer's message was read, or at once for a redirect:
+    // the status decides.
     bool errorBodyCut = false;
     curl_off_t lastReported = -1;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -51,6 +53,10 @@ bool isSuccess(long status) {
     return status >= 200 && status < 300;
 }
 
+bool isRedirect(long status) {
+    return status >= 300 && status < 400;
+}
+
 // Keeps the start of an unsuccessful answer for its message and ends the transfer past it.
 std::size_t takeErrorBody(CurlHttpClient::Transfer& transfer, const char* data, std::size_t bytes) {
     const std::size_t room =
@@ -63,16 +69,49 @@ std::size_t takeErrorBody(CurlHttpClient::Transfer& transfer, const char* data, 
     return bytes;
 }
 
+// Where a redirect leads, resolved against the link it came from as curl resolves it. Read from
+// the header, since curl resolves it only for a transfer it completed, and a redirect's transfer
+// ends at its first body byte.
+std::optional<std::string> redirectLocation(CURL* easy, const std::string& from) {
+    curl_header* header = nullptr;
+    if (curl_easy_header(easy, "Location", 0, CURLH_HEADER, -1, &header) != CURLHE_OK) {
+        return std::nullopt;
+    }
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+    char* resolved = nullptr;
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, from.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, header->value, CURLU_ALLOW_SPACE) != CURLUE_OK ||
+        curl_url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    std::string location(resolved);
+    curl_free(resolved);
+    return location;
+}
+
+// What the answer's headers declare, so a successful answer that could never fit is refused before
+// its body; unknown when they declare nothing.
+bool declaresMoreThan(CURL* easy, std::uint64_t maxBytes) {
+    curl_off_t declared = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+    return declared > 0 && static_cast<std::uint64_t>(declared) > maxBytes;
+}
+
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<CurlHttpClient::Transfer*>(user);
     const std::size_t bytes = size * count;
     long status = 0;
     curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
-    // Only a successful answer is the document or the download: a redirect's or an error's body is not.
+    // Only a successful answer is the document or the download: a redirect's or an error's body is
+    // not, whatever length it declares. A redirect that says where to is followed without its body.
+    if (isRedirect(status) && redirectLocation(transfer.easy, transfer.url)) {
+        transfer.errorBodyCut = true;
+        return 0;
+    }
     if (!isSuccess(status)) {
         return takeErrorBody(transfer, data, bytes);
     }
-    if (transfer.received + bytes > transfer.maxBodyBytes) {
+    if (transfer.received + bytes > transfer.maxBodyBytes || declaresMoreThan(transfer.easy, transfer.maxBodyBytes)) {
         transfer.tooLarge = true;
         return 0;
     }
@@ -124,9 +163,9 @@ std::string requestError(const std::string& url, std::string_view reason) {
 }
 
 // The start of a body for a message, printable.
-std::string excerpt(std::string_view body) {
+std::string bodyExcerpt(std::string_view body) {
     constexpr std::size_t shown = 200;
-    return printable(body.size() > shown ? std::string(body.substr(0, shown)) + "..." : body);
+    return printable(excerpt(body, shown));
 }
 
 // "HTTP status 404", with the first line of the server's message when it sent one.
@@ -136,34 +175,14 @@ std::string statusError(long status, std::string_view body) {
     if (firstLine.empty()) {
         return fmt::format("HTTP status {}", status);
     }
-    return fmt::format("HTTP status {}: {}", status, excerpt(firstLine));
-}
-
-// Where a redirect leads, resolved against the link it came from as curl resolves it. Read from
-// the header, since curl resolves it only for a transfer it completed, and one is ended as soon as
-// its message was read.
-std::optional<std::string> redirectLocation(CURL* easy, const std::string& from) {
-    curl_header* header = nullptr;
-    if (curl_easy_header(easy, "Location", 0, CURLH_HEADER, -1, &header) != CURLHE_OK) {
-        return std::nullopt;
-    }
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-    char* resolved = nullptr;
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, from.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_URL, header->value, CURLU_ALLOW_SPACE) != CURLUE_OK ||
-        curl_url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK) {
-        return std::nullopt;
-    }
-    std::string location(resolved);
-    curl_free(resolved);
-    return location;
+    return fmt::format("HTTP status {}: {}", status, bodyExcerpt(firstLine));
 }
 
 } // namespace
 
 std::string HttpAnswer::describe() const {
     return fmt::format("HTTP {} ({}) {}", status, printable(contentType.empty() ? "no content type" : contentType),
-                       excerpt(json ? json->dump() : text));
+                       bodyExcerpt(json ? json->dump() : text));
 }
 
 CurlHttpClient::CurlHttpClient(HttpSettings settings)
@@ -258,7 +277,6 @@ void CurlHttpClient::start(std::unique_ptr<Transfer> transfer) {
     }
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, settings.lowSpeedBytesPerSecond);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.lowSpeedTime.count()));
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "korvid_updater");
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
@@ -311,9 +329,8 @@ void CurlHttpClient::finish(Transfer& finished, int curlCode) {
     running.erase(found);
 
     if (curlCode != CURLE_OK && !transfer->errorBodyCut) {
-        std::string reason = transfer->tooLarge || curlCode == CURLE_FILESIZE_EXCEEDED
-                                 ? fmt::format("the answer exceeds {} bytes", transfer->maxBodyBytes)
-                                 : std::string(curl_easy_strerror(static_cast<CURLcode>(curlCode)));
+        std::string reason = transfer->tooLarge ? fmt::format("the answer exceeds {} bytes", transfer->maxBodyBytes)
+                                                : std::string(curl_easy_strerror(static_cast<CURLcode>(curlCode)));
         if (!transfer->tooLarge && transfer->errorBuffer[0] != '\0') {
             reason += fmt::format(" ({})", transfer->errorBuffer);
         }
@@ -323,7 +340,7 @@ void CurlHttpClient::finish(Transfer& finished, int curlCode) {
     }
     long status = 0;
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 300 && status < 400) {
+    if (isRedirect(status)) {
         if (auto location = redirectLocation(transfer->easy, transfer->url)) {
             restart(std::move(transfer), *location);
             return;

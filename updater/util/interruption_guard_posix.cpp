@@ -39,7 +39,11 @@ InterruptionGuard::InterruptionGuard() {
     sigfillset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < guardedSignals.size(); ++i) {
-        sigaction(guardedSignals[i], &action, &earlierActions[i]);
+        sigaction(guardedSignals[i], nullptr, &earlierActions[i]);
+        // Ignored from the start (SIGHUP under nohup): whoever started the program asked it to go on.
+        if (earlierActions[i].sa_handler != SIG_IGN) {
+            sigaction(guardedSignals[i], &action, nullptr);
+        }
     }
 }
 
