@@ -397,7 +397,16 @@ TEST_F(WindowsExitAndUpdate, TheFolderAsBuiltInstallsTheNextBuildThroughItsUpdat
     ASSERT_TRUE(window::clickWhenShown(pointer, window::confirmButton(), deadline)) << "no \"Confirm\" to click";
     EXPECT_TRUE(waitUntil([&] { return korvid::test::NextBuild::versionReplacedSince(pluginFolder(), versionWritten); },
                           kUpdaterDeadline));
-    EXPECT_EQ(korvid::test::NextBuild::readJson(pluginFolder() / "version.json"), next);
+    // Just after its time changed the replacing move may still hold the file, and wine refuses an
+    // open meanwhile: read until it opens.
+    nlohmann::json installed;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            installed = korvid::test::NextBuild::readJson(pluginFolder() / "version.json");
+            return !installed.is_discarded();
+        },
+        kUpdaterDeadline));
+    EXPECT_EQ(installed, next);
 
     HWND updaterWindow = updaterWindowOf(updater());
     ASSERT_NE(updaterWindow, nullptr) << "the updater ended by itself";
