@@ -12,6 +12,8 @@
 #include "fixtures/UpdaterWindowButtons.h"
 #include "foundation/LoopbackHttpsServer.h"
 #include "simhost/XvfbServer.h"
+#include "updater/model/updater.h"
+#include "updater/util/curl_http_client.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -71,7 +73,11 @@ struct Root {
     // The folder simhost installs: the update-served one as the build lays it out, or a case's copy.
     fs::path pluginBinary = SimhostRun::updateServedPluginBinary();
 
-    fs::path pluginFolder() const { return folder / "Resources/plugins/Korvid"; }
+    // The plug-in folder's name in the plug-ins folder: the build's, or one the user gave a copy.
+    std::string pluginFolderName = "Korvid";
+
+    fs::path pluginsFolder() const { return folder / "Resources/plugins"; }
+    fs::path pluginFolder() const { return pluginsFolder() / pluginFolderName; }
     fs::path updaterFolder() const { return pluginFolder() / "updater/linux"; }
     fs::path updater() const { return updaterFolder() / "korvid_updater"; }
 
@@ -82,6 +88,15 @@ struct Root {
         fs::copy(fs::path(KORVID_UPDATE_SERVED_PLUGIN_DIR), copy, fs::copy_options::recursive);
         pluginBinary = copy / "lin_x64/Korvid.xpl";
         return copy / "updater/linux/korvid_updater";
+    }
+
+    // Installs a copy of the update-served folder under another name, as a user who keeps
+    // versions apart names it; simhost loads it where it is.
+    void useRenamedFolderCopy(const std::string& name) {
+        pluginFolderName = name;
+        fs::create_directories(pluginsFolder());
+        fs::copy(fs::path(KORVID_UPDATE_SERVED_PLUGIN_DIR), pluginFolder(), fs::copy_options::recursive);
+        pluginBinary = pluginFolder() / "lin_x64/Korvid.xpl";
     }
 
     void writeUpdaterSettings(const std::string& text) const {
@@ -100,7 +115,9 @@ struct Root {
 
     SimhostRun run(const std::string& scenario) const {
         std::ofstream(folder / "scenario.txt") << scenario;
-        return SimhostRun::run(folder, {"--plugin", pluginBinary.string(), (folder / "scenario.txt").string()});
+        auto run = SimhostRun::run(folder, {"--plugin", pluginBinary.string(), (folder / "scenario.txt").string()});
+        run.pluginFolderName = pluginFolderName;
+        return run;
     }
 };
 
@@ -468,9 +485,11 @@ TEST_F(UpdateBar, WithoutAnUpdaterItsActionLogsWhyAndAsksTheSimulatorToQuit) {
 // ---------------------------------------------------------------------------------------------
 // "Exit & Update" to the installed update, as a user meets it: the update-served folder as the
 // build lays it out (the shipped updater, "version.json" and "updater.json" in it, nothing added),
-// the updater's window on an X server of the case's own, clicked there.
+// under its own name or copied in under another, the updater's window on an X server of the
+// case's own, clicked there.
 
-class ExitAndUpdate : public UpdateBar {
+// The name the folder is copied in under; empty for the folder as simhost installs it.
+class ExitAndUpdate : public UpdateBar, public ::testing::WithParamInterface<std::string> {
 protected:
     // Build N+1 on the probe's HTTPS server; its version file comes back.
     static nlohmann::json publishNextBuild() {
@@ -495,15 +514,46 @@ protected:
     }
 
     static int installedBuild(const Root& root) { return korvid::test::NextBuild::buildIn(root.pluginFolder()); }
+
+    // What the folder's updater decides at its next start: its engine over the folder as it is,
+    // with its own settings, against the same server.
+    static updater::UpdateState nextUpdaterState(const Root& root) {
+        updater::HttpSettings settings;
+        settings.caFile = UpdateProbeServer::caFile();
+        updater::CurlHttpClient http(settings);
+        updater::EventLoop loop(http);
+        updater::UpdateLogger logger(updater::systemLocalNow, nullptr, nullptr);
+        updater::Updater engine(root.updaterFolder() / "..", nullptr, nullptr,
+                                updater::UpdaterServices{loop, logger, updater::systemLocalNow, root.updaterFolder()});
+        std::optional<updater::LoadOutcome> outcome;
+        engine.loadData([&](updater::LoadOutcome delivered) { outcome = std::move(delivered); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!outcome && std::chrono::steady_clock::now() < deadline) {
+            loop.runOnce(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(outcome && outcome->result.data) << (outcome ? outcome->result.message.value_or("") : "no load");
+        return engine.state();
+    }
+
+    static std::vector<std::string> folderNames(const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
 };
 
-TEST_F(ExitAndUpdate, TheFolderAsBuiltInstallsTheNextBuildThroughItsUpdaterAndIsEnabledAfterwards) {
+TEST_P(ExitAndUpdate, TheFolderInstallsTheNextBuildThroughItsUpdaterIntoItselfAndIsEnabledAfterwards) {
     const auto action = shownAction();
     ASSERT_GT(action.pixels, 0);
     const auto next = publishNextBuild();
     ASSERT_EQ(next["buildNumber"], 11) << "the update document announces build 11";
 
     auto root = freshRoot("exit-and-update");
+    if (!GetParam().empty()) {
+        root.useRenamedFolderCopy(GetParam());
+    }
     simhost::XvfbServer screen;
     const korvid::test::ScreenPointer pointer(screen.display());
     const korvid::test::ScopedVariable display("DISPLAY", screen.display());
@@ -523,6 +573,7 @@ TEST_F(ExitAndUpdate, TheFolderAsBuiltInstallsTheNextBuildThroughItsUpdaterAndIs
               fs::weakly_canonical(root.updaterFolder()));
     SimhostRun handingOver;
     handingOver.root = root.folder;
+    handingOver.pluginFolderName = root.pluginFolderName;
     const auto lines = handingOver.logLines();
     EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                            [](const auto& line) { return line.ends_with("[updater:info] Update available: 11 > 10"); }),
@@ -543,6 +594,8 @@ TEST_F(ExitAndUpdate, TheFolderAsBuiltInstallsTheNextBuildThroughItsUpdaterAndIs
               (std::vector<std::string>{"versions.json", "package.zip"}));
     ASSERT_TRUE(simulator.running()) << "the updater ended by itself";
     simulator.stop();
+    EXPECT_EQ(folderNames(root.pluginsFolder()), std::vector<std::string>{root.pluginFolderName})
+        << "no second plug-in folder beside the user's";
 
     // The installed folder, where it is: simhost merges nothing over it.
     root.pluginBinary = root.pluginFolder() / "lin_x64/Korvid.xpl";
@@ -550,6 +603,10 @@ TEST_F(ExitAndUpdate, TheFolderAsBuiltInstallsTheNextBuildThroughItsUpdaterAndIs
     ASSERT_EQ(enabled.exitCode, 0);
     EXPECT_EQ(enabled.report["plugins"][0]["enableResult"], 1) << enabled.report["plugins"].dump();
     EXPECT_EQ(installedBuild(root), next["buildNumber"]);
+    EXPECT_EQ(nextUpdaterState(root), updater::UpdateState::upToDate) << "the update is offered again";
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, ExitAndUpdate, ::testing::Values(std::string(), std::string("Korvid-1.0.5")),
+                         [](const auto& info) { return info.param.empty() ? std::string("AsBuilt") : "Renamed"; });
 
 } // namespace

@@ -14,7 +14,7 @@ class Build6Fixture : public EngineFixture {
 protected:
     static constexpr const char* newBinary = "new binary, build 6";
 
-    Build6Fixture() {
+    explicit Build6Fixture(const std::string& pluginFolderName = "Korvid") : EngineFixture(pluginFolderName) {
         writeFile(tree.pluginFolder() / "presets" / "default.kvd.json", "old preset");
         writeFile(tree.pluginFolder() / "readme.txt", "old read-me");
     }

@@ -31,7 +31,7 @@ class EngineFixture : public ::testing::Test {
 protected:
     static constexpr const char* installedBinary = "installed binary, build 5";
 
-    EngineFixture() {
+    explicit EngineFixture(const std::string& pluginFolderName = "Korvid") : tree(pluginFolderName) {
         tree.writeVersion("1.0.5", 5);
         writeFile(tree.binary(), installedBinary);
         tree.writeSettings(server.url("/Korvid/versions.json"));

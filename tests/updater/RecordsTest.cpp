@@ -205,17 +205,17 @@ TEST(PackagePlanTest, NamesWindowsCannotHold) {
         const char* name;
         bool allowed;
     };
-    for (const Case& c : {Case{"Korvid/docs/read.me", true}, Case{"Korvid/console.txt", true},
-                          Case{"Korvid/COM10", true},        Case{"Korvid/COM0", true},
-                          Case{"Korvid/nullable.txt", true}, Case{"Korvid/LPT", true},
-                          Case{"Korvid/.hidden", true},      Case{"Korvid/", true},
-                          Case{"./Korvid/x/../a", true},     Case{"Korvid/CON", false},
-                          Case{"Korvid/prn.txt", false},     Case{"Korvid/Aux.tar.gz", false},
-                          Case{"Korvid/nUl", false},         Case{"Korvid/com1.log", false},
-                          Case{"Korvid/LPT9", false},        Case{"Korvid/NUL .txt", false},
-                          Case{"nul/Korvid.xpl", false},     Case{"Korvid/a.", false},
-                          Case{"Korvid/a ", false},          Case{"Korvid/docs./x", false},
-                          Case{"Korvid/docs /x", false},     Case{"Korvid/.../x", false}}) {
+    for (const Case& c :
+         {Case{"Korvid/docs/read.me", true}, Case{"Korvid/console.txt", true}, Case{"Korvid/COM10", true},
+          Case{"Korvid/COM0", false}, Case{"Korvid/CONIN", true}, Case{"Korvid/conout$.txt", false},
+          // Superscript four is no port number; superscript three is.
+          Case{"Korvid/LPT\xe2\x81\xb4", true}, Case{"Korvid/LPT\xc2\xb3", false}, Case{"Korvid/nullable.txt", true},
+          Case{"Korvid/LPT", true}, Case{"Korvid/.hidden", true}, Case{"Korvid/", true}, Case{"./Korvid/x/../a", true},
+          Case{"Korvid/CON", false}, Case{"Korvid/prn.txt", false}, Case{"Korvid/Aux.tar.gz", false},
+          Case{"Korvid/nUl", false}, Case{"Korvid/com1.log", false}, Case{"Korvid/LPT9", false},
+          Case{"Korvid/NUL .txt", false}, Case{"nul/Korvid.xpl", false}, Case{"Korvid/a.", false},
+          Case{"Korvid/a ", false}, Case{"Korvid/docs./x", false}, Case{"Korvid/docs /x", false},
+          Case{"Korvid/.../x", false}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(!PackagePlan::windowsNameProblem(c.name).has_value(), c.allowed);
     }

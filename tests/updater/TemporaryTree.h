@@ -103,14 +103,17 @@ inline constexpr const char* systemName = "linux";
 inline constexpr const char* binaryFolder = "lin_x64";
 #endif
 
-// A simulator's plug-ins folder holding the plug-in folder "Korvid" with its updater, laid out as
-// the plug-in ships: plugins/Korvid/updater/linux (or windows) is where the program starts.
+// A simulator's plug-ins folder holding the plug-in folder "Korvid" (or the name a user gave it)
+// with its updater, laid out as the plug-in ships: plugins/Korvid/updater/linux (or windows) is
+// where the program starts.
 class PluginTree {
 public:
-    PluginTree() { std::filesystem::create_directories(workingDirectory()); }
+    explicit PluginTree(std::string pluginFolderName = "Korvid") : pluginFolderName(std::move(pluginFolderName)) {
+        std::filesystem::create_directories(workingDirectory());
+    }
 
     std::filesystem::path pluginsFolder() const { return folder.path() / "plugins"; }
-    std::filesystem::path pluginFolder() const { return pluginsFolder() / "Korvid"; }
+    std::filesystem::path pluginFolder() const { return pluginsFolder() / pathFromUtf8(pluginFolderName); }
     std::filesystem::path rootPath() const { return workingDirectory() / ".."; }
     std::filesystem::path updaterFolder() const { return pluginFolder() / "updater"; }
     std::filesystem::path workingDirectory() const { return updaterFolder() / systemName; }
@@ -137,6 +140,7 @@ public:
 
 private:
     TemporaryFolder folder;
+    std::string pluginFolderName;
 };
 
 } // namespace updater::test

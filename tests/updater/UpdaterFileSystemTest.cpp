@@ -30,7 +30,7 @@ protected:
     // One flag of each planned entry of the archive, in archive order.
     std::vector<bool> plannedFlags(const std::string& archiveBytes, bool PlannedEntry::*flag) {
         const ZipArchive archive(openAsFile(archiveBytes));
-        const PackagePlan plan(archive, tree.rootPath() / ".." / "..", tree.rootPath() / ".." / "version.json", logger);
+        const PackagePlan plan(archive, tree.rootPath() / "..", tree.rootPath() / ".." / "version.json", logger);
         std::vector<bool> flags;
         for (const auto& entry : plan.entries()) {
             flags.push_back(entry.*flag);

@@ -217,7 +217,8 @@ TEST_F(UpdaterLimitsTest, ManyChangeLogsKeepAtMostTheLoadsTotalWithMemoryBounded
 }
 
 // At the cap the directory is read as ever; one entry more makes the package damaged before its
-// directory is read, and before anything is written.
+// directory is read, and before anything is written. So does an end record that counts the entries
+// modulo 65536, as some tools write it, which a reader that trusted the directory would read whole.
 TEST_F(UpdaterLimitsTest, EntriesPastTheCapMakeThePackageDamaged) {
     const auto packageOf = [](std::uint64_t entries) {
         ZipBuilder builder;
@@ -228,13 +229,92 @@ TEST_F(UpdaterLimitsTest, EntriesPastTheCapMakeThePackageDamaged) {
     };
     EXPECT_EQ(ZipArchive(openAsFile(packageOf(ZipArchive::maxEntries))).entries().size(), ZipArchive::maxEntries);
 
-    publishUpdate(packageOf(ZipArchive::maxEntries + 1));
+    const std::string pastTheCap = packageOf(ZipArchive::maxEntries + 2);
+    struct Case {
+        const char* name;
+        std::string archive;
+        const char* message;
+    };
+    for (const Case& c : {Case{"counted in ZIP64 end records", pastTheCap,
+                               "The downloaded package is damaged: it holds more than 65535 entries."},
+                          Case{"counted modulo 65536", withEntryCount(pastTheCap, 1),
+                               "The downloaded package is damaged: its directory holds more entries than its end "
+                               "record counts (1)."}}) {
+        SCOPED_TRACE(c.name);
+        publishUpdate(c.archive);
+        ASSERT_TRUE(load().result.data);
+        const PeakGrowth growth = peakGrowthOf([this] { return update().message.value_or(""); });
+        EXPECT_EQ(growth.output, c.message);
+        EXPECT_LT(growth.kilobytes, 16 * 1024) << "peak growth in KiB: the directory is not read";
+        EXPECT_NE(readFile(logFile()).find("SEVERE"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(tree.pluginFolder() / "many"));
+        EXPECT_FALSE(std::filesystem::exists(tree.pluginFolder() / "readme.txt"));
+    }
+}
+
+// Only the end records count the entries: what the entries hold never does.
+TEST_F(UpdaterLimitsTest, APackageWhoseDataLooksLikeDirectoryRecordsInstalls) {
+    std::string signatures;
+    for (int i = 0; i < 70000; ++i) {
+        signatures += std::string("PK\x01\x02", 4);
+    }
+    const std::string archive = ZipBuilder()
+                                    .file("Korvid/version.json", R"({"version": "1.0.6", "buildNumber": 6})")
+                                    .file("Korvid/lin_x64/Korvid.xpl", "new binary")
+                                    .stored("Korvid/presets/nested.zip", signatures)
+                                    .file("Korvid/readme.txt", "new read-me")
+                                    .folder("Korvid/docs/")
+                                    .bytes();
+    publishUpdate(archive);
     ASSERT_TRUE(load().result.data);
     const auto result = update();
-    EXPECT_EQ(result.message.value_or(""), "The downloaded package is damaged: it holds more than 65535 entries.");
-    EXPECT_NE(readFile(logFile()).find("SEVERE"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(tree.pluginFolder() / "many"));
-    EXPECT_FALSE(std::filesystem::exists(tree.pluginFolder() / "readme.txt"));
+    ASSERT_TRUE(result.data) << result.message.value_or("");
+    EXPECT_EQ(readFile(tree.pluginFolder() / "presets" / "nested.zip"), signatures);
+    EXPECT_EQ(readFile(tree.pluginFolder() / "readme.txt"), "new read-me");
+}
+
+// The count is checked against the directory before it is read, and the two end records against
+// each other; a ZIP64 record that agrees is read like the other.
+TEST_F(UpdaterLimitsTest, EndRecordsThatDisagreeMakeThePackageDamaged) {
+    const std::string archive = ZipBuilder()
+                                    .file("Korvid/version.json", R"({"version": "1.0.6", "buildNumber": 6})")
+                                    .file("Korvid/lin_x64/Korvid.xpl", "new binary")
+                                    .file("Korvid/presets/new.kvd.json", "{}")
+                                    .file("Korvid/readme.txt", "new read-me")
+                                    .folder("Korvid/docs/")
+                                    .bytes();
+    struct Case {
+        const char* name;
+        std::string archive;
+        // Nothing for a package that installs.
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"one entry fewer", withEntryCount(archive, 4),
+         "The downloaded package is damaged: its directory holds more entries than its end record counts (4)."},
+        {"one entry more", withEntryCount(archive, 6),
+         "The downloaded package is damaged: its directory holds fewer entries than its end record counts (6)."},
+        {"ZIP64 records past the cap", withZip64EndRecords(archive, 70000),
+         "The downloaded package is damaged: it holds more than 65535 entries."},
+        {"ZIP64 records that disagree with the other", withZip64EndRecords(archive, 5, 4),
+         "The downloaded package is damaged: its ZIP64 end record and its end record disagree."},
+        {"ZIP64 records that agree", withZip64EndRecords(archive, 5), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(tree.pluginFolder() / "readme.txt");
+        publishUpdate(c.archive);
+        ASSERT_TRUE(load().result.data);
+        const auto result = update();
+        if (c.message == nullptr) {
+            EXPECT_TRUE(result.data) << result.message.value_or("");
+            EXPECT_EQ(readFile(tree.pluginFolder() / "readme.txt"), "new read-me");
+            continue;
+        }
+        EXPECT_EQ(result.message.value_or(""), c.message);
+        EXPECT_FALSE(std::filesystem::exists(tree.pluginFolder() / "readme.txt"));
+        EXPECT_NE(readFile(logFile()).find("SEVERE"), std::string::npos);
+    }
 }
 
 // Each slow change log stays within its own deadline; together they pass the load's.

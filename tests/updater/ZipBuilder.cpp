@@ -15,6 +15,11 @@ ZipBuilder& ZipBuilder::file(std::string name, std::string bytes) {
     return *this;
 }
 
+ZipBuilder& ZipBuilder::stored(std::string name, std::string bytes) {
+    entries.push_back({std::move(name), std::move(bytes), false, true});
+    return *this;
+}
+
 ZipBuilder& ZipBuilder::folder(std::string name) {
     entries.push_back({std::move(name), {}, true});
     return *this;
@@ -40,7 +45,8 @@ std::string ZipBuilder::bytes() const {
             if (added < 0) {
                 zip_source_free(source);
             } else {
-                zip_set_file_compression(archive, static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE, 0);
+                zip_set_file_compression(archive, static_cast<zip_uint64_t>(added),
+                                         entry.isStored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
             }
         }
         if (added < 0) {
@@ -59,12 +65,21 @@ std::string ZipBuilder::bytes() const {
 
 namespace {
 
+std::uint16_t read16(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                                                  << 8);
+}
+
 std::uint32_t read32(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
     for (int i = 3; i >= 0; --i) {
         value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
     }
     return value;
+}
+
+std::uint64_t read64(const std::string& bytes, std::size_t at) {
+    return std::uint64_t{read32(bytes, at + 4)} << 32 | read32(bytes, at);
 }
 
 void write16(std::string& bytes, std::size_t at, std::uint16_t value) {
@@ -75,6 +90,41 @@ void write16(std::string& bytes, std::size_t at, std::uint16_t value) {
 void write32(std::string& bytes, std::size_t at, std::uint32_t value) {
     write16(bytes, at, static_cast<std::uint16_t>(value & 0xffff));
     write16(bytes, at + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+void write64(std::string& bytes, std::size_t at, std::uint64_t value) {
+    write32(bytes, at, static_cast<std::uint32_t>(value & 0xffffffff));
+    write32(bytes, at + 4, static_cast<std::uint32_t>(value >> 32));
+}
+
+// What the end records of an archive made here (no comment) say, and where they begin.
+struct Directory {
+    std::uint64_t entries;
+    std::uint64_t size;
+    std::uint64_t offset;
+    std::size_t endRecordsStart;
+};
+
+Directory directoryOf(const std::string& archive) {
+    const std::size_t end = archive.size() - 22;
+    if (archive.compare(end, 4, "PK\x05\x06", 4) != 0) {
+        throw std::runtime_error("no end-of-directory record at the archive's end");
+    }
+    if (end >= 20 && archive.compare(end - 20, 4, "PK\x06\x07", 4) == 0) {
+        const std::size_t zip64 = read64(archive, end - 20 + 8);
+        return {read64(archive, zip64 + 32), read64(archive, zip64 + 40), read64(archive, zip64 + 48), zip64};
+    }
+    return {read16(archive, end + 10), read32(archive, end + 12), read32(archive, end + 16), end};
+}
+
+std::string endRecord(std::uint16_t entries, const Directory& directory) {
+    std::string record(22, '\0');
+    record.replace(0, 4, "PK\x05\x06");
+    write16(record, 8, entries);
+    write16(record, 10, entries);
+    write32(record, 12, static_cast<std::uint32_t>(directory.size));
+    write32(record, 16, static_cast<std::uint32_t>(directory.offset));
+    return record;
 }
 
 // Offsets of the fields in the local header and in the central directory record.
@@ -124,6 +174,32 @@ std::string withFlaw(std::string archive, const std::string& name, EntryFlaw fla
         return archive;
     }
     throw std::runtime_error("no entry " + name + " to flaw");
+}
+
+std::string withEntryCount(std::string archive, std::uint16_t count) {
+    const Directory directory = directoryOf(archive);
+    archive.resize(directory.endRecordsStart);
+    return archive + endRecord(count, directory);
+}
+
+std::string withZip64EndRecords(std::string archive, std::uint64_t count,
+                                std::optional<std::uint16_t> thirtyTwoBitCount) {
+    const Directory directory = directoryOf(archive);
+    archive.resize(directory.endRecordsStart);
+    std::string zip64(56, '\0');
+    zip64.replace(0, 4, "PK\x06\x06");
+    write64(zip64, 4, zip64.size() - 12);
+    write16(zip64, 12, 45);
+    write16(zip64, 14, 45);
+    write64(zip64, 24, count);
+    write64(zip64, 32, count);
+    write64(zip64, 40, directory.size);
+    write64(zip64, 48, directory.offset);
+    std::string locator(20, '\0');
+    locator.replace(0, 4, "PK\x06\x07");
+    write64(locator, 8, archive.size());
+    write32(locator, 16, 1);
+    return archive + zip64 + locator + endRecord(thirtyTwoBitCount.value_or(0xffff), directory);
 }
 
 std::FILE* openAsFile(const std::string& bytes) {

@@ -15,18 +15,17 @@ std::string stagedName(const PlannedEntry& planned) {
 
 } // namespace
 
-PackageInstaller::PackageInstaller(std::filesystem::path pluginsFolder, std::filesystem::path pluginFolder,
-                                   UpdateLogger& logger, std::function<void(double)> onExtractProgress,
-                                   InterruptionCheck interruption)
-    : pluginsFolder(std::move(pluginsFolder)), pluginFolder(std::move(pluginFolder)), logger(logger),
-      onExtractProgress(std::move(onExtractProgress)), interruption(std::move(interruption)) {}
+PackageInstaller::PackageInstaller(std::filesystem::path pluginFolder, UpdateLogger& logger,
+                                   std::function<void(double)> onExtractProgress, InterruptionCheck interruption)
+    : pluginFolder(std::move(pluginFolder)), logger(logger), onExtractProgress(std::move(onExtractProgress)),
+      interruption(std::move(interruption)) {}
 
 void PackageInstaller::install(const ZipArchive& archive) {
-    const PackagePlan plan(archive, pluginsFolder, pluginFolder / "version.json", logger);
+    const PackagePlan plan(archive, pluginFolder, pluginFolder / "version.json", logger);
     StagingFolder staging(pluginFolder);
     plan.requireVolume(staging.volume(), staging.path());
     stage(archive, plan, staging);
-    MadeFolders folders(pluginsFolder);
+    MadeFolders folders(pluginFolder, plan.pluginFolderName());
     makeFolders(plan, folders);
     putInPlace(plan, staging, folders);
 }
@@ -81,7 +80,8 @@ void PackageInstaller::makeFolders(const PackagePlan& plan, MadeFolders& folders
             continue;
         }
         try {
-            folders.make(planned.entry->isDirectory ? planned.relative : planned.relative.parent_path());
+            const std::filesystem::path relative = planned.relativePath();
+            folders.make(planned.entry->isDirectory ? relative : relative.parent_path());
         } catch (const std::system_error& failure) {
             const std::string text = printable(failure.what());
             failLogged(logger, text, text);
@@ -115,7 +115,7 @@ void PackageInstaller::place(const PlannedEntry& planned, StagingFolder& staging
         return;
     }
     try {
-        staging.moveTo(stagedName(planned), pluginsFolder / planned.relative);
+        staging.moveTo(stagedName(planned), pluginFolder / planned.relativePath());
     } catch (const ReplaceError& failure) {
         const std::string name = printable(planned.entry->name);
         const std::string text =

@@ -13,16 +13,17 @@
 
 namespace updater {
 
-// Installs a downloaded package over the plug-in's files, all or nothing as far as the installed
-// build goes: every entry is checked and unpacked into a staging folder before the first file is
-// replaced, the files are then renamed into place, and the version file goes last, so a failure
-// or an interruption before it leaves the old build number and the update is offered again.
+// Installs a downloaded package over the plug-in's files, its plug-in folder into the one the
+// updater belongs to, all or nothing as far as the installed build goes: every entry is checked
+// and unpacked into a staging folder before the first file is replaced, the files are then
+// renamed into place, and the version file goes last, so a failure or an interruption before it
+// leaves the old build number and the update is offered again.
 class PackageInstaller {
 public:
     // The text to stop with when the update was interrupted, or nothing.
     using InterruptionCheck = std::function<std::optional<std::string>()>;
 
-    PackageInstaller(std::filesystem::path pluginsFolder, std::filesystem::path pluginFolder, UpdateLogger& logger,
+    PackageInstaller(std::filesystem::path pluginFolder, UpdateLogger& logger,
                      std::function<void(double)> onExtractProgress, InterruptionCheck interruption);
 
     // Throws UpdateFailure (already logged) for a package that must not be installed, a target
@@ -37,7 +38,6 @@ private:
     void place(const PlannedEntry& planned, StagingFolder& staging);
     void stopWhenInterrupted();
 
-    std::filesystem::path pluginsFolder;
     std::filesystem::path pluginFolder;
     UpdateLogger& logger;
     std::function<void(double)> onExtractProgress;

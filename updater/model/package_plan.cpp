@@ -3,6 +3,7 @@
 #include "updater/model/update_failure.h"
 #include "foundation/NativeFiles.h"
 #include "updater/util/case_folding.h"
+#include "updater/util/name_bounds.h"
 #include "updater/util/utf8_path.h"
 
 #include <fmt/format.h>
@@ -12,7 +13,6 @@
 #include <array>
 #include <cctype>
 #include <map>
-#include <set>
 
 namespace updater {
 namespace {
@@ -23,19 +23,41 @@ bool isUpdaterEntry(const std::string& name) {
     return foldCase(name).find("updater") != std::string::npos;
 }
 
-std::filesystem::path relativeTarget(const std::string& name) {
-    std::filesystem::path relative = pathFromUtf8(name).lexically_normal();
-    // A folder's name ends in "/"; without its empty last component, the walk would miss it.
-    if (!relative.has_filename()) {
-        relative = relative.parent_path();
+// The name normalised, with "/" between its parts and none at its end; empty for the folder
+// the package is unpacked in.
+std::string normalName(const std::string& name) {
+    const std::u8string generic = pathFromUtf8(name).lexically_normal().generic_u8string();
+    std::string normal(generic.begin(), generic.end());
+    // A folder's name ends in "/"; without its empty last part, the walk would miss it.
+    if (normal.ends_with('/')) {
+        normal.pop_back();
     }
-    return relative == "." ? std::filesystem::path() : relative;
+    return normal == "." ? std::string() : normal;
 }
 
-// A relative path as a case-insensitive file system compares it.
-std::string foldedKey(const std::filesystem::path& relative) {
-    const std::string text = utf8Text(relative);
-    return isValidUtf8(text) ? foldCase(text) : text;
+constexpr const char* sameNameAsFolder = "the package also has a folder of that name, letter case aside";
+
+// A folder's own name, however its path was written ("Korvid/updater/linux/../.." names "Korvid").
+std::filesystem::path nameOf(const std::filesystem::path& folder) {
+    const std::filesystem::path normal = std::filesystem::absolute(folder).lexically_normal();
+    return normal.has_filename() ? normal.filename() : normal.parent_path().filename();
+}
+
+// A name as a case-insensitive file system compares it.
+std::string foldedKey(const std::string& name) {
+    return isValidUtf8(name) ? foldCase(name) : name;
+}
+
+// The number of UTF-16 units of valid UTF-8 text, which NTFS and exFAT count in a name: one for
+// each code point, two for one past U+FFFF (a four-byte sequence).
+std::size_t utf16Units(std::string_view utf8) {
+    std::size_t units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xc0) != 0x80;
+        units += byte >= 0xf0;
+    }
+    return units;
 }
 
 // What NTFS and exFAT cannot hold in a name besides the separators, which nameProblem refuses.
@@ -59,11 +81,16 @@ bool isWindowsDevice(std::string_view component) {
     stem.erase(stem.find_last_not_of(' ') + 1);
     std::transform(stem.begin(), stem.end(), stem.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
+    static constexpr std::array<std::string_view, 6> plain = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     if (std::find(plain.begin(), plain.end(), stem) != plain.end()) {
         return true;
     }
-    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' && stem[3] <= '9';
+    // The ports take a digit, or the superscript one, two or three (U+00B9, U+00B2, U+00B3).
+    static constexpr std::array<std::string_view, 13> portNumbers = {
+        "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "\xc2\xb9", "\xc2\xb2", "\xc2\xb3"};
+    const std::string_view number = std::string_view(stem).substr(std::min<std::size_t>(stem.size(), 3));
+    return (stem.starts_with("COM") || stem.starts_with("LPT")) &&
+           std::find(portNumbers.begin(), portNumbers.end(), number) != portNumbers.end();
 }
 
 std::vector<std::string_view> components(std::string_view name) {
@@ -110,6 +137,17 @@ std::optional<std::string> PackagePlan::nameProblem(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<std::string> PackagePlan::partLengthProblem(std::string_view name) {
+    for (const std::string_view component : components(name)) {
+        if (const std::size_t units = utf16Units(component); units > name_bounds::maxPartUnits) {
+            return fmt::format("its name has a part of {} UTF-16 units, more than the {} any file system the updater "
+                               "installs to holds",
+                               units, name_bounds::maxPartUnits);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> PackagePlan::windowsNameProblem(std::string_view name) {
     if (auto problem = characterProblem(name)) {
         return problem;
@@ -129,18 +167,19 @@ std::optional<std::string> PackagePlan::windowsNameProblem(std::string_view name
     return std::nullopt;
 }
 
-PackagePlan::PackagePlan(const ZipArchive& archive, const std::filesystem::path& pluginsFolder,
+PackagePlan::PackagePlan(const ZipArchive& archive, const std::filesystem::path& pluginFolder,
                          const std::filesystem::path& versionFile, UpdateLogger& logger)
-    : pluginsFolder(pluginsFolder), logger(logger) {
+    : pluginFolder(pluginFolder), folderName(nameOf(pluginFolder)), logger(logger) {
     std::uint64_t declaredBytes = 0;
     std::size_t files = 0;
-    const std::string versionKey =
-        foldedKey(versionFile.lexically_normal().lexically_relative(pluginsFolder.lexically_normal()));
+    const std::u8string versionName =
+        versionFile.lexically_normal().lexically_relative(pluginFolder.lexically_normal()).generic_u8string();
+    const std::string versionKey = foldedKey(std::string(versionName.begin(), versionName.end()));
     for (const ZipEntry& entry : archive.entries()) {
         checkEntry(entry, declaredBytes);
         PlannedEntry next;
         next.entry = &entry;
-        next.relative = relativeTarget(entry.name);
+        next.relative = placeInPluginFolder(entry);
         next.skipped = isUpdaterEntry(entry.name);
         // Found in any letter case: on NTFS or exFAT "VERSION.json" is the version file.
         next.isVersionFile = !entry.isDirectory && foldedKey(next.relative) == versionKey;
@@ -160,6 +199,9 @@ PackagePlan::PackagePlan(const ZipArchive& archive, const std::filesystem::path&
 }
 
 void PackagePlan::checkEntry(const ZipEntry& entry, std::uint64_t& declaredBytes) {
+    if (auto problem = partLengthProblem(entry.name)) {
+        refuseDamaged(entry, *problem);
+    }
     if (auto problem = nameProblem(entry.name)) {
         refuseEntry(entry, *problem);
     }
@@ -189,30 +231,54 @@ void PackagePlan::checkEntry(const ZipEntry& entry, std::uint64_t& declaredBytes
     }
 }
 
+std::string PackagePlan::placeInPluginFolder(const ZipEntry& entry) {
+    const std::string normal = normalName(entry.name);
+    const std::size_t slash = normal.find('/');
+    const std::string top = normal.substr(0, slash);
+    // The first entry names the package's plug-in folder: a file at the top, or the folder the
+    // package is unpacked in, lies outside any.
+    const bool inAFolder = !normal.empty() && (slash != std::string::npos || entry.isDirectory);
+    if (!packageFolder && inAFolder) {
+        packageFolder = top;
+        packageFolderKey = foldedKey(top);
+    }
+    // Compared as a case-insensitive file system does, as every other name is.
+    if (!inAFolder || foldedKey(top) != packageFolderKey) {
+        const std::string folder = packageFolder ? fmt::format(" \"{}\"", printable(*packageFolder)) : "";
+        refuseEntry(entry, fmt::format("it lies outside the package's plug-in folder{}, which is all an update "
+                                       "installs, into the updater's own plug-in folder",
+                                       folder));
+    }
+    return slash == std::string::npos ? std::string() : normal.substr(slash + 1);
+}
+
 void PackagePlan::checkSameNames() {
     // Keyed as a case-insensitive file system sees names, so "A.txt" and "a.txt" are one file on
-    // every system: the package must unpack the same everywhere.
-    std::map<std::string, const PlannedEntry*> files;
-    std::set<std::string> folders;
+    // every system: the package must unpack the same everywhere. Only each entry's own name is
+    // kept; the folders above it are found among the names sorted after a file's, so memory and
+    // time grow with the names alone, however deep they are.
+    std::map<std::string, const PlannedEntry*> names;
     for (const PlannedEntry& entry : planned) {
         if (entry.skipped) {
             continue;
         }
-        for (auto folder = entry.relative.parent_path(); !folder.empty(); folder = folder.parent_path()) {
-            folders.insert(foldedKey(folder));
+        const auto [earlier, added] = names.emplace(foldedKey(entry.relative), &entry);
+        const PlannedEntry& other = *earlier->second;
+        if (added || (entry.entry->isDirectory && other.entry->isDirectory)) {
+            continue;
         }
-        const std::string key = foldedKey(entry.relative);
-        if (entry.entry->isDirectory) {
-            folders.insert(key);
-        } else if (const auto [earlier, added] = files.emplace(key, &entry); !added) {
+        if (!entry.entry->isDirectory && !other.entry->isDirectory) {
             refuseDamaged(*entry.entry, fmt::format("its name equals that of the entry \"{}\" but for letter case",
-                                                    printable(earlier->second->entry->name)));
+                                                    printable(other.entry->name)));
         }
+        refuseEntry(entry.entry->isDirectory ? *other.entry : *entry.entry, sameNameAsFolder);
     }
-    for (const auto& [key, entry] : files) {
-        if (folders.contains(key)) {
-            refuseEntry(*entry->entry,
-                        fmt::format("the package also has a folder \"{}\"", printable(entry->relative.string())));
+    for (const auto& [key, entry] : names) {
+        // Every name inside a folder sorts right after the folder's name and a slash.
+        const std::string inside = key + "/";
+        const auto next = names.lower_bound(inside);
+        if (!entry->entry->isDirectory && next != names.end() && next->first.starts_with(inside)) {
+            refuseEntry(*entry->entry, sameNameAsFolder);
         }
     }
 }
@@ -220,77 +286,95 @@ void PackagePlan::checkSameNames() {
 void PackagePlan::checkTarget(PlannedEntry& planned) {
     const std::string name = printable(planned.entry->name);
     const bool isFolder = planned.entry->isDirectory;
-    std::filesystem::path current = pluginsFolder;
-    std::filesystem::path shown;
+    const std::string& relative = planned.relative;
     std::error_code error;
-    if (!std::filesystem::is_directory(pluginsFolder, error)) {
-        fail(fmt::format("Cannot install {}: the plug-ins folder cannot be read ({}).", name,
+    if (!std::filesystem::is_directory(pluginFolder, error)) {
+        fail(fmt::format("Cannot install {}: the plug-in folder cannot be read ({}).", name,
                          error ? error.message() : "not a folder"));
     }
-    planned.writtenFolder = pluginsFolder;
-    std::size_t left = std::distance(planned.relative.begin(), planned.relative.end());
-    for (const auto& component : planned.relative) {
-        current /= component;
-        shown /= component;
-        const bool last = --left == 0;
+    // The package's plug-in folder itself, which is there.
+    planned.targetExists = relative.empty();
+    std::size_t folder = KnownFolders::top;
+    for (std::size_t start = 0; start < relative.size();) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        const std::string_view component = std::string_view(relative).substr(start, end - start);
+        const bool last = end == relative.size();
+        if (const auto known = checkedFolders.find(folder, component); known && !last) {
+            folder = *known;
+            planned.writtenFolderLength = end;
+            start = end + 1;
+            continue;
+        }
+        const std::filesystem::path below = pathFromUtf8(std::string_view(relative).substr(0, end));
+        const std::filesystem::path current = pluginFolder / below;
+        const std::string shown = shownPath(below);
         using native_files::Kind;
         const Kind kind = native_files::kindAt(current, error);
         if (error) {
-            fail(fmt::format("Cannot install {}: {} cannot be read ({}).", name, printable(shown.string()),
-                             error.message()));
+            fail(fmt::format("Cannot install {}: {} cannot be read ({}).", name, shown, error.message()));
         }
         if (kind == Kind::missing) {
             break;
         }
         if (kind == Kind::link) {
-            fail(fmt::format("Cannot install {}: {} is a link, which the updater never writes through.", name,
-                             printable(shown.string())));
+            fail(fmt::format("Cannot install {}: {} is a link, which the updater never writes through.", name, shown));
         }
         if (!last && kind != Kind::folder) {
-            fail(fmt::format("Cannot install {}: {} is not a folder.", name, printable(shown.string())));
+            fail(fmt::format("Cannot install {}: {} is not a folder.", name, shown));
         }
         if (!last) {
-            planned.writtenFolder = current;
+            folder = checkedFolders.add(folder, component);
+            planned.writtenFolderLength = end;
+            start = end + 1;
             continue;
         }
         planned.targetExists = true;
         if (isFolder && kind != Kind::folder) {
             fail(fmt::format("Cannot create the folder {}: something else is in its place.", name));
         }
+        if (isFolder) {
+            checkedFolders.add(folder, component);
+        }
         if (!isFolder && kind != Kind::file) {
             fail(fmt::format("Cannot replace {}: it is not a regular file.", name));
         }
-        if (!isFolder && !native_files::mayReplaceIn(current, planned.writtenFolder)) {
+        if (!isFolder && !native_files::mayReplaceIn(current, pluginFolder / planned.writtenFolder())) {
             fail(fmt::format("Error deleting {} for update. The file might be in use, please make sure that X-Plane "
                              "is not running.",
                              name));
         }
-    }
-    if (planned.relative.empty() && !isFolder) {
-        fail(fmt::format("Cannot replace {}: it is not a regular file.", name));
+        break;
     }
     // A new file or folder is a new name in the written folder.
-    if (!planned.targetExists && !native_files::mayCreateIn(planned.writtenFolder)) {
-        fail(fmt::format("Cannot install {}: the folder {} is not writable.", name,
-                         printable(planned.writtenFolder.lexically_relative(pluginsFolder).string())));
+    if (!planned.targetExists && !native_files::mayCreateIn(pluginFolder / planned.writtenFolder())) {
+        fail(
+            fmt::format("Cannot install {}: the folder {} is not writable.", name, shownPath(planned.writtenFolder())));
     }
 }
 
 void PackagePlan::requireVolume(std::uint64_t volume, const std::filesystem::path& stagingFolder) const {
+    std::optional<std::string_view> checked;
     for (const PlannedEntry& entry : planned) {
-        if (entry.skipped) {
+        const std::string_view written = std::string_view(entry.relative).substr(0, entry.writtenFolderLength);
+        // Entries of one folder follow each other: its volume is asked once.
+        if (entry.skipped || written == checked) {
             continue;
         }
+        checked = written;
+        const std::filesystem::path folder = pluginFolder / entry.writtenFolder();
         std::error_code error;
-        if (native_files::volumeOf(entry.writtenFolder, error) != volume || error) {
+        if (native_files::volumeOf(folder, error) != volume || error) {
             const std::string text = fmt::format(
                 "Cannot install {}: the folder {} is not on the file system of {}, so its files cannot be renamed "
                 "into place.",
-                printable(entry.entry->name), printable(entry.writtenFolder.string()),
-                printable(stagingFolder.string()));
+                printable(entry.entry->name), printable(utf8Text(folder)), printable(utf8Text(stagingFolder)));
             failLogged(logger, text, text);
         }
     }
+}
+
+std::string PackagePlan::shownPath(const std::filesystem::path& inPluginFolder) const {
+    return printable(utf8Text(inPluginFolder.empty() ? folderName : folderName / inPluginFolder));
 }
 
 void PackagePlan::refuseEntry(const ZipEntry& entry, const std::string& problem) {

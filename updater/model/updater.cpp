@@ -476,7 +476,7 @@ void Updater::install(const PackageInfo& package) {
     {
         // Closed before the download goes: Windows removes no open file.
         const ZipArchive archive(file.release());
-        PackageInstaller(pluginsFolder(), pluginFolder(), services.logger, onExtractProgress, [this] {
+        PackageInstaller(pluginFolder(), services.logger, onExtractProgress, [this] {
             return interruptionGuard->message();
         }).install(archive);
     }

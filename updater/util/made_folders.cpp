@@ -2,37 +2,45 @@
 
 #include "foundation/NativeFiles.h"
 #include "updater/util/new_file.h"
+#include "updater/util/utf8_path.h"
 
 namespace updater {
 
-MadeFolders::MadeFolders(std::filesystem::path base) : base(std::move(base)) {}
+MadeFolders::MadeFolders(std::filesystem::path base, std::filesystem::path shownBase)
+    : base(std::move(base)), shownBase(std::move(shownBase)) {}
 
 MadeFolders::~MadeFolders() {
     std::error_code ignored;
     for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
-        std::filesystem::remove(*folder, ignored);
+        std::filesystem::remove(base / known.pathOf(*folder), ignored);
     }
 }
 
 void MadeFolders::make(const std::filesystem::path& relative) {
     std::filesystem::path current = base;
-    std::filesystem::path shown;
+    std::filesystem::path shown = shownBase;
+    std::size_t folder = KnownFolders::top;
     for (const auto& component : relative) {
         current /= component;
         shown /= component;
-        const auto error = native_files::makeFolder(current, false);
-        if (!error) {
-            made.push_back(current);
+        const std::string name = utf8Text(component);
+        if (const auto found = known.find(folder, name)) {
+            folder = *found;
             continue;
         }
+        const auto error = native_files::makeFolder(current, false);
         std::error_code kindError;
         // Checked before: anything but a real folder here appeared since, or is a case variant
         // of a file on a case-insensitive file system.
-        if (error == std::errc::file_exists && native_files::kindAt(current, kindError) == native_files::Kind::folder) {
-            continue;
+        if (error && (error != std::errc::file_exists ||
+                      native_files::kindAt(current, kindError) != native_files::Kind::folder)) {
+            throw fileError(error == std::errc::file_exists ? std::make_error_code(std::errc::not_a_directory) : error,
+                            "Cannot create the folder", shown);
         }
-        throw fileError(error == std::errc::file_exists ? std::make_error_code(std::errc::not_a_directory) : error,
-                        "Cannot create the folder", shown);
+        folder = known.add(folder, name);
+        if (!error) {
+            made.push_back(folder);
+        }
     }
 }
 

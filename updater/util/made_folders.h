@@ -1,5 +1,7 @@
 #pragma once
 
+#include "updater/util/known_folders.h"
+
 #include <filesystem>
 #include <vector>
 
@@ -7,10 +9,12 @@ namespace updater {
 
 // The folders an install makes below a base folder before it changes anything else. Unless kept,
 // they go again with the object (emptied of nothing: only what it made, newest first), so a
-// failure before the first rename leaves the tree as it was.
+// failure before the first rename leaves the tree as it was. Each folder is made or found once,
+// however many entries lie in it.
 class MadeFolders {
 public:
-    explicit MadeFolders(std::filesystem::path base);
+    // Messages name the folders from shownBase, the base's name as the user knows it.
+    MadeFolders(std::filesystem::path base, std::filesystem::path shownBase);
     ~MadeFolders();
     MadeFolders(const MadeFolders&) = delete;
     MadeFolders& operator=(const MadeFolders&) = delete;
@@ -23,7 +27,9 @@ public:
 
 private:
     std::filesystem::path base;
-    std::vector<std::filesystem::path> made;
+    std::filesystem::path shownBase;
+    KnownFolders known;
+    std::vector<std::size_t> made;
 };
 
 } // namespace updater

@@ -1,11 +1,12 @@
 #include "updater/util/zip_archive.h"
 
+#include "updater/util/zip_directory_check.h"
+
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <zip.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <array>
 #include <memory>
 #include <stdexcept>
@@ -41,40 +42,15 @@ ZipEntry::StoredType storedType(zip_t* archive, zip_uint64_t index) {
     }
 }
 
-// How many central directory records the file could hold, counted up to one past the limit. Each
-// record starts with this signature, so no reading of the file finds more entries than there are
-// signatures in it, whichever end-of-directory record a reader picks; counted before libzip reads
-// the directory, which it keeps in memory whole.
-std::uint64_t directoryRecordsUpTo(std::FILE* file, std::uint64_t limit) {
-    constexpr std::string_view signature("PK\x01\x02", 4);
-    std::uint64_t found = 0;
-    std::array<char, 64 * 1024> buffer{};
-    // The end of the block before, so a signature across two blocks is found.
-    std::size_t carried = 0;
-    while (found <= limit) {
-        const std::size_t got = std::fread(buffer.data() + carried, 1, buffer.size() - carried, file);
-        if (got == 0) {
-            break;
-        }
-        const std::string_view block(buffer.data(), carried + got);
-        for (std::size_t at = block.find(signature); at != std::string_view::npos && found <= limit;
-             at = block.find(signature, at + signature.size())) {
-            ++found;
-        }
-        carried = std::min(block.size(), signature.size() - 1);
-        std::copy(block.end() - static_cast<std::ptrdiff_t>(carried), block.end(), buffer.begin());
-    }
-    std::rewind(file);
-    return found;
-}
-
 } // namespace
 
 ZipArchive::ZipArchive(std::FILE* file) {
-    if (directoryRecordsUpTo(file, maxEntries) > maxEntries) {
+    try {
+        checkedEntryCount(file, maxEntries);
+        std::rewind(file);
+    } catch (const std::exception&) {
         std::fclose(file);
-        throw std::runtime_error(
-            fmt::format("The downloaded package is damaged: it holds more than {} entries.", maxEntries));
+        throw;
     }
     zip_error_t error;
     zip_error_init(&error);

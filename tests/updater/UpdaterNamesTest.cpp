@@ -1,0 +1,105 @@
+// Names that no file system the updater installs to can hold, and names Windows cannot create,
+// make the package damaged on every system before anything is written.
+#include "Build6Fixture.h"
+
+#include <gmock/gmock.h>
+
+#include <cctype>
+#include <functional>
+
+namespace updater::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class NamesTest : public Build6Fixture {
+protected:
+    // Build 6 with one more entry, which must be refused with the tree as it was.
+    void expectRefusedBeforeAnyChange(const std::string& name, const std::string& why) {
+        SCOPED_TRACE(printable(name.substr(0, 60)));
+        publishBuild6(
+            build6().file(std::string("Korvid/") + binaryFolder + "/Korvid.xpl", newBinary).file(name, "x").bytes());
+        ASSERT_TRUE(load().result.data);
+        const std::string before = pluginTree();
+
+        const auto result = update();
+        EXPECT_THAT(result.message.value_or(""), StartsWith("The downloaded package is damaged: "));
+        EXPECT_THAT(result.message.value_or(""), HasSubstr(why));
+        EXPECT_EQ(pluginTree(), before);
+        EXPECT_EQ(installedBuild(), 5);
+        EXPECT_EQ(severeLines(), 1);
+    }
+
+    static std::string repeated(const std::string& part, std::size_t times) {
+        std::string text;
+        for (std::size_t i = 0; i < times; ++i) {
+            text += part;
+        }
+        return text;
+    }
+};
+
+// In any case, with or without extensions, and as a folder's name.
+TEST_F(NamesTest, EveryDeviceNameOfWindowsIsRefused) {
+    std::vector<std::string> devices = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* port : {"COM", "LPT"}) {
+        for (const char* number :
+             {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "\xc2\xb9", "\xc2\xb2", "\xc2\xb3"}) {
+            devices.push_back(std::string(port) + number);
+        }
+    }
+    const auto lower = [](std::string text) {
+        for (char& c : text) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return text;
+    };
+    const std::vector<std::function<std::string(const std::string&)>> forms = {
+        [](const std::string& device) { return "Korvid/" + device; },
+        [&](const std::string& device) { return "Korvid/presets/" + lower(device) + ".kvd.json"; },
+        [&](const std::string& device) {
+            return "Korvid/" + lower(device).substr(0, 1) + device.substr(1) + " .tar.gz";
+        },
+        [](const std::string& device) { return "Korvid/" + device + ".log/notes.txt"; },
+    };
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        expectRefusedBeforeAnyChange(forms[i % forms.size()](devices[i]), "which Windows reads as a device");
+    }
+}
+
+TEST_F(NamesTest, NamesLongerThanAnyFileSystemHoldsAreRefused) {
+    struct Case {
+        std::string name;
+        const char* why;
+    };
+    const std::string deep = "Korvid/" + repeated("a/", 8000) + "x.txt";
+    const std::vector<Case> cases = {
+        {deep, "it has an entry name of 16012 bytes"},
+        {"Korvid/" + repeated("ab/", 1363) + "x", "it has an entry name of 4097 bytes"},
+        {"Korvid/" + std::string(256, 'n'), "a part of 256 UTF-16 units"},
+        // Three bytes each, 768 bytes: one UTF-16 unit each.
+        {"Korvid/docs/" + repeated("\xe6\x9d\xb1", 256) + "/x.txt", "a part of 256 UTF-16 units"},
+        // Four bytes and two UTF-16 units each.
+        {"Korvid/" + repeated("\xf0\x9f\x98\x80", 128) + ".txt", "a part of 260 UTF-16 units"},
+    };
+    for (const Case& c : cases) {
+        expectRefusedBeforeAnyChange(c.name, c.why);
+    }
+}
+
+// Up to the bounds a name is taken as it is; where it lands depends on the file system alone.
+TEST_F(NamesTest, APartOfTheLongestLengthInstalls) {
+    const std::string longest = "Korvid/" + std::string(255, 'n');
+    publishBuild6(build6()
+                      .file(std::string("Korvid/") + binaryFolder + "/Korvid.xpl", newBinary)
+                      .file(longest, "longest")
+                      .bytes());
+    ASSERT_TRUE(load().result.data);
+    const auto result = update();
+    ASSERT_TRUE(result.data) << result.message.value_or("");
+    EXPECT_EQ(readFile(tree.pluginFolder() / std::string(255, 'n')), "longest");
+}
+
+} // namespace
+} // namespace updater::test

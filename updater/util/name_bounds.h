@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+
+namespace updater::name_bounds {
+
+// Bounds that every file system the updater installs to lies within, so a name past one is held
+// by none of them and the package is damaged. They are checked before any other work on a name,
+// which then stays bounded however long or deep the names a package holds.
+
+// A path on Linux is at most 4096 bytes, its end included (PATH_MAX); on Windows, where the
+// updater asks for no long paths, 260 UTF-16 units (MAX_PATH). A name relative to the plug-ins
+// folder is shorter still, and its depth is at most half its length.
+inline constexpr std::size_t maxNameBytes = 4096;
+
+// One part of a path: ext4 holds 255 bytes, NTFS, exFAT and FAT 255 UTF-16 units, never more
+// units than bytes.
+inline constexpr std::size_t maxPartUnits = 255;
+
+} // namespace updater::name_bounds
