@@ -66,7 +66,32 @@ endfunction()
 # korvid_register_test_program(TARGET [prop value...]): the whole GoogleTest program is one CTest
 # test, judged by its exit code. A process per case cost more than the cases themselves: each
 # started its own GL context, simhost or wine process again.
+#
+# The programs that take minutes get their CPU seconds on a 2.0 GHz core as COST: CTest starts the
+# dearest first, so on two cores none of them begins last and runs on alone after the rest. A fresh
+# clone has no timings of CTest's own yet, and CTest would go in listing order.
+set(korvid_test_costs
+  ui_overlay_end_to_end_test 440
+  ui_depth_of_field_pick_end_to_end_test 330
+  ui_overlay_input_test 190
+  plugin_effect_control_windows_end_to_end_test 190
+  ui_preset_bar_end_to_end_test 180
+  ui_control_panel_test 165
+  ui_control_windows_end_to_end_test 160
+  plugin_controller_test 150
+  plugin_update_check_test 120
+  gfx_depth_of_field_control_test 90
+  plugin_controller_library_test 60
+  plugin_windows_paste_and_update_test 120
+  platform_windows_crash_handler_test 60
+  plugin_windows_end_to_end_test 60)
 function(korvid_register_test_program target)
   add_test(NAME ${target} COMMAND ${target})
-  set_tests_properties(${target} PROPERTIES TIMEOUT 1500 ${ARGN})
+  set(cost 0)
+  list(FIND korvid_test_costs ${target} at)
+  if(at GREATER_EQUAL 0)
+    math(EXPR at "${at} + 1")
+    list(GET korvid_test_costs ${at} cost)
+  endif()
+  set_tests_properties(${target} PROPERTIES TIMEOUT 1500 COST ${cost} ${ARGN})
 endfunction()

@@ -23,6 +23,12 @@ bool isInside(const fs::path& child, const fs::path& parent) {
 // Replaces whatever file is at `to`, with the permissions of `from` (an updater stays a program).
 // Not fs::copy_file: mingw's ignores overwrite_existing.
 void copyFileOver(const fs::path& from, const fs::path& to) {
+    // An earlier merge's copy of a read-only file is read-only too: its owner makes it writable
+    // first, as only root may write it as it is.
+    std::error_code error;
+    if (fs::is_regular_file(fs::symlink_status(to, error))) {
+        fs::permissions(to, fs::perms::owner_write, fs::perm_options::add, error);
+    }
     std::ifstream in(from, std::ios::binary);
     std::ofstream out(to, std::ios::binary | std::ios::trunc);
     // Streaming an empty file's buffer copies nothing, which the stream counts as a failure.
@@ -31,7 +37,6 @@ void copyFileOver(const fs::path& from, const fs::path& to) {
         throw std::runtime_error("cannot copy " + utf8FromPath(from) + " to " + utf8FromPath(to));
     }
     out.close();
-    std::error_code error;
     fs::permissions(to, fs::status(from).permissions(), error);
     if (error) {
         throw std::runtime_error("cannot give " + utf8FromPath(to) + " the permissions of " + utf8FromPath(from) +

@@ -4,8 +4,8 @@
 #include <httplib.h>
 
 #include "TemporaryFolder.h"
+#include "fixtures/ListeningThread.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -50,11 +50,7 @@ class LoopbackHttpsServer {
         if (port <= 0) {
             throw std::runtime_error("cannot bind the test server");
         }
-        listener = std::thread([this] { server->listen_after_bind(); });
-        // stop() does nothing to a server whose loop has not begun, so the destructor would hang.
-        while (!server->is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        listener = listeningThread(*server);
     }
 
     std::filesystem::path keyFile() const { return folder.path() / "key.pem"; }

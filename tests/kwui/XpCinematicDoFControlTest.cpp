@@ -17,10 +17,13 @@ namespace {
 constexpr int kWindowLeft = 550;
 constexpr int kWindowTop = 600;
 
-// Records where the effect's own controls begin, right below the pick button.
+// Records where the effect's own controls begin, right below the pick button. Its passes draw
+// nothing: these cases look at its window and its focus point, which each frame still takes up,
+// while the blur's shaders on a 2560 x 1600 frame took llvmpipe minutes.
 class WatchedDoF : public gfx::fx::CinematicDoF {
 public:
     WatchedDoF() : CinematicDoF(KORVID_SOURCE_DIR "/resources") {}
+    void onWindowPass(const gfx::RenderParams&, gfx::fx::Pass&) override {}
     void buildDebugUI() override {
         contentStart = ImGui::GetCursorPos();
         frameHeight = ImGui::GetFrameHeight();

@@ -2,6 +2,7 @@
 // child of this program with the updater found in the plug-in folder.
 #include "fixtures/SimhostFixture.h"
 #include "fixtures/UpdaterStandIn.h"
+#include "fixtures/WaitUntil.h"
 #include "foundation/Logger.h"
 #include "plugin/GlLoader.h"
 #include "plugin/Korvid.h"
@@ -19,7 +20,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <signal.h>
@@ -117,11 +117,9 @@ protected:
             std::_Exit(kReturnedToController);
         }
         int status = 0;
-        for (int waited = 0; waited < 3000; ++waited) {
-            if (waitpid(child, &status, WNOHANG) == child) {
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (korvid::test::waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(30),
+                                    std::chrono::milliseconds(10))) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         kill(child, SIGKILL);
         waitpid(child, &status, 0);

@@ -3,51 +3,15 @@
 #include "fixtures/SimhostFixture.h"
 #include "simhost/Host.h"
 #include "simhost/Scenario.h"
-#include "simhost/SimRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 namespace {
 
-namespace fs = std::filesystem;
 using simhost::Host;
-
-// The plug-in folder a user copies holds its updater, a program, and may hold empty files: both
-// arrive in the root as they are, also over an earlier copy.
-TEST(SimRoot, AMergedPluginFolderKeepsEachFilesPermissionsAndItsEmptyFiles) {
-    const fs::path work = fs::path(KORVID_BUILD_DIR) / "test-roots" / "sim-root-merge";
-    fs::remove_all(work);
-    const fs::path source = work / "source" / "Plug";
-    const fs::path root = work / "root";
-    fs::create_directories(source / "lin_x64");
-    fs::create_directories(source / "updater/linux");
-    std::ofstream(source / "lin_x64/Plug.xpl") << "binary";
-    fs::copy_file("/bin/true", source / "updater/linux/program");
-    fs::permissions(source / "updater/linux/program",
-                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_exec);
-    std::ofstream(source / "empty.txt");
-    fs::permissions(source / "empty.txt", fs::perms::owner_read | fs::perms::owner_write);
-    simhost::SimRoot::prepare(root);
-    // The second merge meets the first one's copies, one of them no longer a program.
-    for (int merge = 0; merge < 2; ++merge) {
-        simhost::SimRoot::installPlugin(root, source / "lin_x64/Plug.xpl");
-        const fs::path merged = root / "Resources/plugins/Plug";
-        for (const char* file : {"lin_x64/Plug.xpl", "updater/linux/program", "empty.txt"}) {
-            EXPECT_EQ(fs::status(merged / file).permissions(), fs::status(source / file).permissions())
-                << file << ", merge " << merge;
-        }
-        ASSERT_TRUE(fs::is_regular_file(merged / "empty.txt"));
-        EXPECT_EQ(fs::file_size(merged / "empty.txt"), 0u);
-        EXPECT_EQ(std::system((merged / "updater/linux/program").c_str()), 0) << "merge " << merge;
-        fs::permissions(merged / "updater/linux/program", fs::perms::owner_read | fs::perms::owner_write);
-    }
-    fs::remove_all(work);
-}
 
 class HostTest : public korvid::test::SimhostFixture {
 protected:

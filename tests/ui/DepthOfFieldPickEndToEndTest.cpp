@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
 
 namespace korvid::test {
 namespace {
@@ -87,7 +90,7 @@ struct PickRun {
     json focusSample;
 };
 
-PickRun pickOn(const Patch& patch, int uiScale) {
+PickRun runPick(const Patch& patch, int uiScale) {
     const OverlayRoot root = rootWithoutEffects(std::string("pick-") + patch.name + "-" + std::to_string(uiScale));
     SimhostScenario scenario = pickStarted(uiScale);
     scenario.report(root.shot("during.json")).screenshot(root.shot("pick.png"));
@@ -106,6 +109,18 @@ PickRun pickOn(const Patch& patch, int uiScale) {
     return result;
 }
 
+// Each pick is one run, which the cases that look at it share: one on the depth of field's
+// passes is slow on a software renderer.
+const PickRun& pickOn(const Patch& patch, int uiScale) {
+    static std::map<std::pair<std::string, int>, PickRun> runs;
+    const std::pair<std::string, int> key{patch.name, uiScale};
+    auto found = runs.find(key);
+    if (found == runs.end()) {
+        found = runs.emplace(key, runPick(patch, uiScale)).first;
+    }
+    return found->second;
+}
+
 // What a run's button events met, leaving out where they were in boxels.
 std::vector<json> hits(const json& report) {
     std::vector<json> met;
@@ -120,7 +135,7 @@ class DepthOfFieldPick : public testing::TestWithParam<Patch> {};
 
 TEST_P(DepthOfFieldPick, AReleaseOnAPatchFocusesThereAndClosesThePickWindow) {
     const Patch& patch = GetParam();
-    const PickRun pick = pickOn(patch, 1);
+    const PickRun& pick = pickOn(patch, 1);
     ASSERT_EQ(pick.run.exitCode, 0);
 
     // The target opened a modal window over the whole desktop, and the release closed it.
@@ -154,8 +169,8 @@ TEST_P(DepthOfFieldPick, AReleaseOnAPatchFocusesThereAndClosesThePickWindow) {
 // meet the same windows and focus the same.
 TEST_P(DepthOfFieldPick, AtUiScaleTwoTheSameClicksGiveTheSameHitsValueAndFrame) {
     const Patch& patch = GetParam();
-    const PickRun single = pickOn(patch, 1);
-    const PickRun doubled = pickOn(patch, 2);
+    const PickRun& single = pickOn(patch, 1);
+    const PickRun& doubled = pickOn(patch, 2);
     ASSERT_EQ(single.run.exitCode, 0);
     ASSERT_EQ(doubled.run.exitCode, 0);
 

@@ -107,10 +107,14 @@ struct OverlayRoot {
         return json::parse(in, nullptr, false);
     }
 
-    SimhostRun run(const Script& script) const {
+    // `more` goes before the scenario, e.g. "--size", "640x400".
+    SimhostRun run(const Script& script, const std::vector<std::string>& more = {}) const {
         std::ofstream(folder / "scenario.txt") << script.text();
-        return SimhostRun::run(folder, {"--plugin", SimhostRun::pluginBinary().string(), "--frames", "1", "--ui-scale",
-                                        std::to_string(script.scale()), (folder / "scenario.txt").string()});
+        std::vector<std::string> arguments = {"--plugin",   SimhostRun::pluginBinary().string(), "--frames", "1",
+                                              "--ui-scale", std::to_string(script.scale())};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        arguments.push_back((folder / "scenario.txt").string());
+        return SimhostRun::run(folder, arguments);
     }
 };
 
@@ -408,21 +412,27 @@ void PrintTo(const BindingCase& param, std::ostream* out) {
     *out << param.label;
 }
 
+// The values a drag reaches do not depend on the frame's size, and a quarter of the default one
+// still holds every panel: each frame of the default look, and of the depth of field once its
+// panel is open, costs the software renderer a quarter as much.
+constexpr OverlayLayout kBindingLayout{400};
+const std::vector<std::string> kBindingSize = {"--size", "640x400"};
+
 // The depth-of-field bar's focus-mode selector, as wide as the preset selector, starts at 216.
-constexpr Pixel kNextFocusMode = kLayout.panelRow(0).at(216 + 230);
+constexpr Pixel kNextFocusMode = kBindingLayout.panelRow(0).at(216 + 230);
 
 // Opens the row's panel (in manual focus for the lens sliders) and, when `drag`, drags its
 // slider to the right end; the default look, nothing else changed.
 SimhostRun runPanel(const BindingCase& binding, const OverlayRoot& root, bool drag) {
     Script script;
-    script.frames(1).step(kToggleCommand).frames(1).click(kLayout.toggle(binding.panel));
+    script.frames(1).step(kToggleCommand).frames(1).click(kBindingLayout.toggle(binding.panel));
     if (binding.manualFocus) {
         script.click(kNextFocusMode);
     }
     if (drag) {
-        script.drag(kLayout.sliderTrackMiddle(binding.row), kLayout.rightOfSlider(binding.row));
+        script.drag(kBindingLayout.sliderTrackMiddle(binding.row), kBindingLayout.rightOfSlider(binding.row));
     }
-    return root.run(script.frames(1));
+    return root.run(script.frames(1), kBindingSize);
 }
 
 class OverlayBinding : public ::testing::TestWithParam<BindingCase> {};

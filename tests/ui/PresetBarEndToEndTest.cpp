@@ -241,10 +241,7 @@ TEST(PresetBarEndToEnd, ANameBeingEnteredStaysInsideItsBar) {
     SimhostScenario scenario = withNameEntryFocused();
     scenario.moveTo(kNowhere).frames(1).screenshot(root.shot("empty.png"));
     scenario.type(kFieldLongName).frames(1).screenshot(root.shot("typed.png"));
-    util::SetClipboard(kPastedLongName);
-    for (int attempt = 0; attempt < 50 && util::GetClipboard() != kPastedLongName; ++attempt) {
-    }
-    ASSERT_EQ(util::GetClipboard(), kPastedLongName);
+    ASSERT_TRUE(korvid::test::setClipboardAndWait(kPastedLongName));
     scenario.paste().frames(1).screenshot(root.shot("pasted.png"));
     const auto run = root.run(scenario);
     ASSERT_EQ(run.exitCode, 0);

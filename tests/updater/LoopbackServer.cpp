@@ -1,5 +1,7 @@
 #include "LoopbackServer.h"
 
+#include "fixtures/ListeningThread.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -159,10 +161,7 @@ void LoopbackServer::start() {
     if (port <= 0) {
         throw std::runtime_error("cannot bind a loopback port");
     }
-    thread = std::thread([this] { server->listen_after_bind(); });
-    for (int i = 0; i < 500 && !server->is_running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    thread = korvid::test::listeningThread(*server);
 }
 
 LoopbackServer::~LoopbackServer() {

@@ -1,5 +1,6 @@
 #include "Build6Fixture.h"
 #include "ChildProcess.h"
+#include "fixtures/WaitUntil.h"
 
 #include <gmock/gmock.h>
 
@@ -186,13 +187,16 @@ TEST_F(InterruptedUpdateTest, SignalDuringTheRenamesKeepsTheOldBuildUntilTheNext
         layOutBuild5();
         ASSERT_TRUE(load().result.data);
         int status = 0;
-        bool caught = false;
-        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
-            caught = interruptRenames(signal, status);
-            if (!caught) {
+        // Tried again, on a fresh old build, until a signal lands among the renames.
+        const bool caught = korvid::test::waitUntil(
+            [&] {
+                if (interruptRenames(signal, status)) {
+                    return true;
+                }
                 layOutBuild5();
-            }
-        }
+                return false;
+            },
+            std::chrono::minutes(2), std::chrono::milliseconds(0));
         ASSERT_TRUE(caught) << "the renames were never caught in the middle";
         EXPECT_EQ(WTERMSIG(status), signal);
         EXPECT_GT(dataFilesIn(), 0);

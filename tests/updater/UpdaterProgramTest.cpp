@@ -1,16 +1,14 @@
 #include "EngineFixture.h"
 
+#include "fixtures/UpdaterWindowButtons.h"
+#include "fixtures/WaitUntil.h"
 #include "simhost/XvfbServer.h"
 
 #include <gmock/gmock.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
-
 #include <csignal>
 #include <fstream>
 #include <set>
-#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -19,7 +17,16 @@
 namespace updater::test {
 namespace {
 
+using korvid::test::Picture;
 using ::testing::HasSubstr;
+
+std::size_t colourCount(const Picture& picture) {
+    std::set<unsigned> colours;
+    for (std::size_t i = 0; i + 2 < picture.rgb.size(); i += 3) {
+        colours.insert(picture.rgb[i] << 16 | picture.rgb[i + 1] << 8 | picture.rgb[i + 2]);
+    }
+    return colours.size();
+}
 
 // The shipped program itself, as a user starts it: from a copy of the plug-in folder outside the
 // build tree, with no library path, on an X server of its own (whose screen shows nothing else).
@@ -73,27 +80,15 @@ protected:
         return child > 0;
     }
 
-    // Grabs the window's corner of the screen with the demo's grabber; the number of colours in it.
-    std::size_t snapshot(const std::filesystem::path& path) const {
+    // Grabs the window's corner of the screen into the file with the demo's grabber; empty when it failed.
+    Picture snapshot(const std::filesystem::path& path) const {
         const std::string command = "DISPLAY=" + xvfb.display() +
                                     " '" KORVID_BUILD_DIR "/updater/updater_demo_snapshot' '" + path.string() +
                                     "' 600 400";
         if (std::system(command.c_str()) != 0) {
-            return 0;
+            return {};
         }
-        int width = 0;
-        int height = 0;
-        int channels = 0;
-        unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
-        if (pixels == nullptr) {
-            return 0;
-        }
-        std::set<unsigned> colours;
-        for (int i = 0; i < width * height * 3; i += 3) {
-            colours.insert(pixels[i] << 16 | pixels[i + 1] << 8 | pixels[i + 2]);
-        }
-        stbi_image_free(pixels);
-        return colours.size();
+        return Picture::load(path);
     }
 
     // Waits for the end; the exit code, or -1 for a signal.
@@ -117,16 +112,18 @@ TEST_F(UpdaterProgramTest, StartsFromACopyOfThePluginFolderAndShowsItsFirstView)
     const auto folder = std::filesystem::path(KORVID_BUILD_DIR) / "screenshots";
     std::filesystem::create_directories(folder);
     const auto screenshot = folder / "updater-program-up-to-date.png";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (running() && server.requestCount("/Korvid/versions.json") == 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    // The answer is drawn on the frames after it arrived.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The answer is drawn on the frames after it arrived: the up-to-date view's "Update anyway".
+    Picture shown;
+    const bool answerShown = korvid::test::waitUntil(
+        [&] {
+            shown = snapshot(screenshot);
+            return !running() || korvid::test::updater_window::plainButton()(shown).has_value();
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(100));
     ASSERT_TRUE(running()) << readFile(console());
+    EXPECT_TRUE(answerShown) << "no button drawn";
     EXPECT_EQ(server.requestCount("/Korvid/versions.json"), 1);
-    EXPECT_GT(snapshot(screenshot), 8u) << "the window drew nothing";
+    EXPECT_GT(colourCount(shown), 8u) << "the window drew nothing";
     EXPECT_THAT(readFile(console()), HasSubstr("Trusting the certificates in"));
 }
 

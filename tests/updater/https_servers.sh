@@ -46,11 +46,10 @@ serve() {
   (cd "$folder/www" && exec timeout "$LIFETIME" openssl s_server -HTTP -accept 127.0.0.1:0 \
     -cert "$folder/$name.pem" -key "$folder/$name.key" </dev/null >"$output" 2>&1) &
   echo $! >"$folder/$name.pid"
-  local port=""
-  for _ in $(seq 100); do
-    port="$(sed -n 's/^ACCEPT 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$output")"
-    [ -n "$port" ] && break
+  local port="" deadline=$((SECONDS + 30))
+  while [ -z "$port" ] && [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.05
+    port="$(sed -n 's/^ACCEPT 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$output")"
   done
   if [ -z "$port" ]; then
     echo "the $name HTTPS server did not start:" >&2

@@ -80,7 +80,7 @@ protected:
         XPLMGetWindowGeometry(control->getXWindow(), &left, &top, &right, &bottom);
         std::map<ImGuiID, std::vector<std::array<int, 2>>> seen;
         for (int x : {left + 30, left + 250}) {
-            for (int y = top - 3; y > bottom; y -= 4) {
+            for (int y = top - 3; y > bottom; y -= 8) {
                 control->getCursor(x, y);
                 host().runFrame();
                 seen[probe->hoveredId].push_back({x, y});

@@ -1,11 +1,13 @@
 #include "foundation/Utilities.h"
 
 #include "WindowsTestMain.h"
+#include "fixtures/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -15,13 +17,7 @@ namespace {
 
 // Wine hands the clipboard over between processes; an open by another may be refused a moment.
 bool OpenClipboardPatiently() {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (OpenClipboard(nullptr)) {
-            return true;
-        }
-        Sleep(20);
-    }
-    return false;
+    return korvid::test::waitUntil([] { return OpenClipboard(nullptr) != FALSE; }, std::chrono::seconds(20));
 }
 
 HGLOBAL BlockWith(const void* bytes, std::size_t size) {

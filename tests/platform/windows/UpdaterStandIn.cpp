@@ -1,12 +1,14 @@
 // Stands in for the updater: records where it runs from, its folder and its command line into
 // "record.txt" beside it, then waits (at most a minute) for "release" there before it ends,
 // writing "finished.txt".
+#include "fixtures/WaitUntil.h"
 #include "foundation/Utilities.h"
 
 #include <windows.h>
 
 #include <shellapi.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -41,11 +43,8 @@ int main() {
     }
     LocalFree(arguments);
     std::filesystem::rename(folder / "record.txt.part", folder / "record.txt");
-    bool released = false;
-    for (int wait = 0; wait < 600 && !released; ++wait) {
-        released = std::filesystem::exists(folder / "release");
-        Sleep(100);
-    }
+    const bool released =
+        korvid::test::waitUntil([&] { return std::filesystem::exists(folder / "release"); }, std::chrono::minutes(1));
     std::ofstream(folder / "finished.txt") << (released ? "released" : "not released");
     return 0;
 }

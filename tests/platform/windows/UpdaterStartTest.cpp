@@ -6,11 +6,13 @@
 #include "ChildProcess.h"
 #include "TempFolder.h"
 #include "XplmStub.h"
+#include "fixtures/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,15 +39,11 @@ TEST_F(UpdaterStartTest, EnvironmentFindsTheUpdaterInThePluginFolder) {
     EXPECT_EQ(program.wstring(), plugin.path.wstring() + L"\\updater\\windows\\korvid_updater.exe");
 }
 
+using korvid::test::waitUntil;
+
 // Waits at most a minute for the file, so a stand-in that never runs cannot hang the test.
 bool WaitForFile(const std::filesystem::path& file) {
-    for (int wait = 0; wait < 600; ++wait) {
-        if (std::filesystem::exists(file)) {
-            return true;
-        }
-        Sleep(100);
-    }
-    return false;
+    return waitUntil([&] { return std::filesystem::exists(file); }, std::chrono::minutes(1));
 }
 
 std::vector<std::string> ReadLines(const std::filesystem::path& file) {
@@ -77,11 +75,13 @@ TEST_F(UpdaterStartTest, RunsTheProgramFromItsPathInItsFolderWithoutArguments) {
     EXPECT_EQ(util::PathFromUtf8(record[3]), program);
     EXPECT_EQ(ReadLines(finished), std::vector<std::string>{"released"});
     // The finished stand-in may hold its file a moment longer; the folder goes once it has let go.
-    for (int wait = 0; wait < 100 && std::filesystem::exists(program); ++wait) {
-        std::error_code ignored;
-        std::filesystem::remove(program, ignored);
-        Sleep(100);
-    }
+    waitUntil(
+        [&] {
+            std::error_code ignored;
+            std::filesystem::remove(program, ignored);
+            return !std::filesystem::exists(program);
+        },
+        std::chrono::seconds(20));
 }
 
 struct FailedStart {

@@ -9,6 +9,7 @@
 #include "fixtures/UpdaterStateAtStart.h"
 #include "fixtures/UpdaterWindowButtons.h"
 #include "fixtures/UserRootCertificate.h"
+#include "fixtures/WaitUntil.h"
 #include "ui/OverlayRunFixture.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -33,6 +35,7 @@ using korvid::test::Picture;
 using korvid::test::PixelBox;
 using korvid::test::SimhostRun;
 using korvid::test::SimhostScenario;
+using korvid::test::waitUntil;
 
 namespace {
 
@@ -125,10 +128,7 @@ TEST(WindowsAircraftPreset, ANonAsciiAircraftsPresetIsSavedUnderItsNameAndLoaded
 constexpr korvid::test::Rgb kActionAmber{255, 180, 0};
 
 bool waitForFile(const fs::path& file) {
-    for (int wait = 0; wait < 600 && !fs::exists(file); ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return fs::exists(file);
+    return waitUntil([&] { return fs::exists(file); }, std::chrono::seconds(60));
 }
 
 std::string readFile(const fs::path& file) {
@@ -306,23 +306,69 @@ TEST_F(WindowsHandOver, WithoutAProgramLogsWhyAndTheSimulatorQuits) {
 // build lays it out (the shipped updater, "version.json" and "updater.json" in it, nothing added),
 // under its own name or copied in under another.
 
+constexpr std::chrono::seconds kUpdaterDeadline{60};
+
+// The program a process runs, or an empty path when it cannot be asked.
+fs::path programOf(DWORD processId) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (process == nullptr) {
+        return {};
+    }
+    wchar_t image[MAX_PATH * 4] = {};
+    DWORD size = std::size(image);
+    const bool asked = QueryFullProcessImageNameW(process, 0, image, &size) != FALSE;
+    CloseHandle(process);
+    return asked ? fs::path(image) : fs::path();
+}
+
+// The window titled "Korvid Updater" whose process runs `program`, or none. Every test program of
+// the wine prefix shares one desktop, where other tests' updaters show windows of that title too.
+HWND updaterWindowOf(const fs::path& program) {
+    struct Search {
+        const fs::path& program;
+        HWND found;
+    } search{program, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM argument) -> BOOL {
+            auto& search = *reinterpret_cast<Search*>(argument);
+            wchar_t title[32] = {};
+            GetWindowTextW(window, title, std::size(title));
+            DWORD processId = 0;
+            GetWindowThreadProcessId(window, &processId);
+            std::error_code ignored;
+            if (std::wstring_view(title) == L"Korvid Updater" &&
+                fs::equivalent(programOf(processId), search.program, ignored)) {
+                search.found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// True once the window's process has ended, false when it still runs at the deadline.
+bool processEndsWithin(HWND window, std::chrono::milliseconds deadline) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    if (process == nullptr) {
+        return !IsWindow(window);
+    }
+    const bool ended = WaitForSingleObject(process, static_cast<DWORD>(deadline.count())) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
 // The name the folder is copied in under; empty for the folder as simhost installs it.
 class WindowsExitAndUpdate : public WindowsHandOver, public testing::WithParamInterface<std::string> {
 protected:
     void TearDown() override {
         // An updater left running by a failed case goes with it.
-        if (HWND window = FindWindowW(nullptr, L"Korvid Updater")) {
+        if (HWND window = updaterWindowOf(updater())) {
             PostMessageW(window, WM_CLOSE, 0, 0);
-            waitUntil([] { return FindWindowW(nullptr, L"Korvid Updater") == nullptr; });
+            processEndsWithin(window, kUpdaterDeadline);
         }
-    }
-
-    template <class Condition> static bool waitUntil(Condition reached) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!reached() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return reached();
     }
 
     // Build N+1 on the probe's HTTPS server; its version file comes back.
@@ -339,7 +385,7 @@ protected:
 };
 
 TEST_P(WindowsExitAndUpdate, TheFolderInstallsTheNextBuildThroughItsUpdaterIntoItselfAndIsEnabledAfterwards) {
-    ASSERT_EQ(FindWindowW(nullptr, L"Korvid Updater"), nullptr) << "an updater's window is open already";
+    ASSERT_EQ(updaterWindowOf(updater()), nullptr) << "an earlier run's updater is open still";
     plugin = SimhostRun::updateServedPluginBinary();
     if (!GetParam().empty()) {
         // Loaded where it is, as simhost loads a plug-in already in the plug-ins folder.
@@ -358,7 +404,7 @@ TEST_P(WindowsExitAndUpdate, TheFolderInstallsTheNextBuildThroughItsUpdaterIntoI
     expectFilesWrittenAndQuitBegunOnce(clicked);
     const auto messages = clicked.logMessages();
     EXPECT_NE(std::find(messages.begin(), messages.end(), "updater:info Update available: 11 > 10"), messages.end());
-    ASSERT_TRUE(waitUntil([] { return FindWindowW(nullptr, L"Korvid Updater") != nullptr; }))
+    ASSERT_TRUE(waitUntil([&] { return updaterWindowOf(updater()) != nullptr; }, kUpdaterDeadline))
         << "the updater's window never showed";
 
     namespace window = korvid::test::updater_window;
@@ -366,14 +412,23 @@ TEST_P(WindowsExitAndUpdate, TheFolderInstallsTheNextBuildThroughItsUpdaterIntoI
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     ASSERT_TRUE(window::clickWhenShown(pointer, window::plainButton(), deadline)) << "no \"Update now\" to click";
     ASSERT_TRUE(window::clickWhenShown(pointer, window::confirmButton(), deadline)) << "no \"Confirm\" to click";
-    EXPECT_TRUE(
-        waitUntil([&] { return korvid::test::NextBuild::versionReplacedSince(pluginFolder(), versionWritten); }));
-    EXPECT_EQ(korvid::test::NextBuild::readJson(pluginFolder() / "version.json"), next);
+    EXPECT_TRUE(waitUntil([&] { return korvid::test::NextBuild::versionReplacedSince(pluginFolder(), versionWritten); },
+                          kUpdaterDeadline));
+    // Just after its time changed the replacing move may still hold the file, and wine refuses an
+    // open meanwhile: read until it opens.
+    nlohmann::json installed;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            installed = korvid::test::NextBuild::readJson(pluginFolder() / "version.json");
+            return !installed.is_discarded();
+        },
+        kUpdaterDeadline));
+    EXPECT_EQ(installed, next);
 
-    HWND updaterWindow = FindWindowW(nullptr, L"Korvid Updater");
+    HWND updaterWindow = updaterWindowOf(updater());
     ASSERT_NE(updaterWindow, nullptr) << "the updater ended by itself";
     PostMessageW(updaterWindow, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(waitUntil([] { return FindWindowW(nullptr, L"Korvid Updater") == nullptr; }));
+    ASSERT_TRUE(processEndsWithin(updaterWindow, kUpdaterDeadline)) << "the updater runs on after its window's close";
     EXPECT_EQ(korvid::test::filesIn(pluginsFolder()), std::vector<fs::path>{pluginFolder()})
         << "no second plug-in folder beside the user's";
     EXPECT_EQ(korvid::test::updaterStateAtStart(updaterFolder()), updater::UpdateState::upToDate)

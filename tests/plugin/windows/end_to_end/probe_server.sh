@@ -33,7 +33,8 @@ case "$action" in
     (cd "$folder/www" && exec setsid timeout 600 openssl s_server -quiet -HTTP -accept "127.0.0.1:$port" \
       -cert "$folder/ca.pem" -key "$folder/key.pem" </dev/null >"$folder/probe-server.log" 2>&1) &
     echo $! >"$pid_file"
-    for _ in $(seq 100); do
+    deadline=$((SECONDS + 30))
+    while [ "$SECONDS" -lt "$deadline" ]; do
       if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then exit 0; fi
       sleep 0.1
     done
