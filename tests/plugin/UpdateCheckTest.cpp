@@ -2,6 +2,7 @@
 // servers on the ports that build asks: the HTTPS reachability probe, then the update document;
 // the update bar a newer build shows, whose "Exit & Update" hands over to the updater; and that
 // path to its end, through the folder's own updater to the installed next build.
+#include "fixtures/FolderFiles.h"
 #include "fixtures/NextBuild.h"
 #include "fixtures/Picture.h"
 #include "fixtures/ScopedVariable.h"
@@ -9,11 +10,10 @@
 #include "fixtures/UpdateDocumentServer.h"
 #include "fixtures/UpdateProbeServer.h"
 #include "fixtures/UpdaterStandIn.h"
+#include "fixtures/UpdaterStateAtStart.h"
 #include "fixtures/UpdaterWindowButtons.h"
 #include "foundation/LoopbackHttpsServer.h"
 #include "simhost/XvfbServer.h"
-#include "updater/model/updater.h"
-#include "updater/util/curl_http_client.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -514,34 +514,6 @@ protected:
     }
 
     static int installedBuild(const Root& root) { return korvid::test::NextBuild::buildIn(root.pluginFolder()); }
-
-    // What the folder's updater decides at its next start: its engine over the folder as it is,
-    // with its own settings, against the same server.
-    static updater::UpdateState nextUpdaterState(const Root& root) {
-        updater::HttpSettings settings;
-        settings.caFile = UpdateProbeServer::caFile();
-        updater::CurlHttpClient http(settings);
-        updater::EventLoop loop(http);
-        updater::UpdateLogger logger(updater::systemLocalNow, nullptr, nullptr);
-        updater::Updater engine(root.updaterFolder() / "..", nullptr, nullptr,
-                                updater::UpdaterServices{loop, logger, updater::systemLocalNow, root.updaterFolder()});
-        std::optional<updater::LoadOutcome> outcome;
-        engine.loadData([&](updater::LoadOutcome delivered) { outcome = std::move(delivered); });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!outcome && std::chrono::steady_clock::now() < deadline) {
-            loop.runOnce(std::chrono::milliseconds(10));
-        }
-        EXPECT_TRUE(outcome && outcome->result.data) << (outcome ? outcome->result.message.value_or("") : "no load");
-        return engine.state();
-    }
-
-    static std::vector<std::string> folderNames(const fs::path& folder) {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
 };
 
 TEST_P(ExitAndUpdate, TheFolderInstallsTheNextBuildThroughItsUpdaterIntoItselfAndIsEnabledAfterwards) {
@@ -594,7 +566,7 @@ TEST_P(ExitAndUpdate, TheFolderInstallsTheNextBuildThroughItsUpdaterIntoItselfAn
               (std::vector<std::string>{"versions.json", "package.zip"}));
     ASSERT_TRUE(simulator.running()) << "the updater ended by itself";
     simulator.stop();
-    EXPECT_EQ(folderNames(root.pluginsFolder()), std::vector<std::string>{root.pluginFolderName})
+    EXPECT_EQ(korvid::test::filesIn(root.pluginsFolder()), std::vector<fs::path>{root.pluginFolder()})
         << "no second plug-in folder beside the user's";
 
     // The installed folder, where it is: simhost merges nothing over it.
@@ -603,7 +575,8 @@ TEST_P(ExitAndUpdate, TheFolderInstallsTheNextBuildThroughItsUpdaterIntoItselfAn
     ASSERT_EQ(enabled.exitCode, 0);
     EXPECT_EQ(enabled.report["plugins"][0]["enableResult"], 1) << enabled.report["plugins"].dump();
     EXPECT_EQ(installedBuild(root), next["buildNumber"]);
-    EXPECT_EQ(nextUpdaterState(root), updater::UpdateState::upToDate) << "the update is offered again";
+    EXPECT_EQ(korvid::test::updaterStateAtStart(root.updaterFolder()), updater::UpdateState::upToDate)
+        << "the folder's updater offers the update again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ExitAndUpdate, ::testing::Values(std::string(), std::string("Korvid-1.0.5")),

@@ -1,10 +1,12 @@
 // The Windows plug-in in simhost.exe under wine, where it meets Windows itself: a paste from the
 // system's clipboard into the preset name, and the hand-over to the updater as a new process.
+#include "fixtures/FolderFiles.h"
 #include "fixtures/NextBuild.h"
 #include "fixtures/Picture.h"
 #include "fixtures/PresetDocument.h"
 #include "fixtures/SimhostRun.h"
 #include "fixtures/UpdateDocumentServer.h"
+#include "fixtures/UpdaterStateAtStart.h"
 #include "fixtures/UpdaterWindowButtons.h"
 #include "fixtures/UserRootCertificate.h"
 #include "fixtures/WaitUntil.h"
@@ -172,14 +174,20 @@ protected:
     fs::path source = korvid::test::freshFolder("hand-over-plugin") / "Korvid";
     fs::path root = korvid::test::freshFolder("hand-over");
 
-    fs::path pluginFolder() const { return root / "Resources/plugins/Korvid"; }
+    // The plug-in folder's name in the plug-ins folder: the build's, or one the user gave a copy.
+    std::string pluginFolderName = "Korvid";
+
+    fs::path pluginsFolder() const { return root / "Resources/plugins"; }
+    fs::path pluginFolder() const { return pluginsFolder() / pluginFolderName; }
     fs::path updaterFolder() const { return pluginFolder() / "updater/windows"; }
     fs::path updater() const { return updaterFolder() / "korvid_updater.exe"; }
 
     SimhostRun run(const fs::path& simulator, const std::string& steps) const {
         std::ofstream(simulator / "scenario.txt") << steps;
-        return SimhostRun::run(simulator, {"--plugin", korvid::test::Utf8Text(plugin),
-                                           korvid::test::Utf8Text(simulator / "scenario.txt")});
+        auto run = SimhostRun::run(simulator, {"--plugin", korvid::test::Utf8Text(plugin),
+                                               korvid::test::Utf8Text(simulator / "scenario.txt")});
+        run.pluginFolderName = pluginFolderName;
+        return run;
     }
 
     // The binary simhost installs with its folder: the case's own, or another.
@@ -295,7 +303,8 @@ TEST_F(WindowsHandOver, WithoutAProgramLogsWhyAndTheSimulatorQuits) {
 
 // ---------------------------------------------------------------------------------------------
 // "Exit & Update" to the installed update, as a user meets it: the update-served folder as the
-// build lays it out (the shipped updater, "version.json" and "updater.json" in it, nothing added).
+// build lays it out (the shipped updater, "version.json" and "updater.json" in it, nothing added),
+// under its own name or copied in under another.
 
 constexpr std::chrono::seconds kUpdaterDeadline{60};
 
@@ -351,7 +360,8 @@ bool processEndsWithin(HWND window, std::chrono::milliseconds deadline) {
     return ended;
 }
 
-class WindowsExitAndUpdate : public WindowsHandOver {
+// The name the folder is copied in under; empty for the folder as simhost installs it.
+class WindowsExitAndUpdate : public WindowsHandOver, public testing::WithParamInterface<std::string> {
 protected:
     void TearDown() override {
         // An updater left running by a failed case goes with it.
@@ -374,9 +384,16 @@ protected:
     int installedBuild() const { return korvid::test::NextBuild::buildIn(pluginFolder()); }
 };
 
-TEST_F(WindowsExitAndUpdate, TheFolderAsBuiltInstallsTheNextBuildThroughItsUpdaterAndIsEnabledAfterwards) {
+TEST_P(WindowsExitAndUpdate, TheFolderInstallsTheNextBuildThroughItsUpdaterIntoItselfAndIsEnabledAfterwards) {
     ASSERT_EQ(updaterWindowOf(updater()), nullptr) << "an earlier run's updater is open still";
     plugin = SimhostRun::updateServedPluginBinary();
+    if (!GetParam().empty()) {
+        // Loaded where it is, as simhost loads a plug-in already in the plug-ins folder.
+        pluginFolderName = GetParam();
+        fs::create_directories(pluginsFolder());
+        fs::copy(fs::path(KORVID_UPDATE_SERVED_PLUGIN_DIR), pluginFolder(), fs::copy_options::recursive);
+        plugin = pluginFolder() / korvid::test::kPluginPlatformFolder / "Korvid.xpl";
+    }
     const auto next = publishNextBuild();
     ASSERT_EQ(next["buildNumber"], 11) << "the update document announces build 11";
 
@@ -412,6 +429,10 @@ TEST_F(WindowsExitAndUpdate, TheFolderAsBuiltInstallsTheNextBuildThroughItsUpdat
     ASSERT_NE(updaterWindow, nullptr) << "the updater ended by itself";
     PostMessageW(updaterWindow, WM_CLOSE, 0, 0);
     ASSERT_TRUE(processEndsWithin(updaterWindow, kUpdaterDeadline)) << "the updater runs on after its window's close";
+    EXPECT_EQ(korvid::test::filesIn(pluginsFolder()), std::vector<fs::path>{pluginFolder()})
+        << "no second plug-in folder beside the user's";
+    EXPECT_EQ(korvid::test::updaterStateAtStart(updaterFolder()), updater::UpdateState::upToDate)
+        << "the folder's updater offers the update again";
 
     // The installed folder, where it is: simhost merges nothing over it.
     plugin = pluginFolder() / korvid::test::kPluginPlatformFolder / "Korvid.xpl";
@@ -420,5 +441,8 @@ TEST_F(WindowsExitAndUpdate, TheFolderAsBuiltInstallsTheNextBuildThroughItsUpdat
     EXPECT_EQ(enabled.report["plugins"][0]["enableResult"], 1) << enabled.report["plugins"].dump();
     EXPECT_EQ(installedBuild(), next["buildNumber"]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, WindowsExitAndUpdate, testing::Values(std::string(), std::string("Korvid-1.0.5")),
+                         [](const auto& info) { return info.param.empty() ? std::string("AsBuilt") : "Renamed"; });
 
 } // namespace
