@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include "TemporaryFolder.h"
+#include "fixtures/FixedPort.h"
 #include "fixtures/ListeningThread.h"
 
 #include <cstdlib>
@@ -39,7 +40,9 @@ class LoopbackHttpsServer {
     void start() { listenOn(server->bind_to_any_port("127.0.0.1")); }
 
     // On a port the code under test has built in.
-    void start(int fixedPort) { listenOn(server->bind_to_port("127.0.0.1", fixedPort) ? fixedPort : -1); }
+    void start(int fixedPort) {
+        listenOn(bindFixedPort([&] { return server->bind_to_port("127.0.0.1", fixedPort); }) ? fixedPort : -1);
+    }
 
     std::string host() const { return "https://127.0.0.1:" + std::to_string(port); }
     std::filesystem::path caFile() const { return folder.path() / "cert.pem"; }

@@ -2,6 +2,7 @@
 // servers on the ports that build asks: the HTTPS reachability probe, then the update document;
 // the update bar a newer build shows, whose "Exit & Update" hands over to the updater; and that
 // path to its end, through the folder's own updater to the installed next build.
+#include "fixtures/FixedPort.h"
 #include "fixtures/FolderFiles.h"
 #include "fixtures/NextBuild.h"
 #include "fixtures/Picture.h"
@@ -55,7 +56,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(static_cast<std::uint16_t>(port));
-        if (bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(socketFd, 8) != 0) {
+        const auto bound = [&] { return bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0; };
+        if (!korvid::test::bindFixedPort(bound) || listen(socketFd, 8) != 0) {
             close(socketFd);
             throw std::runtime_error("cannot bind the silent port");
         }
