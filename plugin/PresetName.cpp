@@ -21,6 +21,11 @@ bool isSeparator(char character) {
     return character == '/' || character == '\\' || character == ':';
 }
 
+// "Last" and "Default": entries the list fills itself, which no file may take over.
+bool namesListFilledEntry(const std::string& name) {
+    return util::iequals(name, "Last") || util::iequals(name, "Default");
+}
+
 } // namespace
 
 bool isAircraftPresetName(const std::string& name, const std::string& currentAircraftName) {
@@ -33,7 +38,7 @@ bool isCurrentAircraftPresetName(const std::string& name, const std::string& cur
 }
 
 bool isReservedPresetName(const std::string& name) {
-    return util::iequals(name, "Aircraft") || util::iequals(name, "Last") || util::iequals(name, "Default");
+    return util::iequals(name, "Aircraft") || namesListFilledEntry(name);
 }
 
 std::optional<std::string> presetNameRefusal(const std::string& name, const std::string& currentAircraftName) {
@@ -45,7 +50,7 @@ std::optional<std::string> presetNameRefusal(const std::string& name, const std:
         return "starts with a dot";
     }
     // The list's own entry would be taken over by the file at every start; "Aircraft" saves the aircraft's own.
-    if (isReservedPresetName(name) && !util::iequals(name, "Aircraft")) {
+    if (namesListFilledEntry(name)) {
         return "a name the preset list keeps for its own entry";
     }
     if (name.size() > kMaxNameBytes) {
