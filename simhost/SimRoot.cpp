@@ -15,14 +15,30 @@ namespace {
 // Debian's fonts-roboto-unhinted, on the build machine (wine's Z: drive for the Windows build).
 const fs::path kRobotoFont = SIMHOST_UI_FONT;
 
+bool liesBelow(const fs::path& child, const fs::path& parent) {
+    const fs::path relative = child.lexically_relative(parent);
+    return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
+}
+
+// Either as written or with every link resolved: a folder reached through a link in the root is
+// in the root, and so is one the root reaches through a link.
 bool isInside(const fs::path& child, const fs::path& parent) {
-    auto relative = fs::weakly_canonical(child).lexically_relative(fs::weakly_canonical(parent));
-    return !relative.empty() && *relative.begin() != "..";
+    return liesBelow(fs::absolute(child).lexically_normal(), fs::absolute(parent).lexically_normal()) ||
+           liesBelow(fs::weakly_canonical(child), fs::weakly_canonical(parent));
+}
+
+bool isSameFile(const fs::path& one, const fs::path& other) {
+    std::error_code error;
+    return fs::equivalent(one, other, error);
 }
 
 // Replaces whatever file is at `to`, with the permissions of `from` (an updater stays a program).
 // Not fs::copy_file: mingw's ignores overwrite_existing.
 void copyFileOver(const fs::path& from, const fs::path& to) {
+    // A file linked into the root is its own copy; opening it to write would empty it first.
+    if (isSameFile(from, to)) {
+        return;
+    }
     // An earlier merge's copy of a read-only file is read-only too: its owner makes it writable
     // first, as only root may write it as it is.
     std::error_code error;
@@ -77,10 +93,19 @@ fs::path SimRoot::installPlugin(const fs::path& root, const fs::path& binary) {
     if (isInside(binary, pluginsFolder)) {
         return binary;
     }
-    fs::path pluginFolder = fs::absolute(binary).parent_path().parent_path();
-    fs::path target = pluginsFolder / pluginFolder.filename();
+    const fs::path pluginFolder = fs::absolute(binary).parent_path().parent_path();
+    const fs::path target = pluginsFolder / pluginFolder.filename();
+    const fs::path installed = target / binary.parent_path().filename() / binary.filename();
+    // The root's folder links to this one: it is in place already.
+    if (isSameFile(pluginFolder, target)) {
+        return installed;
+    }
+    if (isInside(target, pluginFolder)) {
+        throw std::runtime_error("cannot merge the plug-in folder " + utf8FromPath(pluginFolder) + " into " +
+                                 utf8FromPath(target) + ", which lies inside it");
+    }
     mergeFolder(pluginFolder, target);
-    return target / binary.parent_path().filename() / binary.filename();
+    return installed;
 }
 
 fs::path SimRoot::aircraftPath(const fs::path& root, const std::string& aircraftFile) {

@@ -3,6 +3,7 @@
 #include "updater/ui/home_page.h"
 #include "updater/ui/home_page_model.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <imgui.h>
 
@@ -13,6 +14,8 @@ using ::testing::HasSubstr;
 
 class HomePageModelTest : public EngineFixture {
 protected:
+    explicit HomePageModelTest(const std::string& pluginFolderName = "Korvid") : EngineFixture(pluginFolderName) {}
+
     HomePageModel& page() {
         if (!model) {
             model = std::make_unique<HomePageModel>(tree.rootPath(), services());
@@ -120,7 +123,13 @@ TEST_F(HomePageModelTest, ConfirmedUpdateShowsProgressThenRefreshes) {
     EXPECT_EQ(settle(), View::upToDate);
 }
 
-TEST_F(HomePageModelTest, FailedUpdatePointsToTheLogs) {
+// The log is in the updater's own plug-in folder, whatever the user named it.
+class FailedUpdateHint : public HomePageModelTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    FailedUpdateHint() : HomePageModelTest(GetParam()) {}
+};
+
+TEST_P(FailedUpdateHint, PointsToTheLogsInThePluginFolder) {
     const std::string archive = ZipBuilder().file("Korvid/lin_x64/Korvid.xpl", "x").bytes();
     publishUpdate(archive, md5Hex("different"));
     settle();
@@ -128,10 +137,15 @@ TEST_F(HomePageModelTest, FailedUpdatePointsToTheLogs) {
     page().confirm(ConfirmChoice::yes);
     runUntil([&] { return page().appState() == AppState::error; });
     EXPECT_THAT(page().errorMessage(), HasSubstr("damaged"));
-    EXPECT_THAT(
-        page().errorMessage(),
-        ::testing::EndsWith("\nPlease consult the log file in the Resources/plugins/Korvid/updater directory."));
+    EXPECT_THAT(page().errorMessage(),
+                ::testing::EndsWith(fmt::format(
+                    "\nPlease consult the log file in the Resources/plugins/{}/updater directory.", GetParam())));
+    EXPECT_TRUE(std::filesystem::exists(tree.pluginFolder() / "updater" / logFile().filename()))
+        << "the hint names the folder the log is in";
 }
+
+INSTANTIATE_TEST_SUITE_P(FolderNames, FailedUpdateHint, ::testing::Values("Korvid", "Korvid-1.0.5", "Korvid \xc3\x9c"),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 // The hint leads to no log when none could be written; the view then says why.
 TEST_F(HomePageModelTest, FailedUpdateWithoutALogSaysWhyThereIsNone) {

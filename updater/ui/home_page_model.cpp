@@ -1,15 +1,28 @@
 #include "updater/ui/home_page_model.h"
 
+#include "updater/util/utf8_path.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 
 namespace updater {
 
+namespace {
+
+// Where a failed update's log is: in the plug-in folder the updater belongs to, under the name
+// the user gave that folder.
+std::string updateLogHint(const std::filesystem::path& rootPath) {
+    return fmt::format("Please consult the log file in the Resources/plugins/{}/updater directory.",
+                       utf8Text(folderNameOf(rootPath / "..")));
+}
+
+} // namespace
+
 HomePageModel::HomePageModel(std::filesystem::path rootPath, UpdaterServices services)
-    : engine(
-          std::move(rootPath), [this](double p) { onDownloadProgress(p); }, [this](double p) { onExtractProgress(p); },
-          std::move(services)) {
+    : logHint(updateLogHint(rootPath)), engine(
+                                            std::move(rootPath), [this](double p) { onDownloadProgress(p); },
+                                            [this](double p) { onExtractProgress(p); }, std::move(services)) {
     refresh();
 }
 
@@ -55,7 +68,7 @@ void HomePageModel::confirm(ConfirmChoice choice) {
     state = AppState::downloading;
     engine.performUpdate([this](Result<bool> result) {
         if (result.message) {
-            std::string text = *result.message + "\n" + updateLogHint;
+            std::string text = *result.message + "\n" + logHint;
             // Without a log the hint leads nowhere: say why there is none.
             if (engine.logProblem()) {
                 text += "\n" + *engine.logProblem();

@@ -20,9 +20,6 @@ enum class ConfirmChoice { yes, no, dismissed };
 // The page's state and logic, apart from drawing, so tests can drive it without a window.
 class HomePageModel {
 public:
-    static constexpr const char* updateLogHint =
-        "Please consult the log file in the Resources/plugins/Korvid/updater directory.";
-
     HomePageModel(std::filesystem::path rootPath, UpdaterServices services);
     HomePageModel(const HomePageModel&) = delete;
     HomePageModel& operator=(const HomePageModel&) = delete;
@@ -66,6 +63,8 @@ private:
     double percent = 0.0;
     std::string message = "Unknown error";
     std::string changeLogText;
+    // The line after a failed update's message.
+    std::string logHint;
     std::uint64_t revision = 0;
     Updater engine;
     DataFuture dataFuture;

@@ -2,6 +2,11 @@
 
 namespace updater {
 
+std::filesystem::path folderNameOf(const std::filesystem::path& folder) {
+    const std::filesystem::path normal = std::filesystem::absolute(folder).lexically_normal();
+    return normal.has_filename() ? normal.filename() : normal.parent_path().filename();
+}
+
 bool isValidUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {

@@ -18,6 +18,10 @@ inline std::string utf8Text(const std::filesystem::path& path) {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
+// The name of the folder a path leads to, read from the path itself ("a/b/.." names "a"), so a
+// folder reached through a link keeps the name the user gave it.
+std::filesystem::path folderNameOf(const std::filesystem::path& folder);
+
 // Whether the bytes are UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing
 // past U+10FFFF.
 bool isValidUtf8(std::string_view text);
