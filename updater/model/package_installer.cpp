@@ -150,7 +150,8 @@ std::string PackageInstaller::putBack(ReplacedFiles& replaced, MadeFolders& fold
         faults += file.error ? 1 : 0;
     }
     for (const MadeFolders::Removal& folder : folders.removeMade()) {
-        const std::string shown = printable(utf8Text(folder.shown));
+        const std::u8string generic = folder.shown.generic_u8string();
+        const std::string shown = printable(std::string(generic.begin(), generic.end()));
         if (!folder.error) {
             logger.info(fmt::format("Removed the folder {}, which the update made", shown));
         } else {
