@@ -135,37 +135,47 @@ void PackageInstaller::place(const PlannedEntry& planned, ReplacedFiles& replace
 
 std::string PackageInstaller::putBack(ReplacedFiles& replaced, MadeFolders& folders) {
     logger.info("Putting the installed files back...");
-    int faults = 0;
-    for (const ReplacedFiles::PutBack& file : replaced.putBack()) {
-        const std::string reason = printable(file.error.message());
-        if (!file.error) {
-            logger.info(file.hadOldFile ? fmt::format("Put back {}", file.shownName)
-                                        : fmt::format("Removed {}, which the update added", file.shownName));
-        } else if (file.hadOldFile) {
-            logger.severe(fmt::format("Cannot put back {}: {}; the installed file is kept as {}", file.shownName,
-                                      reason, printable(utf8Text(file.keptAt))));
-        } else {
-            logger.severe(fmt::format("Cannot remove {}, which the update added: {}", file.shownName, reason));
-        }
-        faults += file.error ? 1 : 0;
-    }
-    for (const MadeFolders::Removal& folder : folders.removeMade()) {
-        const std::u8string generic = folder.shown.generic_u8string();
-        const std::string shown = printable(std::string(generic.begin(), generic.end()));
-        if (!folder.error) {
-            logger.info(fmt::format("Removed the folder {}, which the update made", shown));
-        } else {
-            logger.severe(fmt::format("Cannot remove the folder {}, which the update made: {}", shown,
-                                      printable(folder.error.message())));
-        }
-        faults += folder.error ? 1 : 0;
-    }
+    const int faults = putBackFiles(replaced) + removeMadeFolders(folders);
     if (faults == 0) {
         return " Nothing was changed: the plug-in folder is as it was before the update.";
     }
     return fmt::format(" {} of the files and folders it changed could not be put back as they were (the update log "
                        "names them), so the plug-in folder holds parts of both builds.",
                        faults);
+}
+
+int PackageInstaller::putBackFiles(ReplacedFiles& replaced) {
+    int faults = 0;
+    for (const ReplacedFiles::PutBack& file : replaced.putBack()) {
+        if (!file.error) {
+            logger.info(file.hadOldFile ? fmt::format("Put back {}", file.shownName)
+                                        : fmt::format("Removed {}, which the update added", file.shownName));
+            continue;
+        }
+        ++faults;
+        const std::string reason = printable(file.error.message());
+        logger.severe(file.hadOldFile
+                          ? fmt::format("Cannot put back {}: {}; the installed file is kept as {}", file.shownName,
+                                        reason, printable(utf8Text(file.keptAt)))
+                          : fmt::format("Cannot remove {}, which the update added: {}", file.shownName, reason));
+    }
+    return faults;
+}
+
+int PackageInstaller::removeMadeFolders(MadeFolders& folders) {
+    int faults = 0;
+    for (const MadeFolders::Removal& folder : folders.removeMade()) {
+        const std::u8string generic = folder.shown.generic_u8string();
+        const std::string shown = printable(std::string(generic.begin(), generic.end()));
+        if (!folder.error) {
+            logger.info(fmt::format("Removed the folder {}, which the update made", shown));
+            continue;
+        }
+        ++faults;
+        logger.severe(fmt::format("Cannot remove the folder {}, which the update made: {}", shown,
+                                  printable(folder.error.message())));
+    }
+    return faults;
 }
 
 void PackageInstaller::stopWhenInterrupted() {

@@ -43,6 +43,9 @@ private:
     // Undoes what the attempt changed, logging each file and folder; the sentence the failure's
     // message ends with.
     std::string putBack(ReplacedFiles& replaced, MadeFolders& folders);
+    // Each returns how many it could not undo.
+    int putBackFiles(ReplacedFiles& replaced);
+    int removeMadeFolders(MadeFolders& folders);
     void stopWhenInterrupted();
 
     std::filesystem::path pluginFolder;
