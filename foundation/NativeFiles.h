@@ -31,12 +31,17 @@ std::error_code replacingMove(const std::filesystem::path& from, const std::file
 // Makes one folder; std::errc::file_exists when the name is taken. A private folder only the
 // user may open.
 std::error_code makeFolder(const std::filesystem::path& folder, bool isPrivate);
+// Removes an empty folder, and nothing else: never a file or a link of that name.
+std::error_code removeFolder(const std::filesystem::path& folder);
 
 enum class Kind { missing, file, folder, link, other };
 // What is at the path, not following a link there. Missing is no error.
 Kind kindAt(const std::filesystem::path& path, std::error_code& error);
 // Which volume the path is on, following links: renames work only within one.
 std::uint64_t volumeOf(const std::filesystem::path& path, std::error_code& error);
+// The longest name one part of a path may have on the folder's file system, in the units of a
+// native path (bytes on Linux, UTF-16 units on Windows); SIZE_MAX when it sets none.
+std::size_t maxPartLength(const std::filesystem::path& folder, std::error_code& error);
 
 // Whether this user may add names to the folder, and replace the file in it.
 bool mayCreateIn(const std::filesystem::path& folder);

@@ -1,6 +1,7 @@
 #include "foundation/NativeFiles.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +54,10 @@ std::error_code makeFolder(const std::filesystem::path& folder, bool isPrivate) 
     return ::mkdir(folder.c_str(), isPrivate ? 0700 : 0777) == 0 ? std::error_code() : lastError();
 }
 
+std::error_code removeFolder(const std::filesystem::path& folder) {
+    return ::rmdir(folder.c_str()) == 0 ? std::error_code() : lastError();
+}
+
 Kind kindAt(const std::filesystem::path& path, std::error_code& error) {
     error.clear();
     struct stat status {};
@@ -75,6 +80,14 @@ std::uint64_t volumeOf(const std::filesystem::path& path, std::error_code& error
     struct stat status {};
     error = ::stat(path.c_str(), &status) == 0 ? std::error_code() : lastError();
     return static_cast<std::uint64_t>(status.st_dev);
+}
+
+std::size_t maxPartLength(const std::filesystem::path& folder, std::error_code& error) {
+    errno = 0;
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    // -1 without an error: the file system sets no limit.
+    error = limit < 0 && errno != 0 ? lastError() : std::error_code();
+    return limit < 0 ? SIZE_MAX : static_cast<std::size_t>(limit);
 }
 
 bool mayCreateIn(const std::filesystem::path& folder) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <io.h>
+#include <string>
 #include <sys/stat.h>
 
 namespace native_files {
@@ -70,6 +71,10 @@ std::error_code makeFolder(const std::filesystem::path& folder, bool) {
     return ::CreateDirectoryW(folder.c_str(), nullptr) ? std::error_code() : lastError();
 }
 
+std::error_code removeFolder(const std::filesystem::path& folder) {
+    return ::RemoveDirectoryW(folder.c_str()) ? std::error_code() : lastError();
+}
+
 Kind kindAt(const std::filesystem::path& path, std::error_code& error) {
     error.clear();
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -101,6 +106,15 @@ std::uint64_t volumeOf(const std::filesystem::path& path, std::error_code& error
     error = known ? std::error_code() : lastError();
     ::CloseHandle(file);
     return information.dwVolumeSerialNumber;
+}
+
+std::size_t maxPartLength(const std::filesystem::path& folder, std::error_code& error) {
+    std::wstring volume(folder.native().size() + 2, L'\0');
+    DWORD limit = 0;
+    const bool known = ::GetVolumePathNameW(folder.c_str(), volume.data(), static_cast<DWORD>(volume.size())) &&
+                       ::GetVolumeInformationW(volume.c_str(), nullptr, 0, nullptr, &limit, nullptr, nullptr, 0);
+    error = known ? std::error_code() : lastError();
+    return limit;
 }
 
 bool mayCreateIn(const std::filesystem::path&) {

@@ -53,7 +53,13 @@ protected:
             http = std::make_unique<CurlHttpClient>(httpSettings());
             loop = std::make_unique<EventLoop>(*http);
         }
-        return UpdaterServices{*loop, logger, fixedTime, tree.workingDirectory(), loadDeadline};
+        return UpdaterServices{
+            *loop,
+            logger,
+            fixedTime,
+            tree.workingDirectory(),
+            loadDeadline,
+            [this](const std::filesystem::path& from, const std::filesystem::path& to) { return moveFile(from, to); }};
     }
 
     Updater& engine() {
@@ -147,6 +153,8 @@ protected:
     // Set before the first engine() too.
     std::uint64_t maxPackageBytes = HttpSettings{}.maxPackageBytes;
     std::chrono::milliseconds loadDeadline = std::chrono::seconds(60);
+    // Each rename of an install; may be changed at any time.
+    FileMover moveFile = native_files::replacingMove;
     PluginTree tree;
     LoopbackServer server;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> errors{std::tmpfile(), std::fclose};

@@ -180,7 +180,9 @@ protected:
     }
 };
 
-TEST_F(InterruptedUpdateTest, SignalDuringTheRenamesKeepsTheOldBuildUntilTheNextStartCompletesIt) {
+// A caught signal puts every file back; after a kill the old build number stays until the next
+// update completes the install.
+TEST_F(InterruptedUpdateTest, SignalDuringTheRenamesLeavesTheOldBuildForTheNextUpdate) {
     publishLargeBuild();
     for (const int signal : {SIGTERM, SIGKILL}) {
         SCOPED_TRACE(strsignal(signal));
@@ -199,18 +201,26 @@ TEST_F(InterruptedUpdateTest, SignalDuringTheRenamesKeepsTheOldBuildUntilTheNext
             std::chrono::minutes(2), std::chrono::milliseconds(0));
         ASSERT_TRUE(caught) << "the renames were never caught in the middle";
         EXPECT_EQ(WTERMSIG(status), signal);
-        EXPECT_GT(dataFilesIn(), 0);
         EXPECT_EQ(installedBuild(), 5) << "the old build number stays until every file is in";
-        if (signal == SIGTERM) {
-            EXPECT_THAT(logText(), HasSubstr("SEVERE"));
-            EXPECT_THAT(logText(), HasSubstr("The update was interrupted by SIGTERM."));
-            EXPECT_THAT(leftovers(), ::testing::IsEmpty()) << "a caught signal cleans up at once";
-        }
-
-        // The next start offers the update again and completes it.
         updater.reset();
         ASSERT_TRUE(load().result.data);
-        EXPECT_THAT(engine().state(), ::testing::AnyOf(UpdateState::updateAvailable, UpdateState::localInconsistency));
+        if (signal == SIGTERM) {
+            EXPECT_EQ(dataFilesIn(), 0) << "every file put back";
+            EXPECT_FALSE(std::filesystem::exists(tree.pluginFolder() / "data"));
+            EXPECT_EQ(readFile(tree.binary()), installedBinary);
+            EXPECT_THAT(logText(), HasSubstr("SEVERE"));
+            EXPECT_THAT(logText(), HasSubstr("The update was interrupted by SIGTERM."));
+            EXPECT_THAT(logText(), HasSubstr("Put back Korvid/presets/default.kvd.json"));
+            EXPECT_THAT(leftovers(), ::testing::IsEmpty()) << "a caught signal cleans up at once";
+            EXPECT_EQ(engine().state(), UpdateState::updateAvailable);
+        } else {
+            EXPECT_GT(dataFilesIn(), 0);
+            // Killed between its two renames, a file may be missing: the binary among them.
+            EXPECT_THAT(engine().state(),
+                        ::testing::AnyOf(UpdateState::updateAvailable, UpdateState::localInconsistency));
+        }
+
+        // The next update completes it.
         const auto result = update();
         ASSERT_TRUE(result.data) << result.message.value_or("");
         EXPECT_EQ(dataFilesIn(), dataFiles);

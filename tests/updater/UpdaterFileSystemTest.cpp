@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
 #include <set>
 
 namespace updater::test {
@@ -275,6 +276,45 @@ TEST_F(CaseInsensitiveTest, PackagesThatCannotUnpackHereChangeNothing) {
         EXPECT_EQ(pluginTree(), before);
         EXPECT_EQ(installedBuild(), 5);
     }
+}
+
+// The volume fills up midway through the renames, as another program writes to it: a folder
+// that needs room for more names can take no more, the rename fails, and everything goes back.
+TEST_F(CaseInsensitiveTest, VolumeFullDuringTheRenamesPutsEverythingBack) {
+    ZipBuilder builder = build6();
+    builder.file("Korvid/lin_x64/Korvid.xpl", newBinary).file("Korvid/readme.txt", "new read-me");
+    // Long names take many directory entries each, so the new folder outgrows its first cluster.
+    constexpr int manyFiles = 40;
+    for (int i = 0; i < manyFiles; ++i) {
+        builder.file(fmt::format("Korvid/many/{:03}{}", i, std::string(197, 'n')), "x");
+    }
+    publishBuild6(builder.bytes());
+    ASSERT_TRUE(load().result.data);
+    const std::string before = pluginTree();
+    const auto filler = tree.pluginsFolder() / "filler";
+    int renames = 0;
+    moveFile = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+        // Once the preset, the binary, the read-me and the first file of the new folder are in.
+        if (++renames == 7) {
+            std::ofstream out(filler, std::ios::binary);
+            const std::string chunk(4096, 'f');
+            while (out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())) && out.flush()) {
+            }
+        }
+        return native_files::replacingMove(from, to);
+    };
+
+    const auto result = update();
+    EXPECT_FALSE(result.data);
+    EXPECT_THAT(result.message.value_or(""), HasSubstr(std::make_error_code(std::errc::no_space_on_device).message()));
+    EXPECT_THAT(result.message.value_or(""), HasSubstr("Nothing was changed"));
+    EXPECT_GT(renames, 7) << "the renames went on after the volume filled";
+    std::filesystem::remove(filler);
+    ASSERT_TRUE(volume->remount());
+    EXPECT_EQ(pluginTree(), before);
+    updater.reset();
+    ASSERT_TRUE(load().result.data);
+    EXPECT_EQ(engine().state(), UpdateState::updateAvailable);
 }
 
 } // namespace

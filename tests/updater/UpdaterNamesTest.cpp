@@ -2,6 +2,8 @@
 // make the package damaged on every system before anything is written.
 #include "Build6Fixture.h"
 
+#include "updater/util/name_bounds.h"
+
 #include <gmock/gmock.h>
 
 #include <cctype>
@@ -11,12 +13,14 @@ namespace updater::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 class NamesTest : public Build6Fixture {
 protected:
     // Build 6 with one more entry, which must be refused with the tree as it was.
-    void expectRefusedBeforeAnyChange(const std::string& name, const std::string& why) {
+    void expectRefusedBeforeAnyChange(const std::string& name, const std::string& why,
+                                      const std::string& messageStart = "The downloaded package is damaged: ") {
         SCOPED_TRACE(printable(name.substr(0, 60)));
         publishBuild6(
             build6().file(std::string("Korvid/") + binaryFolder + "/Korvid.xpl", newBinary).file(name, "x").bytes());
@@ -24,11 +28,28 @@ protected:
         const std::string before = pluginTree();
 
         const auto result = update();
-        EXPECT_THAT(result.message.value_or(""), StartsWith("The downloaded package is damaged: "));
+        EXPECT_THAT(result.message.value_or(""), StartsWith(messageStart));
         EXPECT_THAT(result.message.value_or(""), HasSubstr(why));
         EXPECT_EQ(pluginTree(), before);
         EXPECT_EQ(installedBuild(), 5);
         EXPECT_EQ(severeLines(), 1);
+        EXPECT_THAT(logText(), Not(HasSubstr("Replacing the installed files...")));
+        updater.reset();
+        ASSERT_TRUE(load().result.data);
+        EXPECT_EQ(engine().state(), UpdateState::updateAvailable);
+    }
+
+    // An entry name in new folders whose path, as the updater writes it, has that length.
+    std::string nameOfPathLength(std::size_t length, std::size_t lastPart) const {
+        const std::size_t prefix = tree.pluginFolder().native().size() + 1;
+        std::string relative;
+        while (prefix + relative.size() + lastPart < length) {
+            const std::size_t room = length - prefix - relative.size() - lastPart;
+            // A folder's name and its slash, leaving no gap of one that no name could fill.
+            const std::size_t folder = room <= 201 ? room - 1 : (room == 202 ? 100 : 200);
+            relative += std::string(folder, 'd') + "/";
+        }
+        return "Korvid/" + relative + std::string(lastPart, 'f');
     }
 
     static std::string repeated(const std::string& part, std::size_t times) {
@@ -90,16 +111,62 @@ TEST_F(NamesTest, NamesLongerThanAnyFileSystemHoldsAreRefused) {
 
 // Up to the bounds a name is taken as it is; where it lands depends on the file system alone.
 TEST_F(NamesTest, APartOfTheLongestLengthInstalls) {
-    const std::string longest = "Korvid/" + std::string(255, 'n');
+    // Windows's path limit leaves less than a whole part below the test's plug-in folder.
+    const std::size_t room = name_bounds::maxFilePathLength - tree.pluginFolder().native().size() - 1;
+    const std::string longest(std::min<std::size_t>(255, room), 'n');
     publishBuild6(build6()
                       .file(std::string("Korvid/") + binaryFolder + "/Korvid.xpl", newBinary)
-                      .file(longest, "longest")
+                      .file("Korvid/" + longest, "longest")
                       .bytes());
     ASSERT_TRUE(load().result.data);
     const auto result = update();
     ASSERT_TRUE(result.data) << result.message.value_or("");
-    EXPECT_EQ(readFile(tree.pluginFolder() / std::string(255, 'n')), "longest");
+    EXPECT_EQ(readFile(tree.pluginFolder() / longest), "longest");
 }
+
+// The whole path, as written below the plug-in folder, up to the system's limit and not past it,
+// checked before any change even where every folder along it is new.
+TEST_F(NamesTest, PathsPastTheSystemsLimitAreRefusedBeforeAnyChange) {
+    const std::string atTheLimit = nameOfPathLength(name_bounds::maxFilePathLength, 20);
+    publishBuild6(build6()
+                      .file(std::string("Korvid/") + binaryFolder + "/Korvid.xpl", newBinary)
+                      .file(atTheLimit, "at the limit")
+                      .bytes());
+    ASSERT_TRUE(load().result.data);
+    const auto result = update();
+    ASSERT_TRUE(result.data) << result.message.value_or("");
+    EXPECT_EQ(readFile(tree.pluginsFolder() / atTheLimit), "at the limit");
+    EXPECT_EQ((tree.pluginsFolder() / atTheLimit).native().size(), name_bounds::maxFilePathLength);
+
+    tree.writeVersion("1.0.5", 5);
+    writeFile(tree.binary(), installedBinary);
+    const std::string pastTheLimit = nameOfPathLength(name_bounds::maxFilePathLength + 1, 20);
+    expectRefusedBeforeAnyChange(pastTheLimit,
+                                 fmt::format("its full path here would be {} {} long, more than the {} this system "
+                                             "takes.",
+                                             name_bounds::maxFilePathLength + 1, name_bounds::nativeUnits,
+                                             name_bounds::maxFilePathLength),
+                                 "Cannot install ");
+}
+
+#ifndef _WIN32
+// ext4 counts bytes: these parts are within 255 UTF-16 units and too long for it, in a folder the
+// package makes as in one that is there.
+TEST_F(NamesTest, PartsLongerThanTheFileSystemHoldsAreRefusedBeforeAnyChange) {
+    std::error_code error;
+    ASSERT_EQ(native_files::maxPartLength(tree.pluginFolder(), error), 255u) << "a file system that counts 255 bytes";
+    // 132 two-byte letters, 264 bytes; 91 three-byte letters and one more byte, 274 bytes.
+    const std::string polish = repeated("\xc5\xbc", 132);
+    const std::string cjk = repeated("\xe6\x9d\xb1", 91) + "x";
+    for (const std::string& folder : {"Korvid/newdir/", "Korvid/presets/"}) {
+        expectRefusedBeforeAnyChange(folder + polish, "its name has a part of 264 bytes, more than the 255",
+                                     "Cannot install ");
+        expectRefusedBeforeAnyChange(folder + cjk, "its name has a part of 274 bytes, more than the 255",
+                                     "Cannot install ");
+        expectRefusedBeforeAnyChange(folder + cjk + "/a.txt", "its name has a part of 274 bytes", "Cannot install ");
+    }
+}
+#endif
 
 } // namespace
 } // namespace updater::test

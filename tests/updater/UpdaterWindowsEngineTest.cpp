@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include <windows.h>
 
 namespace updater::test {
@@ -127,12 +129,19 @@ TEST_F(UpdaterWindowsEngineTest, UnsuccessfulAnswersEndAfterTheirMessage) {
     EXPECT_EQ(readFile(tree.binary()), "new binary");
 }
 
-// Windows refuses to move over a file another program holds open; the user closes it and retries.
-TEST_F(UpdaterWindowsEngineTest, HeldOpenBinaryGivesTheDeleteErrorThenRetrySucceeds) {
-    const std::string archive =
-        ZipBuilder().file("Korvid/first.txt", "first").file("Korvid/win_x64/Korvid.xpl", "new binary").bytes();
+// Windows refuses to move a file another program holds open: the files replaced before it go
+// back, and once the user has closed it a retry succeeds.
+TEST_F(UpdaterWindowsEngineTest, HeldOpenBinaryGivesTheDeleteErrorPutsBackThenRetrySucceeds) {
+    writeFile(tree.pluginFolder() / "readme.txt", "old read-me");
+    const std::string archive = ZipBuilder()
+                                    .file("Korvid/readme.txt", "new read-me")
+                                    .file("Korvid/first.txt", "first")
+                                    .file("Korvid/win_x64/Korvid.xpl", "new binary")
+                                    .bytes();
     publishUpdate(archive);
     ASSERT_TRUE(load().result.data);
+    const std::set<std::filesystem::path> keptForALook = {logFile(), tree.workingDirectory() / "update.zip"};
+    const std::string before = describeTree(tree.pluginFolder(), keptForALook);
 
     HANDLE held = ::CreateFileW(tree.binary().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -141,14 +150,20 @@ TEST_F(UpdaterWindowsEngineTest, HeldOpenBinaryGivesTheDeleteErrorThenRetrySucce
     ::CloseHandle(held);
     EXPECT_FALSE(failed.data);
     EXPECT_EQ(failed.message.value_or(""), "Error deleting Korvid/win_x64/Korvid.xpl for update. The file might be "
-                                           "in use, please make sure that X-Plane is not running.");
-    EXPECT_EQ(readFile(tree.binary()), installedBinary);
+                                           "in use, please make sure that X-Plane is not running. Nothing was "
+                                           "changed: the plug-in folder is as it was before the update.");
+    EXPECT_EQ(describeTree(tree.pluginFolder(), keptForALook), before);
     EXPECT_THAT(logText(), HasSubstr("SEVERE"));
+    EXPECT_THAT(logText(), HasSubstr("Put back Korvid/readme.txt"));
+    EXPECT_THAT(logText(), HasSubstr("Removed Korvid/first.txt, which the update added"));
 
+    updater.reset();
     ASSERT_TRUE(load().result.data);
+    EXPECT_EQ(engine().state(), UpdateState::updateAvailable);
     const auto retried = update();
     EXPECT_TRUE(retried.data) << retried.message.value_or("");
     EXPECT_EQ(readFile(tree.binary()), "new binary");
+    EXPECT_EQ(readFile(tree.pluginFolder() / "readme.txt"), "new read-me");
     EXPECT_EQ(readFile(tree.pluginFolder() / "first.txt"), "first");
 }
 

@@ -1,7 +1,7 @@
 #include "updater/model/package_plan.h"
 
-#include "updater/model/update_failure.h"
 #include "foundation/NativeFiles.h"
+#include "updater/model/update_failure.h"
 #include "updater/util/case_folding.h"
 #include "updater/util/name_bounds.h"
 #include "updater/util/utf8_path.h"
@@ -191,10 +191,49 @@ PackagePlan::PackagePlan(const ZipArchive& archive, const std::filesystem::path&
         fail("The downloaded package is damaged: it holds no file to install.");
     }
     checkSameNames();
+    const std::size_t partLimit = partLimitHere();
     for (PlannedEntry& entry : planned) {
         if (!entry.skipped) {
+            checkLengthsHere(entry, partLimit);
             checkTarget(entry);
         }
+    }
+}
+
+// Every folder written is on the plug-in folder's file system (requireVolume), so its limit holds
+// for each new part, in an existing folder or one the package makes.
+std::size_t PackagePlan::partLimitHere() {
+    std::error_code error;
+    const std::size_t limit = native_files::maxPartLength(pluginFolder, error);
+    if (error) {
+        fail(fmt::format("Cannot install the update: the file system of {} cannot be asked for its name limit ({}).",
+                         shownPath({}), error.message()));
+    }
+    return limit;
+}
+
+void PackagePlan::checkLengthsHere(const PlannedEntry& planned, std::size_t partLimit) {
+    const std::string name = printable(planned.entry->name);
+    for (const std::string_view part : components(planned.relative)) {
+        if (const std::size_t length = pathFromUtf8(part).native().size(); length > partLimit) {
+            fail(fmt::format("Cannot install {}: its name has a part of {} {}, more than the {} the file system of {} "
+                             "holds.",
+                             name, length, name_bounds::nativeUnits, partLimit, shownPath({})));
+        }
+    }
+    const std::filesystem::path target = pluginFolder / planned.relativePath();
+    const auto tooLong = [&](const std::filesystem::path& path, std::size_t limit) {
+        if (path.native().size() > limit) {
+            fail(fmt::format("Cannot install {}: its full path here would be {} {} long, more than the {} this system "
+                             "takes.",
+                             name, path.native().size(), name_bounds::nativeUnits, limit));
+        }
+    };
+    if (planned.entry->isDirectory) {
+        tooLong(target, name_bounds::maxFolderPathLength);
+    } else {
+        tooLong(target, name_bounds::maxFilePathLength);
+        tooLong(target.parent_path(), name_bounds::maxFolderPathLength);
     }
 }
 

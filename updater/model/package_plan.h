@@ -75,6 +75,10 @@ private:
     // The entry's place below the package's plug-in folder; the first entry names that folder.
     std::string placeInPluginFolder(const ZipEntry& entry);
     void checkSameNames();
+    // The longest part a name may have on the plug-in folder's file system.
+    std::size_t partLimitHere();
+    // Each part and the whole path, as written, within what the file system and the system take.
+    void checkLengthsHere(const PlannedEntry& planned, std::size_t partLimit);
     void checkTarget(PlannedEntry& planned);
     // A path in the plug-in folder as messages show it: from the plug-ins folder, under the name
     // the user gave the plug-in folder.

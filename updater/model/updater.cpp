@@ -86,6 +86,14 @@ bool hasChangeLog(const PackageInfo& package) {
     return package.changeLog || (package.changeLogLink && !package.changeLogLink->empty());
 }
 
+// The path without "." or ".." parts and without a separator at its end, so every path written
+// below it is as short as it can be and reads as the user knows it. Lexical: the working directory
+// it is made of is taken as the system resolved it, so no link lies along it.
+std::filesystem::path plainPath(const std::filesystem::path& path) {
+    const std::filesystem::path normal = std::filesystem::absolute(path).lexically_normal();
+    return normal.has_filename() ? normal : normal.parent_path();
+}
+
 } // namespace
 
 std::string toString(UpdateState state) {
@@ -96,7 +104,7 @@ std::string toString(UpdateState state) {
 
 Updater::Updater(std::filesystem::path rootPath, ProgressCallback onDownloadProgress,
                  ProgressCallback onExtractProgress, UpdaterServices services)
-    : rootPath(std::move(rootPath)), onDownloadProgress(std::move(onDownloadProgress)),
+    : rootPath(plainPath(rootPath)), onDownloadProgress(std::move(onDownloadProgress)),
       onExtractProgress(std::move(onExtractProgress)), services(std::move(services)) {
     invalidateData();
     readSettings();
@@ -476,9 +484,10 @@ void Updater::install(const PackageInfo& package) {
     {
         // Closed before the download goes: Windows removes no open file.
         const ZipArchive archive(file.release());
-        PackageInstaller(pluginFolder(), services.logger, onExtractProgress, [this] {
-            return interruptionGuard->message();
-        }).install(archive);
+        PackageInstaller(
+            pluginFolder(), services.logger, onExtractProgress, [this] { return interruptionGuard->message(); },
+            services.moveFile)
+            .install(archive);
     }
     services.logger.info("Cleaning up...");
     std::filesystem::remove(downloadFile());

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "foundation/NativeFiles.h"
 #include "updater/model/json/package_info.h"
 #include "updater/model/json/updater_config.h"
 #include "updater/model/json/version_info.h"
 #include "updater/model/json/versions.h"
 #include "updater/model/result.h"
 #include "updater/util/event_loop.h"
+#include "updater/util/file_replacer.h"
 #include "updater/util/interruption_guard.h"
 #include "updater/util/local_clock.h"
 #include "updater/util/part_file.h"
@@ -36,6 +38,8 @@ struct UpdaterServices {
     std::filesystem::path workingDirectory;
     // What one load's documents and change logs may take in all.
     std::chrono::milliseconds loadDeadline{60000};
+    // Every rename of an install.
+    FileMover moveFile = native_files::replacingMove;
 };
 
 // What loadData delivers: its result, or the text of an error that ended the load instead.
@@ -102,11 +106,12 @@ private:
     void endAttempt(const ResultCallback& done, Result<bool> result);
     void deliver(const ResultCallback& done, Result<bool> result);
 
-    std::filesystem::path pluginFolder() const { return rootPath / ".."; }
-    std::filesystem::path pluginsFolder() const { return rootPath / ".." / ".."; }
+    std::filesystem::path pluginFolder() const { return rootPath.parent_path(); }
+    std::filesystem::path pluginsFolder() const { return pluginFolder().parent_path(); }
     std::filesystem::path downloadFile() const { return services.workingDirectory / "update.zip"; }
 
     UpdateState currentState = UpdateState::dataNotLoaded;
+    // Plain: without "..", though given as the working directory and "..".
     std::filesystem::path rootPath;
     ProgressCallback onDownloadProgress;
     ProgressCallback onExtractProgress;

@@ -10,10 +10,17 @@ MadeFolders::MadeFolders(std::filesystem::path base, std::filesystem::path shown
     : base(std::move(base)), shownBase(std::move(shownBase)) {}
 
 MadeFolders::~MadeFolders() {
-    std::error_code ignored;
+    removeMade();
+}
+
+std::vector<MadeFolders::Removal> MadeFolders::removeMade() {
+    std::vector<Removal> removals;
     for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
-        std::filesystem::remove(base / known.pathOf(*folder), ignored);
+        const std::filesystem::path relative = known.pathOf(*folder);
+        removals.push_back(Removal{shownBase / relative, native_files::removeFolder(base / relative)});
     }
+    made.clear();
+    return removals;
 }
 
 void MadeFolders::make(const std::filesystem::path& relative) {

@@ -3,6 +3,7 @@
 #include "updater/util/known_folders.h"
 
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace updater {
@@ -24,6 +25,15 @@ public:
     void make(const std::filesystem::path& relative);
     // From here on the folders stay.
     void keep() { made.clear(); }
+
+    struct Removal {
+        // From the base, as the user knows it.
+        std::filesystem::path shown;
+        std::error_code error;
+    };
+    // Removes the folders it made, newest first, each only while it is an empty folder, and
+    // forgets them. One outcome per folder.
+    std::vector<Removal> removeMade();
 
 private:
     std::filesystem::path base;

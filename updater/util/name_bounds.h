@@ -14,7 +14,22 @@ namespace updater::name_bounds {
 inline constexpr std::size_t maxNameBytes = 4096;
 
 // One part of a path: ext4 holds 255 bytes, NTFS, exFAT and FAT 255 UTF-16 units, never more
-// units than bytes.
+// units than bytes. Where a package goes, its parts are held to that file system's own limit too
+// (native_files::maxPartLength), in its own units: a part of 128 two-byte letters passes here and
+// is too long for ext4.
 inline constexpr std::size_t maxPartUnits = 255;
+
+// The longest path, as written, that this system takes in one call, in the units of its native
+// paths, the end not counted: Linux's PATH_MAX (4096 bytes with the end); Windows's MAX_PATH (260
+// UTF-16 units with the end), and 248 for a folder, which must leave room for an 8.3 name.
+#ifdef _WIN32
+inline constexpr std::size_t maxFilePathLength = 259;
+inline constexpr std::size_t maxFolderPathLength = 247;
+inline constexpr const char* nativeUnits = "UTF-16 units";
+#else
+inline constexpr std::size_t maxFilePathLength = 4095;
+inline constexpr std::size_t maxFolderPathLength = 4095;
+inline constexpr const char* nativeUnits = "bytes";
+#endif
 
 } // namespace updater::name_bounds

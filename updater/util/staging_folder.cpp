@@ -1,7 +1,7 @@
 #include "updater/util/staging_folder.h"
 
-#include "updater/util/file_replacer.h"
 #include "foundation/NativeFiles.h"
+#include "updater/util/file_replacer.h"
 
 #include <fmt/format.h>
 
@@ -14,7 +14,7 @@ constexpr std::string_view stagingPrefix = ".update-staging-";
 
 } // namespace
 
-StagingFolder::StagingFolder(const std::filesystem::path& parent) {
+StagingFolder::StagingFolder(const std::filesystem::path& parent, FileMover move) : move(std::move(move)) {
     std::random_device seed;
     std::mt19937_64 random(seed());
     constexpr int attempts = 16;
@@ -53,10 +53,17 @@ NewFile StagingFolder::createFile(const std::string& name) {
 }
 
 void StagingFolder::moveTo(const std::string& name, const std::filesystem::path& target) {
-    if (const auto error = native_files::replacingMove(folder / name, target)) {
+    if (const auto error = move(folder / name, target)) {
         throw ReplaceError(error, fmt::format("Cannot replace {}", target.string()));
     }
     files.erase(name);
+}
+
+void StagingFolder::takeIn(const std::filesystem::path& file, const std::string& name) {
+    if (const auto error = move(file, folder / name)) {
+        throw ReplaceError(error, fmt::format("Cannot move {} aside", file.string()));
+    }
+    files.insert(name);
 }
 
 void StagingFolder::sync() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "updater/util/file_replacer.h"
 #include "updater/util/new_file.h"
 
 #include <cstdint>
@@ -15,8 +16,8 @@ namespace updater {
 // removed, one level deep, never recursively.
 class StagingFolder {
 public:
-    // Throws when the folder cannot be made.
-    explicit StagingFolder(const std::filesystem::path& parent);
+    // Throws when the folder cannot be made. Its files are renamed in and out with move.
+    StagingFolder(const std::filesystem::path& parent, FileMover move);
     ~StagingFolder();
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
@@ -29,6 +30,11 @@ public:
     // Renames one of its files over the target; throws ReplaceError when that fails, leaving
     // both as they were.
     void moveTo(const std::string& name, const std::filesystem::path& target);
+    // Renames the file into the folder under that name, as one of its files; throws ReplaceError
+    // when that fails, leaving the file where it was.
+    void takeIn(const std::filesystem::path& file, const std::string& name);
+    // The file stays when the folder goes, for the user to find.
+    void keep(const std::string& name) { files.erase(name); }
     // Writes what the file system holds back, so renames never reach the disk before the bytes do.
     void sync() const;
 
@@ -38,6 +44,7 @@ public:
 private:
     std::filesystem::path folder;
     std::uint64_t folderVolume = 0;
+    FileMover move;
     // Looked up at every rename, so a package of many entries does not take quadratic time.
     std::set<std::string> files;
 };
