@@ -37,12 +37,6 @@ std::string normalName(const std::string& name) {
 
 constexpr const char* sameNameAsFolder = "the package also has a folder of that name, letter case aside";
 
-// A folder's own name, however its path was written ("Korvid/updater/linux/../.." names "Korvid").
-std::filesystem::path nameOf(const std::filesystem::path& folder) {
-    const std::filesystem::path normal = std::filesystem::absolute(folder).lexically_normal();
-    return normal.has_filename() ? normal.filename() : normal.parent_path().filename();
-}
-
 // A name as a case-insensitive file system compares it.
 std::string foldedKey(const std::string& name) {
     return isValidUtf8(name) ? foldCase(name) : name;
@@ -169,7 +163,7 @@ std::optional<std::string> PackagePlan::windowsNameProblem(std::string_view name
 
 PackagePlan::PackagePlan(const ZipArchive& archive, const std::filesystem::path& pluginFolder,
                          const std::filesystem::path& versionFile, UpdateLogger& logger)
-    : pluginFolder(pluginFolder), folderName(nameOf(pluginFolder)), logger(logger) {
+    : pluginFolder(pluginFolder), folderName(folderNameOf(pluginFolder)), logger(logger) {
     std::uint64_t declaredBytes = 0;
     std::size_t files = 0;
     const std::u8string versionName =

@@ -7,6 +7,7 @@
 #include "updater/util/link_walk.h"
 #include "updater/util/md5.h"
 #include "updater/util/no_link_reading.h"
+#include "updater/util/utf8_path.h"
 #include "updater/util/zip_archive.h"
 
 #include <fmt/format.h>
@@ -84,14 +85,6 @@ std::vector<std::size_t> newestFirst(const std::vector<PackageInfo>& packages) {
 
 bool hasChangeLog(const PackageInfo& package) {
     return package.changeLog || (package.changeLogLink && !package.changeLogLink->empty());
-}
-
-// The path without "." or ".." parts and without a separator at its end, so every path written
-// below it is as short as it can be and reads as the user knows it. Lexical: the working directory
-// it is made of is taken as the system resolved it, so no link lies along it.
-std::filesystem::path plainPath(const std::filesystem::path& path) {
-    const std::filesystem::path normal = std::filesystem::absolute(path).lexically_normal();
-    return normal.has_filename() ? normal : normal.parent_path();
 }
 
 } // namespace

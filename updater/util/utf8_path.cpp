@@ -2,9 +2,9 @@
 
 namespace updater {
 
-std::filesystem::path folderNameOf(const std::filesystem::path& folder) {
-    const std::filesystem::path normal = std::filesystem::absolute(folder).lexically_normal();
-    return normal.has_filename() ? normal.filename() : normal.parent_path().filename();
+std::filesystem::path plainPath(const std::filesystem::path& path) {
+    const std::filesystem::path normal = std::filesystem::absolute(path).lexically_normal();
+    return normal.has_filename() ? normal : normal.parent_path();
 }
 
 bool isValidUtf8(std::string_view text) {
