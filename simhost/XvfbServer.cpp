@@ -1,9 +1,9 @@
 #include "simhost/XvfbServer.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -34,9 +34,12 @@ XvfbServer::XvfbServer() {
             dup2(devNull, STDOUT_FILENO);
             dup2(devNull, STDERR_FILENO);
         }
-        execlp("Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "2560x1600x24",
-               "-nolisten", "tcp", "+extension", "GLX", "-noreset",
-               static_cast<char*>(nullptr));
+        // The server keeps none of its owner's descriptors but the pipe: a test's connections, say,
+        // would stay open in it after the test closed them.
+        close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+        fcntl(fds[1], F_SETFD, 0);
+        execlp("Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "2560x1600x24", "-nolisten", "tcp",
+               "+extension", "GLX", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

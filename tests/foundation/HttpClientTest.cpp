@@ -2,12 +2,11 @@
 
 #include "LoopbackHttpsServer.h"
 #include "fixtures/ScopedVariable.h"
+#include "fixtures/SilentPort.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
@@ -15,7 +14,7 @@ using namespace std::chrono_literals;
 using korvid::test::LoopbackHttpsServer;
 
 class HttpClientTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         server.routes().Get("/document", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("{\"version\":\"1.0.6\"}", "application/json");
@@ -88,35 +87,14 @@ TEST_F(HttpClientTest, RefusesSchemesOtherThanHttp) {
     EXPECT_NE(response.error, "");
 }
 
-// A socket that takes connections into its backlog but never answers them.
-class SilentListener {
-  public:
-    SilentListener() {
-        socketFd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        bind(socketFd, reinterpret_cast<sockaddr*>(&address), length);
-        listen(socketFd, 4);
-        getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-    }
-    ~SilentListener() { close(socketFd); }
-
-    int socketFd = -1;
-    int port = 0;
-};
-
 TEST(HttpClientFailureTest, GivesStatusZeroWhenNoAnswerArrives) {
-    SilentListener silent;
-    HttpClient::Response timedOut = HttpClient().get("https://127.0.0.1:" + std::to_string(silent.port) + "/", 200ms);
+    std::optional<korvid::test::SilentPort> silent(std::in_place);
+    const int closedPort = silent->port();
+    HttpClient::Response timedOut = HttpClient().get("https://127.0.0.1:" + std::to_string(closedPort) + "/", 200ms);
     EXPECT_EQ(timedOut.status, 0);
     EXPECT_NE(timedOut.error, "");
 
-    int closedPort = silent.port;
-    close(silent.socketFd);
-    silent.socketFd = -1;
+    silent.reset();
     HttpClient::Response refused = HttpClient().get("https://127.0.0.1:" + std::to_string(closedPort) + "/", 3000ms);
     EXPECT_EQ(refused.status, 0);
     EXPECT_NE(refused.error, "");

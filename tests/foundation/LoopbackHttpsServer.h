@@ -4,8 +4,8 @@
 #include <httplib.h>
 
 #include "TemporaryFolder.h"
-#include "fixtures/FixedPort.h"
 #include "fixtures/ListeningThread.h"
+#include "fixtures/ServerSocket.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -17,7 +17,7 @@ namespace korvid::test {
 // An HTTPS server on 127.0.0.1 with a certificate made for this run; clients trust it through
 // caFile(). Routes are added before start().
 class LoopbackHttpsServer {
-  public:
+public:
     LoopbackHttpsServer() {
         std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
                               " -subj /CN=localhost -addext subjectAltName=IP:127.0.0.1,DNS:localhost"
@@ -37,25 +37,16 @@ class LoopbackHttpsServer {
 
     httplib::SSLServer& routes() { return *server; }
 
-    void start() { listenOn(server->bind_to_any_port("127.0.0.1")); }
-
-    // On a port the code under test has built in.
-    void start(int fixedPort) {
-        listenOn(bindFixedPort([&] { return server->bind_to_port("127.0.0.1", fixedPort); }) ? fixedPort : -1);
+    // On a free port, or on one the code under test has built in.
+    void start(int fixedPort = 0) {
+        port = bindLoopback(*server, fixedPort, "the test HTTPS server");
+        listener = listeningThread(*server);
     }
 
     std::string host() const { return "https://127.0.0.1:" + std::to_string(port); }
     std::filesystem::path caFile() const { return folder.path() / "cert.pem"; }
 
-  private:
-    void listenOn(int boundPort) {
-        port = boundPort;
-        if (port <= 0) {
-            throw std::runtime_error("cannot bind the test server");
-        }
-        listener = listeningThread(*server);
-    }
-
+private:
     std::filesystem::path keyFile() const { return folder.path() / "key.pem"; }
 
     TemporaryFolder folder;

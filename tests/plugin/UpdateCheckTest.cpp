@@ -2,17 +2,18 @@
 // servers on the ports that build asks: the HTTPS reachability probe, then the update document;
 // the update bar a newer build shows, whose "Exit & Update" hands over to the updater; and that
 // path to its end, through the folder's own updater to the installed next build.
-#include "fixtures/FixedPort.h"
 #include "fixtures/FolderFiles.h"
 #include "fixtures/NextBuild.h"
 #include "fixtures/Picture.h"
 #include "fixtures/ScopedVariable.h"
+#include "fixtures/SilentPort.h"
 #include "fixtures/SimhostRun.h"
 #include "fixtures/UpdateDocumentServer.h"
 #include "fixtures/UpdateProbeServer.h"
 #include "fixtures/UpdaterStandIn.h"
 #include "fixtures/UpdaterStateAtStart.h"
 #include "fixtures/UpdaterWindowButtons.h"
+#include "fixtures/WaitUntil.h"
 #include "foundation/LoopbackHttpsServer.h"
 #include "simhost/XvfbServer.h"
 
@@ -23,52 +24,35 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using korvid::test::DocumentServer;
 using korvid::test::kDocumentPath;
 using korvid::test::Reply;
+using korvid::test::SilentPort;
 using korvid::test::SimhostRun;
 using korvid::test::UpdateProbeServer;
 
 namespace {
-
-// A port that takes connections (the kernel completes them) but never answers.
-class SilentPort {
-public:
-    explicit SilentPort(int port) : socketFd(socket(AF_INET, SOCK_STREAM, 0)) {
-        const int yes = 1;
-        setsockopt(socketFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        const auto bound = [&] { return bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0; };
-        if (!korvid::test::bindFixedPort(bound) || listen(socketFd, 8) != 0) {
-            close(socketFd);
-            throw std::runtime_error("cannot bind the silent port");
-        }
-    }
-    ~SilentPort() { close(socketFd); }
-    SilentPort(const SilentPort&) = delete;
-    SilentPort& operator=(const SilentPort&) = delete;
-
-private:
-    int socketFd;
-};
 
 struct Root {
     fs::path folder;
@@ -268,8 +252,13 @@ void PrintTo(const ProbeCase& row, std::ostream* out) {
     *out << row.what;
 }
 
-// An HTTPS server on the probe's port; `trusted` puts its certificate where the tests' build looks for it,
-// else one of another server's.
+// The tests' build trusts the certificate of this server only.
+void trustOnly(const korvid::test::LoopbackHttpsServer& server) {
+    fs::create_directories(UpdateProbeServer::caFile().parent_path());
+    fs::copy_file(server.caFile(), UpdateProbeServer::caFile(), fs::copy_options::overwrite_existing);
+}
+
+// An HTTPS server on the probe's port; `trusted` makes it the one the tests' build trusts.
 std::shared_ptr<void> probeServer(int status, bool trusted) {
     auto server = std::make_shared<korvid::test::LoopbackHttpsServer>();
     server->routes().Get("/api/dev/apicheck", [status](const httplib::Request&, httplib::Response& response) {
@@ -277,10 +266,9 @@ std::shared_ptr<void> probeServer(int status, bool trusted) {
         response.set_content("checked", "text/plain");
     });
     server->start(KORVID_TEST_PROBE_PORT);
-    const korvid::test::LoopbackHttpsServer other;
-    fs::create_directories(UpdateProbeServer::caFile().parent_path());
-    fs::copy_file(trusted ? server->caFile() : other.caFile(), UpdateProbeServer::caFile(),
-                  fs::copy_options::overwrite_existing);
+    if (trusted) {
+        trustOnly(*server);
+    }
     return server;
 }
 
@@ -289,6 +277,9 @@ class FailedProbe : public ::testing::TestWithParam<ProbeCase> {};
 // No document request and no line of the check's own; the probe's one line says why.
 TEST_P(FailedProbe, MeansNoDocumentRequestAndOneLineThatSaysWhy) {
     DocumentServer documents({{200, R"({"buildNumber": 11})"}}, KORVID_TEST_DOCUMENT_PORT);
+    // A trust file of the case's own, whatever the case before left: another server's certificate,
+    // which only a trusted stand-in replaces.
+    trustOnly(korvid::test::LoopbackHttpsServer());
     const auto standIn = GetParam().standUp();
     const auto root = freshRoot("probe-" + caseName(GetParam().what));
     const auto run = root.run();
@@ -385,6 +376,185 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsCase{"not an object", R"(["{other}"])", false},
                       SettingsCase{"unparsable", R"({"updateInfoLink": "{other}")", false}),
     [](const auto& info) { return caseName(info.param.what); });
+
+// ---------------------------------------------------------------------------------------------
+// The fixed ports: a case's servers bind at once where the case before served, and the programs a
+// case starts hold none of their sockets.
+
+constexpr std::string_view kListening = "0A";
+constexpr std::string_view kTimeWait = "06";
+
+// A TCP socket on 127.0.0.1 at a port, as /proc/net/tcp lists it: its state, and the inode of the
+// socket a process holds (0 when none does).
+struct PortSocket {
+    std::string state;
+    unsigned long inode = 0;
+};
+
+std::vector<PortSocket> socketsOn(int port) {
+    char local[16];
+    std::snprintf(local, sizeof(local), "0100007F:%04X", static_cast<unsigned>(port));
+    std::vector<PortSocket> sockets;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, address, remote, state, queues, timer, retransmits, uid, timeout;
+        unsigned long inode = 0;
+        fields >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if (address == local) {
+            sockets.push_back({state, inode});
+        }
+    }
+    return sockets;
+}
+
+bool anyIn(const std::vector<PortSocket>& sockets, std::string_view state) {
+    return std::any_of(sockets.begin(), sockets.end(), [&](const auto& socket) { return socket.state == state; });
+}
+
+std::size_t heldSockets(int port) {
+    const auto sockets = socketsOn(port);
+    return std::count_if(sockets.begin(), sockets.end(), [](const auto& socket) { return socket.inode != 0; });
+}
+
+// A client connection to 127.0.0.1:`port` that has sent a request of plain HTTP, asking the server
+// to close the connection after its answer or to keep it open; a read that waits longer than a
+// minute fails.
+class ClientConnection {
+public:
+    static constexpr bool kKeptOpen = true;
+
+    explicit ClientConnection(int port, bool keptOpen = false) : socketFd(socket(AF_INET, SOCK_STREAM, 0)) {
+        const timeval patience{60, 0};
+        setsockopt(socketFd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof(patience));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        const std::string request = std::string("GET /api/dev/apicheck HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: ") +
+                                    (keptOpen ? "keep-alive" : "close") + "\r\n\r\n";
+        if (connect(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            send(socketFd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+            close(socketFd);
+            throw std::runtime_error("cannot send a request to port " + std::to_string(port));
+        }
+    }
+    ~ClientConnection() { close(socketFd); }
+    ClientConnection(const ClientConnection&) = delete;
+    ClientConnection& operator=(const ClientConnection&) = delete;
+
+    // True once the server answered something.
+    bool answered() {
+        char buffer[4096];
+        return recv(socketFd, buffer, sizeof(buffer), 0) > 0;
+    }
+
+    // Reads until the server hangs up (an HTTPS server at once: the request is no TLS); true when it did.
+    bool untilTheServerHangsUp() {
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = recv(socketFd, buffer, sizeof(buffer), 0)) > 0) {
+        }
+        return got == 0;
+    }
+
+private:
+    int socketFd;
+};
+
+// The probe server of the Windows tree's tests, a script of the build machine.
+class ProbeScript {
+public:
+    explicit ProbeScript(int port) {
+        if (std::system((command("start") + " " + std::to_string(port)).c_str()) != 0) {
+            throw std::runtime_error("the probe script did not start its server on port " + std::to_string(port));
+        }
+    }
+    ~ProbeScript() { [[maybe_unused]] const int stopped = std::system(command("stop").c_str()); }
+    ProbeScript(const ProbeScript&) = delete;
+    ProbeScript& operator=(const ProbeScript&) = delete;
+
+private:
+    std::string command(const std::string& action) const {
+        return "bash '" KORVID_SOURCE_DIR "/tests/plugin/windows/end_to_end/probe_server.sh' " + action + " '" +
+               folder.string() + "'";
+    }
+
+    fs::path folder = korvid::test::freshFolder("probe-script");
+};
+
+// Something that serves a port for as long as it is kept.
+struct PortServer {
+    std::string what;
+    std::function<std::shared_ptr<void>(int port)> serve;
+};
+
+void PrintTo(const PortServer& server, std::ostream* out) {
+    *out << server.what;
+}
+
+const PortServer kDocumentServer{"document server", [](int port) {
+                                     return std::make_shared<DocumentServer>(std::vector<Reply>{{200, "{}"}}, port);
+                                 }};
+const PortServer kHttpsServer{"HTTPS server", [](int port) {
+                                  auto server = std::make_shared<korvid::test::LoopbackHttpsServer>();
+                                  server->start(port);
+                                  return server;
+                              }};
+const PortServer kSilentPort{"silent port", [](int port) { return std::make_shared<SilentPort>(port); }};
+const PortServer kProbeScript{"Windows tree probe server",
+                              [](int port) { return std::make_shared<ProbeScript>(port); }};
+
+// The server of the case before, then the server of the next case.
+class FixedPort : public ::testing::TestWithParam<std::tuple<PortServer, PortServer>> {};
+
+// The first server's connection ends as the plug-in's requests do, closed by the server first, which
+// leaves a TIME_WAIT entry on its port for a minute; the next server must not wait for its end.
+TEST_P(FixedPort, BindsAtOnceWhereTheCaseBeforeLeftTimeWait) {
+    const auto& [before, next] = GetParam();
+    const int port = KORVID_TEST_PROBE_PORT;
+    {
+        const auto served = before.serve(port);
+        ClientConnection connection(port);
+        ASSERT_TRUE(connection.untilTheServerHangsUp());
+    }
+    ASSERT_TRUE(korvid::test::waitUntil([&] { return anyIn(socketsOn(port), kTimeWait); }, std::chrono::seconds(10)))
+        << "the " << before.what << " left no TIME_WAIT entry";
+
+    std::shared_ptr<void> served;
+    EXPECT_NO_THROW(served = next.serve(port));
+    EXPECT_TRUE(anyIn(socketsOn(port), kListening));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, FixedPort,
+    ::testing::Combine(::testing::Values(kDocumentServer, kHttpsServer, kProbeScript),
+                       ::testing::Values(kDocumentServer, kHttpsServer, kSilentPort, kProbeScript)),
+    [](const auto& info) { return caseName(std::get<0>(info.param).what + " then " + std::get<1>(info.param).what); });
+
+// A program and an X server started while the servers listen and one of them holds a connection:
+// once the servers are gone, no process holds a socket on their ports, though both still run.
+TEST(ServerSockets, AreHeldByNoProgramTheCaseStarted) {
+    auto silent = std::make_shared<SilentPort>();
+    const int silentPort = silent->port();
+    std::vector<std::shared_ptr<void>> servers = {kDocumentServer.serve(KORVID_TEST_DOCUMENT_PORT),
+                                                  kHttpsServer.serve(KORVID_TEST_PROBE_PORT), std::move(silent)};
+    std::optional<ClientConnection> kept(std::in_place, KORVID_TEST_DOCUMENT_PORT, ClientConnection::kKeptOpen);
+    ASSERT_TRUE(kept->answered());
+    korvid::test::StartedProcess program("/bin/sleep", {"60"});
+    const simhost::XvfbServer screen;
+    ASSERT_TRUE(program.running());
+
+    // The client hangs up first, so the server closes its end at once.
+    kept.reset();
+    servers.clear();
+    for (const int port : {KORVID_TEST_DOCUMENT_PORT, KORVID_TEST_PROBE_PORT, silentPort}) {
+        EXPECT_EQ(heldSockets(port), 0u) << "port " << port;
+    }
+    EXPECT_TRUE(program.running());
+}
 
 // ---------------------------------------------------------------------------------------------
 // The update bar

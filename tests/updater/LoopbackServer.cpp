@@ -1,6 +1,7 @@
 #include "LoopbackServer.h"
 
 #include "fixtures/ListeningThread.h"
+#include "fixtures/ServerSocket.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -157,10 +158,7 @@ void LoopbackServer::answerSlowly(const Reply& reply, httplib::Response& respons
 void LoopbackServer::start() {
     server->Get(".*",
                 [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
-    port = server->bind_to_any_port("127.0.0.1");
-    if (port <= 0) {
-        throw std::runtime_error("cannot bind a loopback port");
-    }
+    port = korvid::test::bindLoopback(*server, 0, "a loopback test server");
     thread = korvid::test::listeningThread(*server);
 }
 

@@ -5,15 +5,26 @@
 #                                       tests' build trusts, then a server on 127.0.0.1:PORT
 #   probe_server.sh stop FOLDER         ends that server
 # The server ends by itself after ten minutes, so a run that never stops it leaves nothing behind.
+# openssl s_server binds with SO_REUSEADDR, as the tests' own servers do, so the TIME_WAIT entries
+# that their cases leave on the port do not hold it up; stop returns once the port is free again.
 set -euo pipefail
 
 action="$1"
 folder="$2"
 pid_file="$folder/probe-server.pid"
 
+# True while the process runs; one that ended but was not yet reaped has let go of its port.
+running() {
+  local state
+  state="$(ps -o stat= -p "$1" 2>/dev/null)" && [[ "$state" != Z* ]]
+}
+
 stop() {
   if [ -f "$pid_file" ]; then
-    kill "$(cat "$pid_file")" 2>/dev/null || true
+    local pid deadline=$((SECONDS + 30))
+    pid="$(cat "$pid_file")"
+    kill "$pid" 2>/dev/null || true
+    while running "$pid" && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
     rm -f "$pid_file"
   fi
 }
@@ -32,9 +43,10 @@ case "$action" in
     # Detached from CTest's pipes, which it would otherwise wait on.
     (cd "$folder/www" && exec setsid timeout 600 openssl s_server -quiet -HTTP -accept "127.0.0.1:$port" \
       -cert "$folder/ca.pem" -key "$folder/key.pem" </dev/null >"$folder/probe-server.log" 2>&1) &
-    echo $! >"$pid_file"
+    server=$!
+    echo "$server" >"$pid_file"
     deadline=$((SECONDS + 30))
-    while [ "$SECONDS" -lt "$deadline" ]; do
+    while [ "$SECONDS" -lt "$deadline" ] && running "$server"; do
       if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then exit 0; fi
       sleep 0.1
     done
