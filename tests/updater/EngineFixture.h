@@ -107,7 +107,7 @@ protected:
     }
 
     template <class Predicate> void runUntil(Predicate done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + deliveryDeadline;
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             loop->runOnce(std::chrono::milliseconds(10));
         }
@@ -147,6 +147,8 @@ protected:
     // Set before the first engine() too.
     std::uint64_t maxPackageBytes = HttpSettings{}.maxPackageBytes;
     std::chrono::milliseconds loadDeadline = std::chrono::seconds(60);
+    // How long runUntil waits for the engine; benchmarks of the largest packages wait longer.
+    std::chrono::seconds deliveryDeadline{30};
     PluginTree tree;
     LoopbackServer server;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> errors{std::tmpfile(), std::fclose};
