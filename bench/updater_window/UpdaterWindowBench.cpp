@@ -151,7 +151,7 @@ std::string repeatedUpTo(const std::string& line, std::size_t bytes) {
 }
 
 // The bound the README states for the window with change logs, in MiB over its idle state.
-constexpr double changeLogsBound = 64;
+constexpr double changeLogsBound = 48;
 
 // Arguments: newer builds, the line each change log repeats up to the document cap ("\n" a
 // line break alone), whether the window loads it all again while it shows it.
