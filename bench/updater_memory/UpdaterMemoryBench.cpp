@@ -6,6 +6,8 @@
 #include "Build6Fixture.h"
 #include "PeakMemory.h"
 
+#include "updater/util/name_bounds.h"
+
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -78,14 +80,39 @@ public:
     }
 
     // A package of that many small entries in a thousand folders, the last one the version file
-    // or a name that is refused.
+    // or a name that is refused. The names are of 16 bytes, so 65,535 of them take what names may
+    // take together.
     PeakGrowth manyEntries(int entries, bool refusedAtTheEnd) {
         updater::test::ZipBuilder builder;
         for (int i = 0; i < entries - 1; ++i) {
-            builder.file(fmt::format("Korvid/many/{:03}/entry-{:07}.txt", i % 1000, i), "x");
+            builder.file(fmt::format("Korvid/{:03}/{:05}", i % 1000, i), "x");
         }
         builder.file(refusedAtTheEnd ? "Korvid/../../refused.txt" : "Korvid/version.json", versionJson(6));
         publishBuild6(builder.bytes());
+        return measureUpdate();
+    }
+
+    // Names of some 3,900 bytes, each in folders of its own one letter deep ("Korvid/0000001/a/a/.../x"),
+    // the most folders names of that many bytes together can make; the last one the version file.
+    PeakGrowth deepFolders(std::size_t namesBytes) {
+        const std::string versionFile = "Korvid/version.json";
+        constexpr std::size_t longest = 3900;
+        std::size_t left = namesBytes - versionFile.size();
+        updater::test::ZipBuilder builder;
+        for (int i = 0; left > 0; ++i) {
+            // What is left after a name is long enough for the next one's folder.
+            const std::size_t length = left > longest + 20 ? longest : left;
+            std::string name = fmt::format("Korvid/{:07}/", i);
+            while (name.size() + 3 <= length) {
+                name += "a/";
+            }
+            name.append(length - name.size(), 'x');
+            left -= length;
+            builder.file(name, "x");
+        }
+        publishBuild6(builder.file(versionFile, versionJson(6)).bytes());
+        // Making so many folders along such deep paths takes minutes.
+        deliveryDeadline = std::chrono::minutes(20);
         return measureUpdate();
     }
 
@@ -136,6 +163,12 @@ std::vector<Case> cases() {
                    [](MeasuredEngine& engine) { return engine.manyEntries(1000, false); }});
     all.push_back({"manyEntries/installed/65535", maxEntriesBound,
                    [](MeasuredEngine& engine) { return engine.manyEntries(65535, false); }});
+    all.push_back({"namesAtTheirTotal/deepFolders", maxEntriesBound, [](MeasuredEngine& engine) {
+                       return engine.deepFolders(updater::name_bounds::maxNamesTotalBytes);
+                   }});
+    all.push_back({"namesPastTheirTotal/deepFolders", downloadBound, [](MeasuredEngine& engine) {
+                       return engine.deepFolders(updater::name_bounds::maxNamesTotalBytes + 1);
+                   }});
     all.push_back({"manyEntries/refusedAtTheEnd/1000000", downloadBound,
                    [](MeasuredEngine& engine) { return engine.manyEntries(1000000, true); }});
     return all;

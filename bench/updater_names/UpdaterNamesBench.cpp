@@ -77,6 +77,8 @@ void deepNames(benchmark::State& state) {
 }
 
 constexpr auto atTheBound = static_cast<std::int64_t>(updater::name_bounds::maxNameBytes) - 100;
+// With the version file, within the names' total.
+constexpr auto manyAtTheBound = static_cast<std::int64_t>(updater::name_bounds::maxNamesTotalBytes) / atTheBound - 1;
 
 } // namespace
 
@@ -87,11 +89,12 @@ BENCHMARK(deepNames)
     ->Args({1, atTheBound, 1})
     ->Args({1, 16000, 1})
     ->Args({1, 65000, 1})
-    // A thousand names: short, then of one length ever deeper, then past the bound.
+    // A thousand names, short; then as many names at the bound as the names' total takes, ever
+    // deeper; then a thousand past the bound.
     ->Args({1000, 30, 1})
-    ->Args({1000, atTheBound, 250})
-    ->Args({1000, atTheBound, 16})
-    ->Args({1000, atTheBound, 1})
+    ->Args({manyAtTheBound, atTheBound, 250})
+    ->Args({manyAtTheBound, atTheBound, 16})
+    ->Args({manyAtTheBound, atTheBound, 1})
     ->Args({1000, 16000, 1})
     ->Args({1000, 32000, 1})
     ->Iterations(1)

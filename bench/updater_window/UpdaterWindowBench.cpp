@@ -1,4 +1,7 @@
+#include "ChildProcess.h"
 #include "EngineFixture.h"
+#include "PeakMemory.h"
+#include "fixtures/WaitUntil.h"
 
 #include "simhost/XvfbServer.h"
 #include "updater/ui/my_app.h"
@@ -10,6 +13,10 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -60,6 +67,109 @@ private:
     updater::UiParams params;
     std::unique_ptr<updater::MyApp> window;
 };
+
+// The real window's peak resident memory over its idle state (open and drawn, showing an update
+// with a one-line change log) while it loads and shows change logs: what the engine keeps of them,
+// the text the window makes of them, its lines and the frames drawn. The window runs in a child
+// of its own, whose high-water mark is reset once the window is idle; the server stays in this
+// process, so its copies of the answers never count.
+class WindowMemory : public updater::test::EngineFixture {
+public:
+    // Each of that many newer builds with this change log; then, when asked, the same loaded again
+    // while they are shown, as after an update. Returns the peak of the load, of the reload, and
+    // the size of the change log shown, in KiB, KiB and bytes.
+    std::vector<std::int64_t> measure(int builds, const std::string& changeLog, bool reload) {
+        publishChangeLogs(1, "Fixed the vignette.");
+        const std::filesystem::path idle = tree.workingDirectory() / "window-idle";
+        const std::filesystem::path go = tree.workingDirectory() / "window-go";
+        updater::test::ChildProcess child([&] {
+            updater::UiParams params;
+            updater::MyApp window(params, services());
+            showUpdate(window);
+            updater::test::writeFile(idle, "");
+            if (!korvid::test::waitUntil([&] { return std::filesystem::exists(go); }, std::chrono::seconds(120))) {
+                throw std::runtime_error("the change logs were not published");
+            }
+            const updater::test::PeakMark mark;
+            window.model().refresh();
+            showUpdate(window);
+            std::string figures = std::to_string(mark.growthKilobytes());
+            if (reload) {
+                window.model().refresh();
+                showUpdate(window);
+            }
+            return fmt::format("{} {} {}", figures, mark.growthKilobytes(), window.model().changeLog().size());
+        });
+        if (!korvid::test::waitUntil([&] { return std::filesystem::exists(idle) || !child.running(); },
+                                     std::chrono::seconds(120))) {
+            throw std::runtime_error("the window did not show its first update");
+        }
+        publishChangeLogs(builds, changeLog);
+        updater::test::writeFile(go, "");
+        if (child.wait() != 0) {
+            throw std::runtime_error("the window failed: " + child.output());
+        }
+        std::istringstream figures(child.output());
+        std::vector<std::int64_t> values(3);
+        figures >> values[0] >> values[1] >> values[2];
+        return values;
+    }
+
+private:
+    void TestBody() override {}
+
+    void publishChangeLogs(int builds, const std::string& changeLog) {
+        server.reply("/Korvid/changelog.txt", updater::test::Reply{200, "text/plain", changeLog});
+        std::vector<nlohmann::json> packages = {package(5, "1.0.5", updater::md5Hex(installedBinary))};
+        for (int build = 6; build < 6 + builds; ++build) {
+            auto newer = package(build, "1.0." + std::to_string(build), "x", server.url("/Korvid/package.zip"), "y");
+            newer["changeLogLink"] = server.url("/Korvid/changelog.txt?build=" + std::to_string(build));
+            packages.push_back(newer);
+        }
+        publish(packages);
+    }
+
+    // Until the update-available view shows the load's change log, laid out on the frames after.
+    static void showUpdate(updater::MyApp& window) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        do {
+            window.frame();
+        } while (window.model().currentView() != updater::View::updateAvailable &&
+                 std::chrono::steady_clock::now() < deadline);
+        for (int i = 0; i < 5; ++i) {
+            window.frame();
+        }
+    }
+};
+
+std::string repeatedUpTo(const std::string& line, std::size_t bytes) {
+    std::string text;
+    while (text.size() + line.size() <= bytes) {
+        text += line;
+    }
+    return text;
+}
+
+// The bound the README states for the window with change logs, in MiB over its idle state.
+constexpr double changeLogsBound = 48;
+
+// Arguments: newer builds, the line each change log repeats up to the document cap ("\n" a
+// line break alone), whether the window loads it all again while it shows it.
+void BM_ChangeLogMemory(benchmark::State& state, int builds, std::string line, bool reload) {
+    static const auto display = simhost::XvfbServer::ensureDisplay();
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    for (auto _ : state) {
+        WindowMemory window;
+        const auto figures =
+            window.measure(builds, repeatedUpTo(line, updater::HttpSettings{}.maxDocumentBytes), reload);
+        state.counters["peak MiB over idle"] = static_cast<double>(figures[0]) / 1024.0;
+        if (reload) {
+            state.counters["reload peak MiB"] = static_cast<double>(figures[1]) / 1024.0;
+        }
+        state.counters["bound MiB"] = changeLogsBound;
+        state.counters["change log MiB"] = static_cast<double>(figures[2]) / (1 << 20);
+    }
+}
 
 double processCpuSeconds() {
     timespec now{};
@@ -115,6 +225,18 @@ void BM_FontAtlas(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FontAtlas)->Iterations(1);
+
+BENCHMARK_CAPTURE(BM_ChangeLogMemory, 250x4MiB, 250, "Fixed the vignette on wide screens, build 123.\n", false)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_ChangeLogMemory, 250x4MiBLoadedTwice, 250, "Fixed the vignette on wide screens, build 123.\n",
+                  true)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_ChangeLogMemory, 4x4MiBOfShortLines, 4, "Fixed.\n", false)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_ChangeLogMemory, 4x4MiBOfLineBreaks, 4, "\n", false)->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK(BM_IdleFrame)
     ->Arg(100)

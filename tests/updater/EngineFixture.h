@@ -113,7 +113,7 @@ protected:
     }
 
     template <class Predicate> void runUntil(Predicate done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + deliveryDeadline;
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             loop->runOnce(std::chrono::milliseconds(10));
         }
@@ -155,6 +155,8 @@ protected:
     std::chrono::milliseconds loadDeadline = std::chrono::seconds(60);
     // Each rename of an install; may be changed at any time.
     FileMover moveFile = native_files::replacingMove;
+    // How long runUntil waits for the engine; benchmarks of the largest packages wait longer.
+    std::chrono::seconds deliveryDeadline{30};
     PluginTree tree;
     LoopbackServer server;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> errors{std::tmpfile(), std::fclose};

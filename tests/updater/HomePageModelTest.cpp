@@ -308,5 +308,35 @@ TEST_F(HeadlessPageTest, EveryViewBuilds) {
     EXPECT_GT(drawnVertices(), 0);
 }
 
+// Only some line starts are kept: any range of lines, across the starts kept too, is the same as
+// the text broken whole, empty lines, wrapped ones and one past the byte cap included.
+TEST_F(HeadlessPageTest, LaidOutLinesAreTheTextBrokenWhole) {
+    std::string text = "\n\nFirst";
+    for (int i = 0; i < 150; ++i) {
+        text += i % 3 == 0 ? "\n" : "\nline " + std::to_string(i) + std::string(i % 7 == 0 ? 300 : 10, 'w');
+        text += i % 5 == 0 ? " words that wrap within the width of the box, more than once at that width" : "";
+    }
+    text += "\n" + std::string(3 * widgets::maxLineBytes, 'x') + "\n";
+    ImGui::NewFrame();
+    constexpr float width = 200.0f;
+    const std::vector<std::string_view> whole = widgets::breakLines(text, width);
+    TextLayout layout;
+    layout.layOut(text, 1, width);
+    ASSERT_EQ(layout.lineCount(), whole.size());
+    ASSERT_GT(whole.size(), 200u);
+    struct Range {
+        std::size_t first;
+        std::size_t last;
+    };
+    for (const Range range : {Range{0, whole.size()}, Range{0, 1}, Range{60, 70}, Range{63, 64}, Range{64, 65},
+                              Range{127, 200}, Range{whole.size() - 1, whole.size() + 5}, Range{whole.size(), 1000}}) {
+        SCOPED_TRACE(std::to_string(range.first) + " to " + std::to_string(range.last));
+        const auto end = whole.begin() + static_cast<std::ptrdiff_t>(std::min(range.last, whole.size()));
+        const auto begin = whole.begin() + static_cast<std::ptrdiff_t>(std::min(range.first, whole.size()));
+        EXPECT_EQ(layout.lines(range.first, range.last), std::vector<std::string_view>(begin, end));
+    }
+    ImGui::EndFrame();
+}
+
 } // namespace
 } // namespace updater::test

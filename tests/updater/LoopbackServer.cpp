@@ -84,6 +84,15 @@ void LoopbackServer::answer(const httplib::Request& request, httplib::Response& 
         answerSlowly(reply, response);
         return;
     }
+    if (reply.declaredLength > reply.body.size()) {
+        auto body = std::make_shared<std::string>(reply.body);
+        // Refusing to go on past the body closes the connection before the length declared.
+        response.set_content_provider(
+            reply.declaredLength, reply.contentType, [body](size_t offset, size_t, httplib::DataSink& sink) {
+                return offset < body->size() && sink.write(body->data() + offset, body->size() - offset);
+            });
+        return;
+    }
     if (!reply.withoutLength && reply.stallBeforeBody.count() == 0) {
         response.set_content(reply.body, reply.contentType.c_str());
         return;

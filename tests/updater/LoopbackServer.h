@@ -45,7 +45,8 @@ struct Reply {
     int trickleBytesPerSecond = 0;
     // A chunked body without end (bounded only by endlessLimit), for caps.
     bool endless = false;
-    // Above 0, with endless: the body is sent with this Content-Length instead, as far as it is read.
+    // Above 0: the Content-Length sent. With endless, the body is sent as far as it is read; a
+    // body shorter than it is cut short, the connection closed after it.
     std::size_t declaredLength = 0;
 };
 

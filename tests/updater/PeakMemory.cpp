@@ -22,16 +22,22 @@ std::int64_t statusKilobytes(const std::string& key) {
 
 } // namespace
 
+PeakMark::PeakMark() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    before = statusKilobytes("VmRSS");
+}
+
+std::int64_t PeakMark::growthKilobytes() const {
+    return statusKilobytes("VmHWM") - before;
+}
+
 PeakGrowth peakGrowthOf(const std::function<std::string()>& body) {
     ChildProcess child([&body] {
-        // Memory the parent freed but kept (building a large package, say) would be reused without
-        // raising the mark, hiding part of the body's peak: it goes back to the system first.
-        malloc_trim(0);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const std::int64_t before = statusKilobytes("VmRSS");
+        // Memory the parent freed but kept (building a large package, say) is handed back first.
+        const PeakMark mark;
         const std::string output = body();
-        const std::int64_t peak = statusKilobytes("VmHWM");
-        return std::to_string(peak - before) + "\n" + output;
+        return std::to_string(mark.growthKilobytes()) + "\n" + output;
     });
     if (child.wait() != 0) {
         throw std::runtime_error("the measured child failed: " + child.output());

@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 #include "PeakMemory.h"
+#include "ResettingServer.h"
 
 #include "updater/util/zip_archive.h"
 
@@ -67,7 +68,8 @@ TEST_F(UpdaterLimitsTest, TricklingServersEndInAnErrorWithinTheDeadline) {
 
 // Only a 2xx answer is the document or the package: any other is read for its message alone, so
 // an endless one ends the transfer long before the cap, and a redirect is followed at once, whatever
-// length either declares. A 2xx answer declaring more than its cap is refused as too large.
+// length either declares, and its status stands when its body ends before that length. A 2xx
+// answer declaring more than its cap is refused as too large, one cut short as a partial transfer.
 TEST_F(UpdaterLimitsTest, AnswersThatAreNotSuccessfulEndAfterTheirMessage) {
     maxPackageBytes = std::uint64_t{96} << 20;
     // Past both caps.
@@ -82,6 +84,8 @@ TEST_F(UpdaterLimitsTest, AnswersThatAreNotSuccessfulEndAfterTheirMessage) {
         const char* location = "";
         // The length the answer declares; 0 sends it chunked.
         std::size_t declaredLength = 0;
+        // Sent instead of an endless body, the connection closed after it, short of the length declared.
+        const char* shortBody = nullptr;
     };
     const std::vector<Case> cases = {
         {"versions document, 500", "/Korvid/versions.json", 500, "HTTP status 500"},
@@ -102,6 +106,18 @@ TEST_F(UpdaterLimitsTest, AnswersThatAreNotSuccessfulEndAfterTheirMessage) {
          "the answer exceeds 4194304 bytes", "", declared},
         {"package, 200 declaring more than its cap", "/Korvid/package.zip", 200, "the answer exceeds 100663296 bytes",
          "", declared},
+        {"versions document, 404 cut short", "/Korvid/versions.json", 404, "HTTP status 404: Not here", "", 4096,
+         "Not here\n"},
+        {"versions document, 503 cut short", "/Korvid/versions.json", 503, "HTTP status 503: Busy", "", 4096, "Busy"},
+        {"change log, 404 cut short", "/Korvid/changelog.txt", 404, "HTTP status 404: Not here", "", 4096,
+         "Not here\n"},
+        {"package, 404 cut short", "/Korvid/package.zip", 404, "HTTP status 404: Not here", "", 4096, "Not here\n"},
+        {"package, 503 cut short", "/Korvid/package.zip", 503, "HTTP status 503: Busy", "", 4096, "Busy"},
+        {"package, 503 cut short before its body", "/Korvid/package.zip", 503, "HTTP status 503", "", 4096, ""},
+        {"package, 302 cut short before its body", "/Korvid/package.zip", 302, nullptr, "/moved/Korvid/package.zip",
+         4096, ""},
+        {"versions document, 200 cut short", "/Korvid/versions.json", 200, "Transferred a partial file", "", 4096, "{"},
+        {"package, 200 cut short", "/Korvid/package.zip", 200, "Transferred a partial file", "", 4096, "PK"},
     };
     const std::string archive = ZipBuilder().file("Korvid/readme.txt", "new read-me").bytes();
     for (const Case& c : cases) {
@@ -115,11 +131,11 @@ TEST_F(UpdaterLimitsTest, AnswersThatAreNotSuccessfulEndAfterTheirMessage) {
             server.reply(path, Reply{200, "application/octet-stream", body});
             server.reply(std::string("/moved") + path, Reply{200, "application/octet-stream", body});
         }
-        Reply endless{c.status, "text/html"};
-        endless.endless = true;
-        endless.location = c.location;
-        endless.declaredLength = c.declaredLength;
-        server.reply(c.path, endless);
+        Reply answer{c.status, "text/html", c.shortBody != nullptr ? c.shortBody : ""};
+        answer.endless = c.shortBody == nullptr;
+        answer.location = c.location;
+        answer.declaredLength = c.declaredLength;
+        server.reply(c.path, answer);
 
         const bool isPackage = std::string(c.path).ends_with(".zip");
         auto outcome = load();
@@ -137,6 +153,42 @@ TEST_F(UpdaterLimitsTest, AnswersThatAreNotSuccessfulEndAfterTheirMessage) {
         for (const auto& entry : std::filesystem::directory_iterator(tree.workingDirectory())) {
             EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << "no error body is kept";
         }
+    }
+}
+
+// A server that resets the connection partway through an answer: one that is not 2xx keeps its
+// status and the message it sent, a 2xx one is a failed transfer.
+TEST_F(UpdaterLimitsTest, AnswersCutByAResetKeepTheirStatusUnlessSuccessful) {
+    struct Case {
+        const char* name;
+        bool package;
+        const char* statusLine;
+        const char* expected;
+    };
+    const std::string archive = ZipBuilder().file("Korvid/readme.txt", "new read-me").bytes();
+    server.reply("/Korvid/package.zip", Reply{200, "application/zip", archive});
+    for (const Case& c : {Case{"change log, 404", false, "404 Not Found", "HTTP status 404: Not here"},
+                          Case{"package, 503", true, "503 Service Unavailable", "HTTP status 503: Not here"},
+                          Case{"change log, 200", false, "200 OK", "Failure when receiving data from the peer"},
+                          Case{"package, 200", true, "200 OK", "Failure when receiving data from the peer"}}) {
+        SCOPED_TRACE(c.name);
+        const ResettingServer resetting(fmt::format(
+            "HTTP/1.1 {}\r\nContent-Type: text/plain\r\nContent-Length: 4096\r\n\r\nNot here\n", c.statusLine));
+        auto newer = package(6, "1.0.6", "x",
+                             c.package ? resetting.url("/Korvid/package.zip") : server.url("/Korvid/package.zip"),
+                             md5Hex(archive));
+        if (!c.package) {
+            newer["changeLogLink"] = resetting.url("/Korvid/changelog.txt");
+        }
+        publish({package(5, "1.0.5", md5Hex(installedBinary)), newer});
+
+        auto outcome = load();
+        if (c.package) {
+            ASSERT_TRUE(outcome.result.data) << outcome.result.message.value_or("");
+            outcome.result = update();
+        }
+        EXPECT_FALSE(outcome.result.data);
+        EXPECT_THAT(outcome.result.message.value_or(""), HasSubstr(c.expected));
     }
 }
 
@@ -223,7 +275,8 @@ TEST_F(UpdaterLimitsTest, EntriesPastTheCapMakeThePackageDamaged) {
     const auto packageOf = [](std::uint64_t entries) {
         ZipBuilder builder;
         for (std::uint64_t i = 0; i + 1 < entries; ++i) {
-            builder.file("Korvid/many/" + std::to_string(i % 100) + "/" + std::to_string(i), "");
+            // Short, so the names stay within their total at the cap.
+            builder.file("Korvid/" + std::to_string(i % 100) + "/" + std::to_string(i), "");
         }
         return builder.file("Korvid/readme.txt", "new read-me").bytes();
     };
@@ -247,7 +300,7 @@ TEST_F(UpdaterLimitsTest, EntriesPastTheCapMakeThePackageDamaged) {
         EXPECT_EQ(growth.output, c.message);
         EXPECT_LT(growth.kilobytes, 16 * 1024) << "peak growth in KiB: the directory is not read";
         EXPECT_NE(readFile(logFile()).find("SEVERE"), std::string::npos);
-        EXPECT_FALSE(std::filesystem::exists(tree.pluginFolder() / "many"));
+        EXPECT_FALSE(std::filesystem::exists(tree.pluginFolder() / "0"));
         EXPECT_FALSE(std::filesystem::exists(tree.pluginFolder() / "readme.txt"));
     }
 }

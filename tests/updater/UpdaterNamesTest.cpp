@@ -3,6 +3,7 @@
 #include "Build6Fixture.h"
 
 #include "updater/util/name_bounds.h"
+#include "updater/util/zip_archive.h"
 
 #include <gmock/gmock.h>
 
@@ -22,8 +23,13 @@ protected:
     void expectRefusedBeforeAnyChange(const std::string& name, const std::string& why,
                                       const std::string& messageStart = "The downloaded package is damaged: ") {
         SCOPED_TRACE(printable(name.substr(0, 60)));
-        publishBuild6(
-            build6().file(std::string("Korvid/") + binaryFolder + "/Korvid.xpl", newBinary).file(name, "x").bytes());
+        expectPackageRefusedBeforeAnyChange(
+            build6().file(std::string("Korvid/") + binaryFolder + "/Korvid.xpl", newBinary).file(name, "x").bytes(),
+            why);
+    }
+
+    void expectPackageRefusedBeforeAnyChange(const std::string& archive, const std::string& why) {
+        publishBuild6(archive);
         ASSERT_TRUE(load().result.data);
         const std::string before = pluginTree();
 
@@ -50,6 +56,26 @@ protected:
             relative += std::string(folder, 'd') + "/";
         }
         return "Korvid/" + relative + std::string(lastPart, 'f');
+    }
+
+    // The version file and names of up to some 3,000 bytes in parts of 200 before it, all the
+    // names together taking that many bytes.
+    static std::string packageWithNamesTaking(std::size_t total) {
+        const std::string versionFile = "Korvid/version.json";
+        ZipBuilder builder;
+        std::size_t left = total - versionFile.size();
+        for (int folder = 0; left > 0; ++folder) {
+            // What is left after a name is long enough for the next one's folder.
+            const std::size_t length = left > 3020 ? 3000 : left;
+            std::string name = fmt::format("Korvid/{}/", folder);
+            while (name.size() + 201 < length) {
+                name += std::string(200, 'n') + "/";
+            }
+            name.append(length - name.size(), 'n');
+            left -= length;
+            builder.file(name, "x");
+        }
+        return builder.file(versionFile, versionJson(6)).bytes();
     }
 
     static std::string repeated(const std::string& part, std::size_t times) {
@@ -107,6 +133,20 @@ TEST_F(NamesTest, NamesLongerThanAnyFileSystemHoldsAreRefused) {
     for (const Case& c : cases) {
         expectRefusedBeforeAnyChange(c.name, c.why);
     }
+}
+
+// What the updater keeps of a package grows with the bytes of its names: at their total the
+// directory is read as ever, one byte more makes the package damaged before libzip reads it.
+TEST_F(NamesTest, NamesPastTheirTotalMakeThePackageDamaged) {
+    const ZipArchive atTheTotal(openAsFile(packageWithNamesTaking(name_bounds::maxNamesTotalBytes)));
+    std::size_t namesBytes = 0;
+    for (const ZipEntry& entry : atTheTotal.entries()) {
+        namesBytes += entry.name.size();
+    }
+    EXPECT_EQ(namesBytes, name_bounds::maxNamesTotalBytes);
+
+    expectPackageRefusedBeforeAnyChange(packageWithNamesTaking(name_bounds::maxNamesTotalBytes + 1),
+                                        "its entry names take more than 1048576 bytes together.");
 }
 
 // Up to the bounds a name is taken as it is; where it lands depends on the file system alone.

@@ -108,7 +108,8 @@ TEST_F(UpdaterWindowsEngineTest, NamesWindowsWouldReadAsOtherPlacesWriteNothing)
 }
 
 // Only a 2xx answer is the package: an error's endless body is read for its message alone, a
-// redirect's is cut and the redirect followed. With the cap lowered, one held to it says so.
+// redirect's is cut and the redirect followed; an error whose body ends before its declared length
+// keeps its status. With the cap lowered, one held to it says so.
 TEST_F(UpdaterWindowsEngineTest, UnsuccessfulAnswersEndAfterTheirMessage) {
     maxPackageBytes = std::uint64_t{96} << 20;
     const std::string archive = ZipBuilder().file("Korvid/win_x64/Korvid.xpl", "new binary").bytes();
@@ -119,6 +120,12 @@ TEST_F(UpdaterWindowsEngineTest, UnsuccessfulAnswersEndAfterTheirMessage) {
     server.reply("/Korvid/package.zip", endless);
     ASSERT_TRUE(load().result.data);
     EXPECT_THAT(update().message.value_or(""), HasSubstr("HTTP status 404"));
+
+    Reply cutShort{503, "text/html", "Busy"};
+    cutShort.declaredLength = 4096;
+    server.reply("/Korvid/package.zip", cutShort);
+    ASSERT_TRUE(load().result.data);
+    EXPECT_THAT(update().message.value_or(""), HasSubstr("HTTP status 503: Busy"));
 
     endless.status = 302;
     endless.location = "moved.zip";

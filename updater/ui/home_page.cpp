@@ -142,8 +142,8 @@ void HomePage::buildChangeLog(float width, float height) {
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 6.0f * scale);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
     ImGui::BeginChild("changeLog", ImVec2(width, height), true, ImGuiWindowFlags_AlwaysVerticalScrollbar);
-    widgets::textLines(
-        changeLogLayout.lines(model.changeLog(), model.textsRevision(), ImGui::GetContentRegionAvail().x));
+    changeLogLayout.layOut(model.changeLog(), model.textsRevision(), ImGui::GetContentRegionAvail().x);
+    widgets::textLines(changeLogLayout);
     ImGui::EndChild();
     ImGui::PopStyleVar(2);
 }
@@ -170,10 +170,9 @@ void HomePage::buildError() {
     widgets::beginCentredColumn("error");
     widgets::errorIcon(iconRadius);
     widgets::centredText("An error is encountered:");
-    widgets::centredTextBox("message",
-                            errorLayout.lines(model.errorMessage(), model.textsRevision(),
-                                              messageWidth - style.ScrollbarSize - style.ItemSpacing.x),
-                            messageWidth, messageRoom);
+    errorLayout.layOut(model.errorMessage(), model.textsRevision(),
+                       messageWidth - style.ScrollbarSize - style.ItemSpacing.x);
+    widgets::centredTextBox("message", errorLayout, messageWidth, messageRoom);
     if (widgets::centredButton("Retry")) {
         model.refresh();
     }

@@ -137,7 +137,9 @@ void HomePageModel::showError(std::string text) {
 }
 
 void HomePageModel::setChangeLog(std::string text) {
-    changeLogText = std::move(text);
+    // Swapped, not assigned: assigning a short text keeps the long one's buffer, so a reload would
+    // hold the old change log while it builds the new one.
+    changeLogText.swap(text);
     ++revision;
 }
 
@@ -157,21 +159,30 @@ std::string buildChangeLog(const Versions& available, const VersionInfo& local,
     const std::string leftOutNote =
         fmt::format("Change log left out: the change logs of newer builds fill the {} MiB the updater loads.",
                     Updater::maxChangeLogBytes >> 20);
-    std::string text;
     std::size_t trailingBreaks = 0;
-    for (const std::size_t index : newer) {
-        const PackageInfo& package = packages[index];
-        text += "Version " + package.version->version.value_or("") + ":\n\n";
-        const bool leftOut = index < changeLogsLeftOut.size() && changeLogsLeftOut[index];
-        if (package.changeLog || leftOut) {
-            text += leftOut ? leftOutNote : *package.changeLog;
-            text += "\n\n";
-            trailingBreaks = 2;
-        } else {
-            text += "Empty change log\n";
-            trailingBreaks = 1;
+    const auto eachPiece = [&](const auto& take) {
+        for (const std::size_t index : newer) {
+            const PackageInfo& package = packages[index];
+            take("Version ");
+            take(package.version->version.value_or(""));
+            take(":\n\n");
+            const bool leftOut = index < changeLogsLeftOut.size() && changeLogsLeftOut[index];
+            if (package.changeLog || leftOut) {
+                take(leftOut ? leftOutNote : *package.changeLog);
+                take("\n\n");
+                trailingBreaks = 2;
+            } else {
+                take("Empty change log\n");
+                trailingBreaks = 1;
+            }
         }
-    }
+    };
+    // Sized first: grown by doubling, a text of 16 MiB would be held twice while it moves.
+    std::size_t size = 0;
+    eachPiece([&size](std::string_view piece) { size += piece.size(); });
+    std::string text;
+    text.reserve(size);
+    eachPiece([&text](std::string_view piece) { text += piece; });
     text.resize(text.size() - trailingBreaks);
     return text;
 }

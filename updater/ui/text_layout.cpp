@@ -4,13 +4,38 @@
 
 namespace updater {
 
-const std::vector<std::string_view>& TextLayout::lines(const std::string& text, std::uint64_t revision, float width) {
-    if (revision != laidOutRevision || width != laidOutWidth) {
-        laidOut = widgets::breakLines(text, width);
-        laidOutRevision = revision;
-        laidOutWidth = width;
+void TextLayout::layOut(const std::string& text, std::uint64_t revision, float width) {
+    if (&text == laidOutText && revision == laidOutRevision && width == laidOutWidth) {
+        return;
     }
-    return laidOut;
+    laidOutText = &text;
+    laidOutRevision = revision;
+    laidOutWidth = width;
+    count = 0;
+    starts.clear();
+    for (std::optional<std::size_t> start = 0; start; start = widgets::lineAt(text, *start, width).next) {
+        if (count % linesPerStart == 0) {
+            starts.push_back(*start);
+        }
+        ++count;
+    }
+    starts.shrink_to_fit();
+}
+
+std::vector<std::string_view> TextLayout::lines(std::size_t first, std::size_t last) const {
+    std::vector<std::string_view> found;
+    if (first >= count) {
+        return found;
+    }
+    std::optional<std::size_t> start = starts[first / linesPerStart];
+    for (std::size_t index = first - first % linesPerStart; index < std::min(last, count) && start; ++index) {
+        const widgets::BrokenLine broken = widgets::lineAt(*laidOutText, *start, laidOutWidth);
+        if (index >= first) {
+            found.push_back(broken.line);
+        }
+        start = broken.next;
+    }
+    return found;
 }
 
 } // namespace updater

@@ -167,41 +167,49 @@ void errorIcon(float radius) {
 
 std::vector<std::string_view> breakLines(std::string_view text, float width) {
     std::vector<std::string_view> lines;
+    for (std::optional<std::size_t> start = 0; start;) {
+        const BrokenLine broken = lineAt(text, *start, width);
+        lines.push_back(broken.line);
+        start = broken.next;
+    }
+    return lines;
+}
+
+BrokenLine lineAt(std::string_view text, std::size_t start, float width) {
+    const char* const end = text.data() + text.size();
+    const char* const at = text.data() + start;
+    const char* const paragraphEnd = std::find(at, end, '\n');
+    // Past a paragraph's end the next line starts the next paragraph, if there is one.
+    const auto nextFrom = [&](const char* position) -> std::optional<std::size_t> {
+        if (position < paragraphEnd) {
+            return static_cast<std::size_t>(position - text.data());
+        }
+        return paragraphEnd == end ? std::nullopt
+                                   : std::optional(static_cast<std::size_t>(paragraphEnd + 1 - text.data()));
+    };
+    if (at == paragraphEnd) {
+        return {std::string_view(at, 0), nextFrom(at)};
+    }
     ImFont* font = ImGui::GetFont();
     const float scale = ImGui::GetFontSize() / font->FontSize;
-    const char* const end = text.data() + text.size();
-    const char* paragraph = text.data();
-    while (true) {
-        const char* paragraphEnd = std::find(paragraph, end, '\n');
-        const char* at = paragraph;
-        if (at == paragraphEnd) {
-            lines.emplace_back(at, 0);
-        }
-        while (at < paragraphEnd) {
-            // Zero-width letters make no line wide: the byte cap bounds each piece all the same.
-            const char* limit = at + std::min<std::ptrdiff_t>(paragraphEnd - at, maxLineBytes);
-            while (limit > at + 1 && limit < paragraphEnd && (static_cast<unsigned char>(*limit) & 0xC0) == 0x80) {
-                --limit;
-            }
-            const char* lineEnd = font->CalcWordWrapPositionA(scale, at, limit, width);
-            // Narrower than one letter: one letter a line.
-            if (lineEnd <= at) {
-                lineEnd = at + 1;
-                while (lineEnd < limit && (static_cast<unsigned char>(*lineEnd) & 0xC0) == 0x80) {
-                    ++lineEnd;
-                }
-            }
-            lines.emplace_back(at, static_cast<std::size_t>(lineEnd - at));
-            at = lineEnd;
-            while (at < paragraphEnd && *at == ' ') {
-                ++at;
-            }
-        }
-        if (paragraphEnd == end) {
-            return lines;
-        }
-        paragraph = paragraphEnd + 1;
+    // Zero-width letters make no line wide: the byte cap bounds each piece all the same.
+    const char* limit = at + std::min<std::ptrdiff_t>(paragraphEnd - at, maxLineBytes);
+    while (limit > at + 1 && limit < paragraphEnd && (static_cast<unsigned char>(*limit) & 0xC0) == 0x80) {
+        --limit;
     }
+    const char* lineEnd = font->CalcWordWrapPositionA(scale, at, limit, width);
+    // Narrower than one letter: one letter a line.
+    if (lineEnd <= at) {
+        lineEnd = at + 1;
+        while (lineEnd < limit && (static_cast<unsigned char>(*lineEnd) & 0xC0) == 0x80) {
+            ++lineEnd;
+        }
+    }
+    const char* next = lineEnd;
+    while (next < paragraphEnd && *next == ' ') {
+        ++next;
+    }
+    return {std::string_view(at, static_cast<std::size_t>(lineEnd - at)), nextFrom(next)};
 }
 
 std::string elided(std::string_view text, float width) {
@@ -213,14 +221,15 @@ std::string elided(std::string_view text, float width) {
     return excerpt(text, lines.front().size());
 }
 
-void textLines(const std::vector<std::string_view>& lines, bool centred) {
+void textLines(const TextLayout& layout, bool centred) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
     // Only the lines in view are drawn, so a text of any length costs one screen of vertices.
     ImGuiListClipper clipper;
-    clipper.Begin(static_cast<int>(lines.size()), ImGui::GetTextLineHeight());
+    clipper.Begin(static_cast<int>(layout.lineCount()), ImGui::GetTextLineHeight());
     while (clipper.Step()) {
-        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-            const std::string_view line = lines[static_cast<std::size_t>(i)];
+        const auto lines =
+            layout.lines(static_cast<std::size_t>(clipper.DisplayStart), static_cast<std::size_t>(clipper.DisplayEnd));
+        for (const std::string_view line : lines) {
             if (centred) {
                 centreNext(ImGui::CalcTextSize(line.data(), line.data() + line.size()).x);
             }
@@ -231,14 +240,14 @@ void textLines(const std::vector<std::string_view>& lines, bool centred) {
     ImGui::PopStyleVar();
 }
 
-void centredTextBox(const char* id, const std::vector<std::string_view>& lines, float width, float maxHeight) {
-    const float height = std::min(static_cast<float>(lines.size()) * ImGui::GetTextLineHeight(),
+void centredTextBox(const char* id, const TextLayout& layout, float width, float maxHeight) {
+    const float height = std::min(static_cast<float>(layout.lineCount()) * ImGui::GetTextLineHeight(),
                                   std::max(maxHeight, ImGui::GetTextLineHeight()));
     centreNext(width);
     // On the window's own background, as the rest of the column.
     ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
     ImGui::BeginChild(id, ImVec2(width, height));
-    textLines(lines, true);
+    textLines(layout, true);
     ImGui::EndChild();
     ImGui::PopStyleColor();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "updater/ui/text_layout.h"
+
 #include <imgui.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,11 +43,19 @@ inline constexpr std::size_t maxLineBytes = 1024;
 // The text's lines in the current font: broken at line breaks, then within width (between words,
 // else anywhere), each at most maxLineBytes long. The views point into the text.
 std::vector<std::string_view> breakLines(std::string_view text, float width);
+
+// One of those lines, from where a line starts (0 for the first), and where the next one starts.
+struct BrokenLine {
+    std::string_view line;
+    // None after the last line.
+    std::optional<std::size_t> next;
+};
+BrokenLine lineAt(std::string_view text, std::size_t start, float width);
 // The text, or its start ending in "..." when it is wider than width or too long for one line.
 std::string elided(std::string_view text, float width);
 // The lines one under the other, only those in view drawn; each centred if asked.
-void textLines(const std::vector<std::string_view>& lines, bool centred = false);
+void textLines(const TextLayout& layout, bool centred = false);
 // The lines centred in a box of width, as high as they are up to maxHeight, scrolling past it.
-void centredTextBox(const char* id, const std::vector<std::string_view>& lines, float width, float maxHeight);
+void centredTextBox(const char* id, const TextLayout& layout, float width, float maxHeight);
 
 } // namespace updater::widgets

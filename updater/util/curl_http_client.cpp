@@ -34,9 +34,6 @@ struct CurlHttpClient::Transfer {
     bool tooLarge = false;
     std::uint64_t maxBodyBytes = 0;
     std::uint64_t maxErrorBodyBytes = 0;
-    // Ended on purpose once an unsuccessful answer's message was read, or at once for a redirect:
-    // the status decides.
-    bool errorBodyCut = false;
     curl_off_t lastReported = -1;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -62,11 +59,7 @@ std::size_t takeErrorBody(CurlHttpClient::Transfer& transfer, const char* data, 
     const std::size_t room =
         transfer.maxErrorBodyBytes - std::min<std::uint64_t>(transfer.body.size(), transfer.maxErrorBodyBytes);
     transfer.body.append(data, std::min(bytes, room));
-    if (bytes > room) {
-        transfer.errorBodyCut = true;
-        return 0;
-    }
-    return bytes;
+    return bytes > room ? 0 : bytes;
 }
 
 // Where a redirect leads, resolved against the link it came from as curl resolves it. Read from
@@ -105,7 +98,6 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     // Only a successful answer is the document or the download: a redirect's or an error's body is
     // not, whatever length it declares. A redirect that says where to is followed without its body.
     if (isRedirect(status) && redirectLocation(transfer.easy, transfer.url)) {
-        transfer.errorBodyCut = true;
         return 0;
     }
     if (!isSuccess(status)) {
@@ -328,7 +320,12 @@ void CurlHttpClient::finish(Transfer& finished, int curlCode) {
     std::unique_ptr<Transfer> transfer = std::move(*found);
     running.erase(found);
 
-    if (curlCode != CURLE_OK && !transfer->errorBodyCut) {
+    long status = 0;
+    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    // An answer that is not 2xx is not the document or the package, so its status decides whatever
+    // became of its body: cut here after its message, cut short by the server, or reset.
+    const bool statusDecides = status != 0 && !isSuccess(status);
+    if (curlCode != CURLE_OK && !statusDecides) {
         std::string reason = transfer->tooLarge ? fmt::format("the answer exceeds {} bytes", transfer->maxBodyBytes)
                                                 : std::string(curl_easy_strerror(static_cast<CURLcode>(curlCode)));
         if (!transfer->tooLarge && transfer->errorBuffer[0] != '\0') {
@@ -338,8 +335,6 @@ void CurlHttpClient::finish(Transfer& finished, int curlCode) {
         complete(std::move(transfer), std::nullopt, requestError(url, reason));
         return;
     }
-    long status = 0;
-    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
     if (isRedirect(status)) {
         if (auto location = redirectLocation(transfer->easy, transfer->url)) {
             restart(std::move(transfer), *location);

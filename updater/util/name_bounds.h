@@ -32,4 +32,9 @@ inline constexpr std::size_t maxFolderPathLength = 4095;
 inline constexpr const char* nativeUnits = "bytes";
 #endif
 
+// All the names of a package together. What the updater keeps of a package grows with its names'
+// bytes, and its folders with them (a folder can be as short as two bytes of a name), so this keeps
+// a package's memory bounded however its names are laid out. A real package's names take a few KiB.
+inline constexpr std::size_t maxNamesTotalBytes = std::size_t{1} << 20;
+
 } // namespace updater::name_bounds

@@ -43,8 +43,9 @@ public:
     static constexpr std::uint64_t maxEntries = 65535;
 
     // Takes the file over, closing it when done; reads it from its start. Throws when it is not a
-    // readable archive, holds more than maxEntries entries or a name no file system takes, or its
-    // end records disagree with its directory: all found before the directory is read.
+    // readable archive, holds more than maxEntries entries, a name no file system takes or names
+    // past their total, or its end records disagree with its directory: all found before the
+    // directory is read.
     explicit ZipArchive(std::FILE* file);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;

@@ -146,6 +146,7 @@ void checkRecords(std::FILE* file, const Directory& directory) {
     }
     std::uint64_t left = directory.size;
     std::uint64_t found = 0;
+    std::uint64_t namesBytes = 0;
     std::array<char, entryRecordSize> header{};
     while (left > 0) {
         if (found == directory.entries) {
@@ -163,6 +164,11 @@ void checkRecords(std::FILE* file, const Directory& directory) {
             throw damaged(fmt::format("it has an entry name of {} bytes, longer than any path a file system the "
                                       "updater installs to takes ({} bytes).",
                                       nameSize, name_bounds::maxNameBytes));
+        }
+        namesBytes += nameSize;
+        if (namesBytes > name_bounds::maxNamesTotalBytes) {
+            throw damaged(
+                fmt::format("its entry names take more than {} bytes together.", name_bounds::maxNamesTotalBytes));
         }
         if (left - entryRecordSize < tailSize || std::fseek(file, static_cast<long>(tailSize), SEEK_CUR) != 0) {
             throw damaged("its directory holds something other than entry records.");
