@@ -25,10 +25,11 @@ protected:
         SCOPED_TRACE(printable(name.substr(0, 60)));
         expectPackageRefusedBeforeAnyChange(
             build6().file(std::string("Korvid/") + binaryFolder + "/Korvid.xpl", newBinary).file(name, "x").bytes(),
-            why);
+            why, messageStart);
     }
 
-    void expectPackageRefusedBeforeAnyChange(const std::string& archive, const std::string& why) {
+    void expectPackageRefusedBeforeAnyChange(const std::string& archive, const std::string& why,
+                                             const std::string& messageStart = "The downloaded package is damaged: ") {
         publishBuild6(archive);
         ASSERT_TRUE(load().result.data);
         const std::string before = pluginTree();
