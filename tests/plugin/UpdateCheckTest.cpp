@@ -377,7 +377,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsCase{"unparsable", R"({"updateInfoLink": "{other}")", false}),
     [](const auto& info) { return caseName(info.param.what); });
 
-// ---------------------------------------------------------------------------------------------
 // The fixed ports: a case's servers bind at once where the case before served, and the programs a
 // case starts hold none of their sockets.
 
@@ -556,7 +555,6 @@ TEST(ServerSockets, AreHeldByNoProgramTheCaseStarted) {
     EXPECT_TRUE(program.running());
 }
 
-// ---------------------------------------------------------------------------------------------
 // The update bar
 
 using korvid::test::ColourArea;
@@ -654,7 +652,6 @@ TEST_F(UpdateBar, WithoutAnUpdaterItsActionLogsWhyAndAsksTheSimulatorToQuit) {
               lines.end());
 }
 
-// ---------------------------------------------------------------------------------------------
 // "Exit & Update" to the installed update, as a user meets it: the update-served folder as the
 // build lays it out (the shipped updater, "version.json" and "updater.json" in it, nothing added),
 // under its own name or copied in under another, the updater's window on an X server of the

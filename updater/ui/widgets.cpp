@@ -216,9 +216,10 @@ std::string elided(std::string_view text, float width) {
     if (text.size() <= maxLineBytes && ImGui::CalcTextSize(text.data(), text.data() + text.size()).x <= width) {
         return std::string(text);
     }
-    const auto lines = breakLines(
-        text, std::max(width - ImGui::CalcTextSize(ellipsis.data(), ellipsis.data() + ellipsis.size()).x, 1.0f));
-    return excerpt(text, lines.front().size());
+    // Only the first line counts: the rest of a long text is never broken.
+    const BrokenLine first = lineAt(
+        text, 0, std::max(width - ImGui::CalcTextSize(ellipsis.data(), ellipsis.data() + ellipsis.size()).x, 1.0f));
+    return excerpt(text, first.line.size());
 }
 
 void textLines(const TextLayout& layout, bool centred) {
