@@ -31,6 +31,16 @@ void parseSize(const std::string& text, HostOptions& options) {
     }
 }
 
+void parseScene(const std::string& text, HostOptions& options) {
+    static const std::map<std::string, SceneKind> scenes = {{"test-card", SceneKind::testCard},
+                                                            {"landscape", SceneKind::landscape}};
+    auto scene = scenes.find(text);
+    if (scene == scenes.end()) {
+        throw std::invalid_argument("--scene takes test-card or landscape");
+    }
+    options.scene = scene->second;
+}
+
 using ValueOption = std::function<void(CommandLine&, const std::string&)>;
 
 const std::map<std::string, ValueOption>& valueOptions() {
@@ -38,6 +48,7 @@ const std::map<std::string, ValueOption>& valueOptions() {
         {"--plugin", [](CommandLine& line, const std::string& v) { line.plugins.push_back(pathFromUtf8(v)); }},
         {"--root", [](CommandLine& line, const std::string& v) { line.host.root = pathFromUtf8(v); }},
         {"--size", [](CommandLine& line, const std::string& v) { parseSize(v, line.host); }},
+        {"--scene", [](CommandLine& line, const std::string& v) { parseScene(v, line.host); }},
         {"--xp-version", [](CommandLine& line, const std::string& v) { line.host.xpVersion = toInt(v); }},
         {"--language", [](CommandLine& line, const std::string& v) { line.host.language = toInt(v); }},
         {"--aircraft", [](CommandLine& line, const std::string& v) { line.host.aircraft = v; }},
@@ -89,8 +100,9 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
 }
 
 const char* CommandLine::usage() {
-    return "usage: simhost [--plugin PATH]... [--root DIR] [--size WxH] [--xp-version N] [--language N]\n"
-           "               [--aircraft FILE] [--ui-scale S] [--reverse-z] [--gl-3.3] [--no-gl]\n"
+    return "usage: simhost [--plugin PATH]... [--root DIR] [--size WxH] [--scene test-card|landscape]\n"
+           "               [--xp-version N] [--language N] [--aircraft FILE] [--ui-scale S] [--reverse-z]\n"
+           "               [--gl-3.3] [--no-gl]\n"
            "               [--frames N] [--refuse-windows] [--screenshot FILE.png] [--report FILE.json]\n"
            "               [SCENARIO]\n";
 }

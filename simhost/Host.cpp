@@ -71,7 +71,7 @@ void Host::configure(const HostOptions& options) {
     SimRoot::prepare(rootPath);
     if (options.withGl && !gl) {
         gl = GlContext::create(options.glVersion);
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(options.scene);
     }
     if (gl) {
         framebuffer = std::make_unique<SimFramebuffer>(options.width, options.height, options.reverseZ);

@@ -5,6 +5,7 @@
 #include "simhost/DatarefStore.h"
 #include "simhost/GlContext.h"
 #include "simhost/MenuTree.h"
+#include "simhost/Scene.h"
 #include "simhost/WindowManager.h"
 
 #include <nlohmann/json.hpp>
@@ -21,7 +22,6 @@ namespace simhost {
 
 class GlContext;
 class PluginLibrary;
-class Scene;
 class SimFramebuffer;
 
 struct HostOptions {
@@ -35,6 +35,7 @@ struct HostOptions {
     float uiScale = 1.0f; // pixels per boxel
     bool withGl = true;
     bool reverseZ = false;
+    SceneKind scene = SceneKind::testCard;
     bool refuseWindows = false;  // XPLMCreateWindowEx answers null, as when the simulator cannot make one
     GlVersion glVersion; // what the context offers; older ones test what a plug-in needs
 };

@@ -1,5 +1,7 @@
 #include "simhost/Scene.h"
 
+#include "simhost/LandscapeScene.h"
+
 #include <GL/glew.h>
 
 #include <cmath>
@@ -100,7 +102,7 @@ const std::vector<Scene::Patch>& Scene::patches() {
     return table;
 }
 
-Scene::Scene() {
+Scene::Scene(SceneKind kind) : kind(kind) {
     unsigned vertex = compile(GL_VERTEX_SHADER, kVertexShader);
     unsigned fragment = compile(GL_FRAGMENT_SHADER, kFragmentShader);
     program = glCreateProgram();
@@ -164,7 +166,7 @@ std::array<float, 16> Scene::windowProjection(float width, float height) {
     return ortho;
 }
 
-void Scene::build(float horizontalFovDegrees, float aspect) {
+std::vector<float> Scene::testCardVertices(float horizontalFovDegrees, float aspect) const {
     float sx = horizontalScale(horizontalFovDegrees);
     float sy = sx * aspect;
     std::vector<float> vertices;
@@ -180,7 +182,19 @@ void Scene::build(float horizontalFovDegrees, float aspect) {
         push(patch.right, patch.top, patch.distance, patch.rightColor);
         push(patch.left, patch.top, patch.distance, patch.leftColor);
     }
-    vertexCount = static_cast<int>(vertices.size() / 6);
+    return vertices;
+}
+
+void Scene::build(float horizontalFovDegrees, float aspect) {
+    std::vector<float> vertices;
+    if (kind == SceneKind::landscape) {
+        vertices = LandscapeScene::skyVertices();
+    }
+    skyVertexCount = static_cast<int>(vertices.size() / 6);
+    const std::vector<float> world =
+        kind == SceneKind::landscape ? LandscapeScene::worldVertices() : testCardVertices(horizontalFovDegrees, aspect);
+    vertices.insert(vertices.end(), world.begin(), world.end());
+    vertexCount = static_cast<int>(world.size() / 6);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
                  vertices.data(), GL_STATIC_DRAW);
@@ -204,9 +218,16 @@ void Scene::draw(int width, int height, float horizontalFovDegrees, bool reverse
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glUseProgram(program);
-    glUniformMatrix4fv(mvpLocation, 1, GL_FALSE, mvp.data());
     glBindVertexArray(vertexArray);
-    glDrawArrays(GL_TRIANGLES, 0, vertexCount);
+    if (skyVertexCount > 0) {
+        constexpr std::array<float, 16> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        glUniformMatrix4fv(mvpLocation, 1, GL_FALSE, identity.data());
+        glDisable(GL_DEPTH_TEST);
+        glDrawArrays(GL_TRIANGLES, 0, skyVertexCount);
+        glEnable(GL_DEPTH_TEST);
+    }
+    glUniformMatrix4fv(mvpLocation, 1, GL_FALSE, mvp.data());
+    glDrawArrays(GL_TRIANGLES, skyVertexCount, vertexCount);
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);

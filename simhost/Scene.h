@@ -5,8 +5,13 @@
 
 namespace simhost {
 
+// What simhost draws as the simulator's world: the test card, with known colours for tests, or
+// the demo's landscape, with near and far things for the depth of field to tell apart.
+enum class SceneKind { testCard, landscape };
+
 // The deterministic test card: colour bars, a grey ramp, saturated patches and a gradient at
-// known eye distances, with sky (the far plane) beside the gradient.
+// known eye distances, with sky (the far plane) beside the gradient; or the landscape
+// (LandscapeScene), through the same camera, projection and depth conventions.
 class Scene {
 public:
     struct Patch {
@@ -22,7 +27,7 @@ public:
     static constexpr float farClip = 20000.0f;
     static constexpr float cameraHeight = 1.5f;
 
-    Scene();
+    explicit Scene(SceneKind kind = SceneKind::testCard);
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -38,11 +43,14 @@ public:
 
 private:
     void build(float horizontalFovDegrees, float aspect);
+    std::vector<float> testCardVertices(float horizontalFovDegrees, float aspect) const;
 
+    SceneKind kind;
     unsigned program = 0;
     unsigned vertexArray = 0;
     unsigned vertexBuffer = 0;
     int mvpLocation = -1;
+    int skyVertexCount = 0; // drawn first, in screen coordinates, leaving depth at the far plane
     int vertexCount = 0;
     float builtFov = 0.0f;
     float builtAspect = 0.0f;

@@ -1,4 +1,4 @@
-// simhost: a stand-in simulator that loads plug-ins, draws its test card, runs a scenario and
+// simhost: a stand-in simulator that loads plug-ins, draws its test card or landscape, runs a scenario and
 // reports what it saw.
 #include "simhost/CommandLine.h"
 #include "simhost/Host.h"

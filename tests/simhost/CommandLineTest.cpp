@@ -8,6 +8,7 @@ using simhost::CommandLine;
 
 TEST(CommandLine, ReadsEveryOption) {
     auto line = CommandLine::parse({"--plugin", "a.xpl", "--plugin", "b.xpl", "--root", "r", "--size", "800x600",
+                                    "--scene", "landscape",
                                     "--xp-version", "12000", "--language", "2", "--aircraft", "A.acf", "--ui-scale",
                                     "1.5", "--no-gl", "--reverse-z", "--refuse-windows", "--gl-3.3", "--frames", "4",
                                     "--screenshot", "s.png",
@@ -15,6 +16,7 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(line.plugins.size(), 2u);
     EXPECT_EQ(line.host.width, 800);
     EXPECT_EQ(line.host.height, 600);
+    EXPECT_EQ(line.host.scene, simhost::SceneKind::landscape);
     EXPECT_EQ(line.host.xpVersion, 12000);
     EXPECT_EQ(line.host.language, 2);
     EXPECT_EQ(line.host.aircraft, "A.acf");
@@ -31,10 +33,15 @@ TEST(CommandLine, ReadsEveryOption) {
 TEST(CommandLine, RejectsWhatItCannotUse) {
     const std::vector<std::vector<std::string>> bad = {
         {"--size", "800"}, {"--size", "0x10"}, {"--frames"}, {"--frames", "two"}, {"--bogus"},
-        {"one.txt", "two.txt"}, {"--ui-scale", "0"}};
+        {"one.txt", "two.txt"}, {"--ui-scale", "0"}, {"--scene", "moon"}};
     for (const auto& arguments : bad) {
         EXPECT_THROW(CommandLine::parse(arguments), std::exception) << arguments[0];
     }
+}
+
+TEST(CommandLine, DrawsTheTestCardUnlessToldOtherwise) {
+    EXPECT_EQ(CommandLine::parse({}).host.scene, simhost::SceneKind::testCard);
+    EXPECT_EQ(CommandLine::parse({"--scene", "test-card"}).host.scene, simhost::SceneKind::testCard);
 }
 
 } // namespace
