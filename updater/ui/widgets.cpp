@@ -251,7 +251,7 @@ void textLines(const TextLayout& layout, bool centred) {
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(layout.lineCount()), ImGui::GetTextLineHeight());
     while (clipper.Step()) {
-        const auto lines =
+        const auto& lines =
             layout.lines(static_cast<std::size_t>(clipper.DisplayStart), static_cast<std::size_t>(clipper.DisplayEnd));
         for (const std::string_view line : lines) {
             if (centred) {
