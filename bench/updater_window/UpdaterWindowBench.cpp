@@ -234,14 +234,16 @@ constexpr double firstFrameGoal = 2;
 // The frames of 80-byte lines, per size, for the other shapes' comparison.
 std::map<std::size_t, std::pair<double, double>> linesFirstAndIdleCpu;
 
-// One newer build with a change log of that many bytes, in units of 80 bytes each ending in
-// lineEnd: a line break, a carriage return alone, or a blank (the whole log one paragraph). The
+// One newer build with a change log of that many bytes, in units of lineBytes each ending in
+// lineEnd: a line break (of one byte, line breaks alone), a carriage return alone, or a blank (the
+// whole log one paragraph). The
 // window thread's CPU in the first frame that shows it and in an idle frame after it.
-void BM_ChangeLogShape(benchmark::State& state, char lineEnd, std::size_t bytes) {
+void BM_ChangeLogShape(benchmark::State& state, std::size_t lineBytes, char lineEnd, std::size_t bytes) {
     static const auto display = simhost::XvfbServer::ensureDisplay();
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     std::string unit = "Fixed the vignette on wide screens and the film grain of build ";
-    unit.append(79 - unit.size(), '7').push_back(lineEnd);
+    unit.resize(lineBytes - 1, '7');
+    unit.push_back(lineEnd);
     IdleWindow window(1, repeatedUpTo(unit, bytes));
     if (!window.showsTheChangeLog()) {
         state.SkipWithError("the window did not show the change log");
@@ -255,7 +257,7 @@ void BM_ChangeLogShape(benchmark::State& state, char lineEnd, std::size_t bytes)
     const double idle = (windowThreadCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations());
     state.counters["first frame ms"] = first * 1e3;
     state.counters["idle ms/frame"] = idle * 1e3;
-    if (lineEnd == '\n') {
+    if (lineBytes == 80 && lineEnd == '\n') {
         linesFirstAndIdleCpu[bytes] = {first, idle};
     } else if (const auto lines = linesFirstAndIdleCpu.find(bytes); lines != linesFirstAndIdleCpu.end()) {
         state.counters["first x lines"] = first / lines->second.first;
@@ -294,12 +296,13 @@ BENCHMARK_CAPTURE(BM_ChangeLogMemory, 4x4MiBOfShortLines, 4, "Fixed.\n", false)
 BENCHMARK_CAPTURE(BM_ChangeLogMemory, 4x4MiBOfLineBreaks, 4, "\n", false)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Each size in lines first, the shape the others are compared with.
-BENCHMARK_CAPTURE(BM_ChangeLogShape, 1MiBIn80ByteLines, '\n', std::size_t{1} << 20)->Iterations(60);
-BENCHMARK_CAPTURE(BM_ChangeLogShape, 1MiBInCrOnlyLines, '\r', std::size_t{1} << 20)->Iterations(60);
-BENCHMARK_CAPTURE(BM_ChangeLogShape, 1MiBInOneParagraph, ' ', std::size_t{1} << 20)->Iterations(60);
-BENCHMARK_CAPTURE(BM_ChangeLogShape, 4MiBIn80ByteLines, '\n', std::size_t{4} << 20)->Iterations(60);
-BENCHMARK_CAPTURE(BM_ChangeLogShape, 4MiBInCrOnlyLines, '\r', std::size_t{4} << 20)->Iterations(60);
-BENCHMARK_CAPTURE(BM_ChangeLogShape, 4MiBInOneParagraph, ' ', std::size_t{4} << 20)->Iterations(60);
+BENCHMARK_CAPTURE(BM_ChangeLogShape, 1MiBIn80ByteLines, 80, '\n', std::size_t{1} << 20)->Iterations(60);
+BENCHMARK_CAPTURE(BM_ChangeLogShape, 1MiBInCrOnlyLines, 80, '\r', std::size_t{1} << 20)->Iterations(60);
+BENCHMARK_CAPTURE(BM_ChangeLogShape, 1MiBInOneParagraph, 80, ' ', std::size_t{1} << 20)->Iterations(60);
+BENCHMARK_CAPTURE(BM_ChangeLogShape, 4MiBIn80ByteLines, 80, '\n', std::size_t{4} << 20)->Iterations(60);
+BENCHMARK_CAPTURE(BM_ChangeLogShape, 4MiBInCrOnlyLines, 80, '\r', std::size_t{4} << 20)->Iterations(60);
+BENCHMARK_CAPTURE(BM_ChangeLogShape, 4MiBInOneParagraph, 80, ' ', std::size_t{4} << 20)->Iterations(60);
+BENCHMARK_CAPTURE(BM_ChangeLogShape, 4MiBOfLineBreaks, 1, '\n', std::size_t{4} << 20)->Iterations(60);
 
 BENCHMARK(BM_IdleFrame)
     ->Arg(100)

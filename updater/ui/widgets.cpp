@@ -204,7 +204,9 @@ BrokenLine lineAt(std::string_view text, std::size_t start, float width) {
     // from every line's start of a long paragraph, a search to its end would make its layout
     // quadratic in its length.
     const char* const reach = at + std::min<std::ptrdiff_t>(end - at, maxLineBytes);
-    const char* const paragraphEnd = std::min(firstOf('\n', at, reach), firstOf('\r', at, reach));
+    // A CR is looked for only before the first LF: a text of line breaks alone would otherwise be
+    // searched a line's length for each of them.
+    const char* const paragraphEnd = firstOf('\r', at, firstOf('\n', at, reach));
     // Past a paragraph's end the next line starts the next paragraph, if there is one.
     const auto nextFrom = [&](const char* position) -> std::optional<std::size_t> {
         if (position == end) {
