@@ -11,39 +11,57 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+double cpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double processCpuSeconds() {
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// The window's own thread, where texts are laid out and frames built, without the GL driver's
+// threads, which draw the same few lines whatever the text.
+double windowThreadCpuSeconds() {
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
 
 // Built from the tests' fixture: a plug-in tree of build 5 and a loopback server publishing build 5
 // and newer builds, the change logs behind links as a server sends them.
 class IdleWindow : public updater::test::EngineFixture {
 public:
-    // Twelve newer builds, their change logs together this long (each under the 4 MiB cap; at
-    // most what one load keeps).
-    explicit IdleWindow(std::size_t changeLogBytes) {
-        constexpr int newerBuilds = 12;
+    // That many newer builds, each with this change log (under the 4 MiB cap; together at most
+    // what one load keeps).
+    IdleWindow(int newerBuilds, const std::string& changeLog) {
         std::vector<nlohmann::json> packages = {package(5, "1.0.5", updater::md5Hex(installedBinary))};
         for (int build = 6; build < 6 + newerBuilds; ++build) {
             const std::string path = "/Korvid/changelog-" + std::to_string(build) + ".txt";
             auto newer = package(build, "1.0." + std::to_string(build), "x", server.url("/Korvid/package.zip"), "y");
             newer["changeLogLink"] = server.url(path);
-            server.reply(path, updater::test::Reply{200, "text/plain", changeLogOf(changeLogBytes / newerBuilds)});
+            server.reply(path, updater::test::Reply{200, "text/plain", changeLog});
             packages.push_back(newer);
         }
         publish(packages);
         window = std::make_unique<updater::MyApp>(params, services());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (window->model().currentView() != updater::View::updateAvailable &&
-               std::chrono::steady_clock::now() < deadline) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+        while (!showsTheChangeLog() && std::chrono::steady_clock::now() < deadline) {
+            const double before = windowThreadCpuSeconds();
             window->frame();
+            firstFrameCpu = windowThreadCpuSeconds() - before;
         }
-        // Laid out and measured on the first frames that show it.
+        // Centred columns are measured on one frame and placed on the next.
         for (int i = 0; i < 5; ++i) {
             window->frame();
         }
@@ -51,22 +69,35 @@ public:
 
     bool showsTheChangeLog() const { return window->model().currentView() == updater::View::updateAvailable; }
     std::size_t changeLogSize() const { return window->model().changeLog().size(); }
+    // The window thread's CPU in the frame that first showed the loaded change log: the load's end,
+    // the text made of it, its layout and its drawing.
+    double firstFrameCpuSeconds() const { return firstFrameCpu; }
     void frame() { window->frame(); }
 
 private:
     void TestBody() override {}
 
-    static std::string changeLogOf(std::size_t bytes) {
-        std::string text;
-        while (text.size() + 48 <= bytes) {
-            text += "Fixed the vignette on wide screens, build " + std::to_string(text.size() % 1000) + ".\n";
-        }
-        return text.append(bytes - text.size(), '.');
-    }
-
     updater::UiParams params;
     std::unique_ptr<updater::MyApp> window;
+    double firstFrameCpu = 0.0;
 };
+
+std::string repeatedUpTo(const std::string& line, std::size_t bytes) {
+    std::string text;
+    while (text.size() + line.size() <= bytes) {
+        text += line;
+    }
+    return text;
+}
+
+// Lines of 48 bytes up to that size, the rest filled with dots.
+std::string changeLogOf(std::size_t bytes) {
+    std::string text;
+    while (text.size() + 48 <= bytes) {
+        text += "Fixed the vignette on wide screens, build " + std::to_string(text.size() % 1000) + ".\n";
+    }
+    return text.append(bytes - text.size(), '.');
+}
 
 // The real window's peak resident memory over its idle state (open and drawn, showing an update
 // with a one-line change log) while it loads and shows change logs: what the engine keeps of them,
@@ -142,14 +173,6 @@ private:
     }
 };
 
-std::string repeatedUpTo(const std::string& line, std::size_t bytes) {
-    std::string text;
-    while (text.size() + line.size() <= bytes) {
-        text += line;
-    }
-    return text;
-}
-
 // The bound the README states for the window with change logs, in MiB over its idle state.
 constexpr double changeLogsBound = 48;
 
@@ -171,12 +194,6 @@ void BM_ChangeLogMemory(benchmark::State& state, int builds, std::string line, b
     }
 }
 
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // The small change log's CPU per frame, once measured, for the large one's comparison.
 std::optional<double> smallChangeLogCpuPerFrame;
 
@@ -185,7 +202,8 @@ std::optional<double> smallChangeLogCpuPerFrame;
 void BM_IdleFrame(benchmark::State& state) {
     static const auto display = simhost::XvfbServer::ensureDisplay();
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    IdleWindow window(static_cast<std::size_t>(state.range(0)));
+    constexpr int newerBuilds = 12;
+    IdleWindow window(newerBuilds, changeLogOf(static_cast<std::size_t>(state.range(0)) / newerBuilds));
     if (!window.showsTheChangeLog()) {
         state.SkipWithError("the window did not show the change log");
         return;
@@ -209,11 +227,50 @@ void BM_IdleFrame(benchmark::State& state) {
     }
 }
 
+// 4 MiB in one paragraph, laid out from the first frame that shows it, costs at most this many
+// times 4 MiB in lines of 80 bytes; idle frames cost the same whatever the text's shape.
+constexpr double firstFrameGoal = 2;
+
+// The frames of 80-byte lines, per size, for the other shapes' comparison.
+std::map<std::size_t, std::pair<double, double>> linesFirstAndIdleCpu;
+
+// One newer build with a change log of that many bytes, in units of lineBytes each ending in
+// lineEnd: a line break (of one byte, line breaks alone), a carriage return alone, or a blank (the
+// whole log one paragraph). The
+// window thread's CPU in the first frame that shows it and in an idle frame after it.
+void BM_ChangeLogShape(benchmark::State& state, std::size_t lineBytes, char lineEnd, std::size_t bytes) {
+    static const auto display = simhost::XvfbServer::ensureDisplay();
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    std::string unit = "Fixed the vignette on wide screens and the film grain of build ";
+    unit.resize(lineBytes - 1, '7');
+    unit.push_back(lineEnd);
+    IdleWindow window(1, repeatedUpTo(unit, bytes));
+    if (!window.showsTheChangeLog()) {
+        state.SkipWithError("the window did not show the change log");
+        return;
+    }
+    const double cpuBefore = windowThreadCpuSeconds();
+    for (auto _ : state) {
+        window.frame();
+    }
+    const double first = window.firstFrameCpuSeconds();
+    const double idle = (windowThreadCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations());
+    state.counters["first frame ms"] = first * 1e3;
+    state.counters["idle ms/frame"] = idle * 1e3;
+    if (lineBytes == 80 && lineEnd == '\n') {
+        linesFirstAndIdleCpu[bytes] = {first, idle};
+    } else if (const auto lines = linesFirstAndIdleCpu.find(bytes); lines != linesFirstAndIdleCpu.end()) {
+        state.counters["first x lines"] = first / lines->second.first;
+        state.counters["first goal x"] = firstFrameGoal;
+        state.counters["idle x lines"] = idle / lines->second.second;
+    }
+}
+
 // The font atlas both faces share, as the GPU holds it (RGBA, 4 bytes a pixel).
 void BM_FontAtlas(benchmark::State& state) {
     static const auto display = simhost::XvfbServer::ensureDisplay();
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    IdleWindow window(100);
+    IdleWindow window(1, changeLogOf(100));
     for (auto _ : state) {
         window.frame();
     }
@@ -237,6 +294,15 @@ BENCHMARK_CAPTURE(BM_ChangeLogMemory, 4x4MiBOfShortLines, 4, "Fixed.\n", false)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_ChangeLogMemory, 4x4MiBOfLineBreaks, 4, "\n", false)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Each size in lines first, the shape the others are compared with.
+BENCHMARK_CAPTURE(BM_ChangeLogShape, 1MiBIn80ByteLines, 80, '\n', std::size_t{1} << 20)->Iterations(60);
+BENCHMARK_CAPTURE(BM_ChangeLogShape, 1MiBInCrOnlyLines, 80, '\r', std::size_t{1} << 20)->Iterations(60);
+BENCHMARK_CAPTURE(BM_ChangeLogShape, 1MiBInOneParagraph, 80, ' ', std::size_t{1} << 20)->Iterations(60);
+BENCHMARK_CAPTURE(BM_ChangeLogShape, 4MiBIn80ByteLines, 80, '\n', std::size_t{4} << 20)->Iterations(60);
+BENCHMARK_CAPTURE(BM_ChangeLogShape, 4MiBInCrOnlyLines, 80, '\r', std::size_t{4} << 20)->Iterations(60);
+BENCHMARK_CAPTURE(BM_ChangeLogShape, 4MiBInOneParagraph, 80, ' ', std::size_t{4} << 20)->Iterations(60);
+BENCHMARK_CAPTURE(BM_ChangeLogShape, 4MiBOfLineBreaks, 1, '\n', std::size_t{4} << 20)->Iterations(60);
 
 BENCHMARK(BM_IdleFrame)
     ->Arg(100)

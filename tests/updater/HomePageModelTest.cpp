@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <imgui.h>
 
+#include <random>
+
 namespace updater::test {
 namespace {
 
@@ -228,11 +230,9 @@ TEST(ChangeLogTest, NewerBuildsNewestFirst) {
     }
 }
 
-// The page drawn by ImGui without a window: every view builds, and a click beside the dialog
-// dismisses it.
-class HeadlessPageTest : public HomePageModelTest {
-protected:
-    HeadlessPageTest() {
+// ImGui without a window, with the window's faces built.
+struct HeadlessContext {
+    HeadlessContext() {
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
@@ -243,8 +243,17 @@ protected:
         int height = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     }
-    ~HeadlessPageTest() override { ImGui::DestroyContext(); }
+    ~HeadlessContext() { ImGui::DestroyContext(); }
+    HeadlessContext(const HeadlessContext&) = delete;
+    HeadlessContext& operator=(const HeadlessContext&) = delete;
 
+    widgets::Fonts fonts;
+};
+
+// The page drawn by ImGui without a window: every view builds, and a click beside the dialog
+// dismisses it.
+class HeadlessPageTest : public HomePageModelTest {
+protected:
     void renderFrame(ImVec2 mouse = ImVec2(-1, -1), bool pressed = false) {
         ImGuiIO& io = ImGui::GetIO();
         io.DeltaTime = 1.0f / 60.0f;
@@ -258,15 +267,15 @@ protected:
 
     HomePage& view() {
         if (!homePage) {
-            homePage = std::make_unique<HomePage>("Korvid Updater", page(), params, fonts, 1.0f);
+            homePage = std::make_unique<HomePage>("Korvid Updater", page(), params, imgui.fonts, 1.0f);
         }
         return *homePage;
     }
 
     int drawnVertices() const { return ImGui::GetDrawData()->TotalVtxCount; }
 
+    HeadlessContext imgui;
     UiParams params;
-    widgets::Fonts fonts;
     std::unique_ptr<HomePage> homePage;
 };
 
@@ -336,6 +345,114 @@ TEST_F(HeadlessPageTest, LaidOutLinesAreTheTextBrokenWhole) {
         EXPECT_EQ(layout.lines(range.first, range.last), std::vector<std::string_view>(begin, end));
     }
     ImGui::EndFrame();
+}
+
+// Texts laid out in the body face within one frame.
+class TextLayoutTest : public ::testing::Test {
+protected:
+    TextLayoutTest() { ImGui::NewFrame(); }
+    ~TextLayoutTest() override { ImGui::EndFrame(); }
+
+    static std::vector<std::string> laidOut(const std::string& text, float width = boxWidth) {
+        TextLayout layout;
+        layout.layOut(text, 1, width);
+        const auto lines = layout.lines(0, layout.lineCount());
+        EXPECT_EQ(lines.size(), layout.lineCount());
+        return {lines.begin(), lines.end()};
+    }
+
+    static std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    }
+
+    // About the change-log box's width.
+    static constexpr float boxWidth = 430.0f;
+
+    HeadlessContext imgui;
+};
+
+// Words of many lengths with blanks between, no line end: Polish letters, runs of blanks, numbers
+// and now and then a word too long for a line and past the byte cap, which breaks anywhere.
+std::string paragraphOf(std::size_t bytes, unsigned seed) {
+    std::minstd_rand random(seed);
+    std::string text;
+    while (text.size() < bytes) {
+        switch (random() % 8) {
+        case 0:
+            text += "\xc5\x81\xc3\xb3"
+                    "d\xc5\xba";
+            break;
+        case 1:
+            text += std::to_string(random());
+            break;
+        case 2:
+            text += std::string(random() % 40 == 0 ? widgets::maxLineBytes + 300 : 25, 'w');
+            break;
+        default:
+            text.append(1 + random() % 9, static_cast<char>('a' + random() % 26));
+        }
+        text.append(random() % 10 == 0 ? 3 : 1, ' ');
+    }
+    return text;
+}
+
+// Laid out whole, a paragraph of a megabyte has the lines of the same text laid out in pieces of
+// some thousand of its lines each: nothing of a line's breaking depends on how far the paragraph
+// goes on.
+TEST_F(TextLayoutTest, LongParagraphHasTheLinesOfItsPieces) {
+    const std::string paragraph = paragraphOf(std::size_t{1} << 20, 46);
+    TextLayout whole;
+    whole.layOut(paragraph, 1, boxWidth);
+    ASSERT_GT(whole.lineCount(), 10'000u);
+    constexpr std::size_t linesPerPiece = 997;
+    std::vector<std::string> pieces;
+    for (std::size_t first = 0; first < whole.lineCount(); first += linesPerPiece) {
+        const auto lines = whole.lines(first, first + linesPerPiece);
+        const auto begin = lines.front().data() - paragraph.data();
+        const auto end = lines.back().data() + lines.back().size() - paragraph.data();
+        pieces = joined(pieces, laidOut(paragraph.substr(begin, end - begin)));
+    }
+    EXPECT_EQ(laidOut(paragraph), pieces);
+}
+
+// Two long paragraphs with each form of line end between them have the lines of each laid out
+// alone, the line end in neither: a carriage return alone ends a line as a line feed does, and
+// a carriage return before a line feed is one line end with it.
+TEST_F(TextLayoutTest, EachFormOfLineEndBreaksTheTextAlike) {
+    const std::string first = paragraphOf(std::size_t{256} << 10, 1);
+    const std::string second = paragraphOf(std::size_t{256} << 10, 2);
+    const auto firstLines = laidOut(first);
+    const auto secondLines = laidOut(second);
+    const auto oneEnd = joined(firstLines, secondLines);
+    const auto twoEnds = joined(joined(firstLines, {""}), secondLines);
+    struct Case {
+        const char* name;
+        std::string between;
+        const std::vector<std::string>& expected;
+    };
+    for (const Case& test : {Case{"LF", "\n", oneEnd}, Case{"CR LF", "\r\n", oneEnd}, Case{"CR", "\r", oneEnd},
+                             Case{"LF LF", "\n\n", twoEnds}, Case{"LF CR", "\n\r", twoEnds},
+                             Case{"CR CR LF", "\r\r\n", twoEnds}, Case{"CR LF CR LF", "\r\n\r\n", twoEnds}}) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(laidOut(first + test.between + second), test.expected);
+    }
+}
+
+// Short lines wrap the same whichever line end they have, empty ones and the last one too.
+TEST_F(TextLayoutTest, CarriageReturnTextsHaveTheLinesOfTheSameTextWithLineFeeds) {
+    const std::string withLineFeeds = "Version 1.0.6:\n\nFixed the vignette on wide screens, and the film grain that "
+                                      "flickered on narrow ones at night.\n\n\nShorter\nlines\n";
+    const auto expected = laidOut(withLineFeeds, 200.0f);
+    ASSERT_GT(expected.size(), 10u) << "the long line wraps";
+    for (const std::string lineEnd : {"\r", "\r\n"}) {
+        SCOPED_TRACE(lineEnd == "\r" ? "CR" : "CR LF");
+        std::string text;
+        for (const char letter : withLineFeeds) {
+            text += letter == '\n' ? lineEnd : std::string(1, letter);
+        }
+        EXPECT_EQ(laidOut(text, 200.0f), expected);
+    }
 }
 
 } // namespace

@@ -22,8 +22,8 @@ void TextLayout::layOut(const std::string& text, std::uint64_t revision, float w
     starts.shrink_to_fit();
 }
 
-std::vector<std::string_view> TextLayout::lines(std::size_t first, std::size_t last) const {
-    std::vector<std::string_view> found;
+const std::vector<std::string_view>& TextLayout::lines(std::size_t first, std::size_t last) const {
+    found.clear();
     if (first >= count) {
         return found;
     }

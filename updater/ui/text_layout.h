@@ -18,8 +18,9 @@ public:
     // The text must stay as it is while its revision does.
     void layOut(const std::string& text, std::uint64_t revision, float width);
     std::size_t lineCount() const { return count; }
-    // The lines from first up to last (not included), pointing into the text.
-    std::vector<std::string_view> lines(std::size_t first, std::size_t last) const;
+    // The lines from first up to last (not included), pointing into the text; valid until the
+    // next call. Drawn every frame, so their list keeps its room between calls.
+    const std::vector<std::string_view>& lines(std::size_t first, std::size_t last) const;
 
 private:
     static constexpr std::size_t linesPerStart = 64;
@@ -29,6 +30,7 @@ private:
     float laidOutWidth = 0.0f;
     std::size_t count = 0;
     std::vector<std::size_t> starts;
+    mutable std::vector<std::string_view> found;
 };
 
 } // namespace updater

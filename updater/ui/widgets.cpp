@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace updater::widgets {
 namespace {
@@ -37,6 +38,27 @@ ImFont* addCompiledInFont(const unsigned char* data, int size, float pixels) {
     // Read when the atlas is built; older ImGui (1.79) would take '?' unless told.
     font->FallbackChar = IM_UNICODE_CODEPOINT_INVALID;
     return font;
+}
+
+bool isContinuationByte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The first such byte from begin, else end. memchr: each line's search may look a whole line's
+// length past the line.
+const char* firstOf(char byte, const char* begin, const char* end) {
+    const void* found = std::memchr(begin, byte, static_cast<std::size_t>(end - begin));
+    return found != nullptr ? static_cast<const char*>(found) : end;
+}
+
+// A line ends at a line feed, a carriage return and line feed, or a carriage return alone (the
+// old Mac form, which would otherwise run a whole file into one paragraph): the bytes of the line
+// end at position, if any.
+std::size_t lineEndLength(const char* position, const char* end) {
+    if (*position == '\r') {
+        return position + 1 < end && position[1] == '\n' ? 2 : 1;
+    }
+    return *position == '\n' ? 1 : 0;
 }
 
 void centreNext(float width) {
@@ -178,14 +200,19 @@ std::vector<std::string_view> breakLines(std::string_view text, float width) {
 BrokenLine lineAt(std::string_view text, std::size_t start, float width) {
     const char* const end = text.data() + text.size();
     const char* const at = text.data() + start;
-    const char* const paragraphEnd = std::find(at, end, '\n');
+    // A line holds at most maxLineBytes, so only that far is searched for the paragraph's end:
+    // from every line's start of a long paragraph, a search to its end would make its layout
+    // quadratic in its length.
+    const char* const reach = at + std::min<std::ptrdiff_t>(end - at, maxLineBytes);
+    // A CR is looked for only before the first LF: a text of line breaks alone would otherwise be
+    // searched a line's length for each of them.
+    const char* const paragraphEnd = firstOf('\r', at, firstOf('\n', at, reach));
     // Past a paragraph's end the next line starts the next paragraph, if there is one.
     const auto nextFrom = [&](const char* position) -> std::optional<std::size_t> {
-        if (position < paragraphEnd) {
-            return static_cast<std::size_t>(position - text.data());
+        if (position == end) {
+            return std::nullopt;
         }
-        return paragraphEnd == end ? std::nullopt
-                                   : std::optional(static_cast<std::size_t>(paragraphEnd + 1 - text.data()));
+        return static_cast<std::size_t>(position + lineEndLength(position, end) - text.data());
     };
     if (at == paragraphEnd) {
         return {std::string_view(at, 0), nextFrom(at)};
@@ -193,22 +220,20 @@ BrokenLine lineAt(std::string_view text, std::size_t start, float width) {
     ImFont* font = ImGui::GetFont();
     const float scale = ImGui::GetFontSize() / font->FontSize;
     // Zero-width letters make no line wide: the byte cap bounds each piece all the same.
-    const char* limit = at + std::min<std::ptrdiff_t>(paragraphEnd - at, maxLineBytes);
-    while (limit > at + 1 && limit < paragraphEnd && (static_cast<unsigned char>(*limit) & 0xC0) == 0x80) {
+    const char* limit = paragraphEnd;
+    while (limit > at + 1 && limit < end && isContinuationByte(*limit)) {
         --limit;
     }
     const char* lineEnd = font->CalcWordWrapPositionA(scale, at, limit, width);
     // Narrower than one letter: one letter a line.
     if (lineEnd <= at) {
         lineEnd = at + 1;
-        while (lineEnd < limit && (static_cast<unsigned char>(*lineEnd) & 0xC0) == 0x80) {
+        while (lineEnd < limit && isContinuationByte(*lineEnd)) {
             ++lineEnd;
         }
     }
-    const char* next = lineEnd;
-    while (next < paragraphEnd && *next == ' ') {
-        ++next;
-    }
+    // The blanks where a line wraps start no line; they cannot pass a line's end.
+    const char* next = std::find_if(lineEnd, end, [](char letter) { return letter != ' '; });
     return {std::string_view(at, static_cast<std::size_t>(lineEnd - at)), nextFrom(next)};
 }
 
@@ -228,7 +253,7 @@ void textLines(const TextLayout& layout, bool centred) {
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(layout.lineCount()), ImGui::GetTextLineHeight());
     while (clipper.Step()) {
-        const auto lines =
+        const auto& lines =
             layout.lines(static_cast<std::size_t>(clipper.DisplayStart), static_cast<std::size_t>(clipper.DisplayEnd));
         for (const std::string_view line : lines) {
             if (centred) {

@@ -40,11 +40,13 @@ void errorIcon(float radius);
 // letters in one call aborts the program: long texts are drawn as lines of at most this many bytes.
 inline constexpr std::size_t maxLineBytes = 1024;
 
-// The text's lines in the current font: broken at line breaks, then within width (between words,
-// else anywhere), each at most maxLineBytes long. The views point into the text.
+// The text's lines in the current font: broken at line ends (LF, CR LF or a CR alone), then within
+// width (between words, else anywhere), each at most maxLineBytes long, without their line ends.
+// The views point into the text.
 std::vector<std::string_view> breakLines(std::string_view text, float width);
 
-// One of those lines, from where a line starts (0 for the first), and where the next one starts.
+// One of those lines, from where a line starts (0 for the first), and where the next one starts;
+// its cost grows with the line's length, never with the paragraph's.
 struct BrokenLine {
     std::string_view line;
     // None after the last line.
