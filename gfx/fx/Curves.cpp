@@ -10,6 +10,7 @@ using shader::UiWidget;
 using shader::UniformType;
 
 Curves::Curves() : Effect(cName, colorEffectOutputParams) {
+    pixelByPixel = true;
     windowPasses.push_back({true, "Process", std::make_shared<shader::sweetfx::Curves>()});
     const std::vector<const char*> modeLabels{"Luma", "Chroma", "Both"};
     const std::vector<const char*> formulaLabels{"Sine",
