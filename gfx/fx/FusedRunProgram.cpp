@@ -101,8 +101,11 @@ void FusedRunProgram::draw(const RenderParams& params) {
     glViewport(0, 0, params.frameVariables->windowWidth, params.frameVariables->windowHeight);
     // No fog, one texture unit, no lighting, alpha test, blending, depth test or depth writes.
     XPLMSetGraphicsState(0, 1, 0, 0, 0, 0, 0);
-    // Earlier effects wrote the texture this draw reads.
-    glTextureBarrier();
+    // Earlier effects wrote the texture this draw reads. Effects need a driver of GL 4.6, which has
+    // the barrier; the check keeps an odd driver from calling through a null pointer.
+    if (glTextureBarrier != nullptr) {
+        glTextureBarrier();
+    }
     program->use(&params);
     glBindVertexArray(params.renderObjects->fullScreenQuadVao);
     glDrawArrays(GL_TRIANGLES, 0, 6);

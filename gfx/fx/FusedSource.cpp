@@ -133,7 +133,10 @@ bool FusedSource::add(std::string_view fragmentSource, const std::string& prefix
     for (const std::string& name : names.macros) {
         functions += "#undef " + name + "\n";
     }
-    calls += "    " + prefix + "main(fusedColour);\n    fusedColour = clamp(fusedColour, 0.0, 1.0);\n";
+    // Each effect's output was stored in the 8-bit frame: clamped and rounded to its steps, so that
+    // the run draws the frame that the effects one by one drew.
+    calls += "    " + prefix +
+             "main(fusedColour);\n    fusedColour = round(clamp(fusedColour, 0.0, 1.0) * 255.0) / 255.0;\n";
     return true;
 }
 

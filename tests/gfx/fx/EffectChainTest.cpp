@@ -80,9 +80,6 @@ struct ChainCase {
     std::vector<const char*> passesOff;
     // Full-screen draws of the fused frame.
     int fusedDraws;
-    // Steps per channel between the two frames: the effect-by-effect frame rounds to 8 bits after
-    // every effect, and each rounding inside a run may carry half a step to its end.
-    int tolerance;
     bool fallbackLogged = false;
 };
 
@@ -162,7 +159,7 @@ protected:
     int draws = 0;
 };
 
-TEST_P(EffectChainTest, FusedFrameIsTheEffectByEffectFrameUpToItsRounding) {
+TEST_P(EffectChainTest, FusedFrameIsWithinOneStepOfTheEffectByEffectFrame) {
     const Picture byEffect = drawn([this] { gfx::fx::EffectChain::drawEffectByEffect(params, list); });
     const Picture fused = drawn([this] { chain.draw(params, list); });
     EXPECT_EQ(draws, GetParam().fusedDraws);
@@ -172,7 +169,7 @@ TEST_P(EffectChainTest, FusedFrameIsTheEffectByEffectFrameUpToItsRounding) {
             largest = std::max(largest, std::abs(int(fused[index][channel]) - int(byEffect[index][channel])));
         }
     }
-    EXPECT_LE(largest, GetParam().tolerance);
+    EXPECT_LE(largest, 1);
     // A second frame draws the same and builds nothing more.
     const Picture again = drawn([this] { chain.draw(params, list); });
     EXPECT_EQ(again, fused);
@@ -196,7 +193,7 @@ TEST_P(EffectChainTest, AValueChangedInsideARunShowsInTheNextFrame) {
     const Picture byEffect = drawn([this] { gfx::fx::EffectChain::drawEffectByEffect(params, list); });
     for (std::size_t index = 0; index < fused.size(); ++index) {
         for (int channel = 0; channel < 3; ++channel) {
-            ASSERT_NEAR(fused[index][channel], byEffect[index][channel], GetParam().tolerance) << "pixel " << index;
+            ASSERT_NEAR(fused[index][channel], byEffect[index][channel], 1) << "pixel " << index;
         }
     }
 }
@@ -204,15 +201,14 @@ TEST_P(EffectChainTest, AValueChangedInsideARunShowsInTheNextFrame) {
 INSTANTIATE_TEST_SUITE_P(
     OrdersAndSwitches, EffectChainTest,
     ::testing::Values(
-        ChainCase{"RunOfOne", {"sepia"}, {}, 1, 0}, ChainCase{"RunOfTwo", {"curves", "saturation"}, {}, 1, 1},
-        ChainCase{"RunOfSeven", sevenInListOrder, {}, 1, 4},
-        ChainCase{
-            "RunOfSevenReversed", {"grain", "vignette", "sepia", "saturation", "temp", "lgg", "curves"}, {}, 1, 4},
-        ChainCase{"BrokenBySharpening", {"curves", "lgg", "sharpen", "vignette", "grain", "temp"}, {}, 3, 2},
-        ChainCase{"SharpeningFirst", {"sharpen", "sepia", "saturation"}, {}, 2, 1},
-        ChainCase{"PassSwitchedOff", {"curves", "sepia", "temp", "saturation"}, {"sepia"}, 2, 1},
-        ChainCase{"OwnProgramDoesNotCompile", {"curves", "lgg", "broken", "vignette"}, {}, 2, 1},
-        ChainCase{"RunProgramDoesNotCompile", {"curves", "aloneOnly", "sepia"}, {}, 3, 0, true}),
+        ChainCase{"RunOfOne", {"sepia"}, {}, 1}, ChainCase{"RunOfTwo", {"curves", "saturation"}, {}, 1},
+        ChainCase{"RunOfSeven", sevenInListOrder, {}, 1},
+        ChainCase{"RunOfSevenReversed", {"grain", "vignette", "sepia", "saturation", "temp", "lgg", "curves"}, {}, 1},
+        ChainCase{"BrokenBySharpening", {"curves", "lgg", "sharpen", "vignette", "grain", "temp"}, {}, 3},
+        ChainCase{"SharpeningFirst", {"sharpen", "sepia", "saturation"}, {}, 2},
+        ChainCase{"PassSwitchedOff", {"curves", "sepia", "temp", "saturation"}, {"sepia"}, 2},
+        ChainCase{"OwnProgramDoesNotCompile", {"curves", "lgg", "broken", "vignette"}, {}, 2},
+        ChainCase{"RunProgramDoesNotCompile", {"curves", "aloneOnly", "sepia"}, {}, 3, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
