@@ -39,6 +39,7 @@ public:
     }
 
     void draw(const gfx::RenderParams& params, bool fused) {
+        const std::size_t before = bench::allocationCount();
         FBO::SyncFboDimension(backBuffer, gfx::fx::colorEffectOutputParams, params.frameVariables->windowWidth,
                               params.frameVariables->windowHeight);
         objects = *params.renderObjects;
@@ -50,6 +51,16 @@ public:
         } else {
             gfx::fx::EffectChain::drawEffectByEffect(chainParams, effects);
         }
+        allocations += bench::allocationCount() - before;
+        ++frames;
+    }
+
+    // The heap allocations per frame of the chain's own drawing since the last call.
+    double takeAllocationsPerFrame() {
+        const double perFrame = static_cast<double>(allocations) / static_cast<double>(frames);
+        allocations = 0;
+        frames = 0;
+        return perFrame;
     }
 
 private:
@@ -57,6 +68,8 @@ private:
     gfx::fx::EffectChain chain;
     std::shared_ptr<FBO> backBuffer;
     gfx::RenderObjects objects;
+    std::size_t allocations = 0;
+    std::size_t frames = 0;
 };
 
 // The fused chain and the same chain effect by effect (and Luma sharpening alone) in alternating
@@ -74,15 +87,13 @@ void chainSideBySide(benchmark::State& state, bool withSharpening) {
     constexpr int blockFrames = 4;
     // The fused run's program is made on its first frame.
     bench::alternatingWindowWork(works, 1, 2);
+    chain.takeAllocationsPerFrame();
     std::vector<double> means;
-    const std::size_t before = bench::frameAllocationCount();
     for (auto _ : state) {
         means = bench::alternatingWindowWork(works, rounds, blockFrames);
         state.SetIterationTime(means[0]);
     }
-    state.counters["allocations/frame (goal 0)"] =
-        static_cast<double>(bench::frameAllocationCount() - before) /
-        static_cast<double>(state.iterations() * rounds * blockFrames * works.size());
+    state.counters["allocations/frame (goal 0)"] = chain.takeAllocationsPerFrame();
     const double fused = means[0];
     const double byEffect = means[1];
     state.counters["effect-by-effect ms"] = byEffect * 1000.0;
