@@ -66,6 +66,10 @@ public:
     virtual void initDebugControls();
     // Brings values the effect's own code keeps into its passes' uniforms, before they are drawn.
     virtual void updatePassValues() {}
+    // Which build of its window pass's source its current values call for, and the definitions
+    // that build puts before the source: a run's program is made for one build of each effect.
+    virtual int windowPassVariant() const { return 0; }
+    virtual std::string windowPassDefinitions() const { return {}; }
 
 protected:
     // Not virtual: the shared owner destroys the concrete class, and nothing may delete an Effect.

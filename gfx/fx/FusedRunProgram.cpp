@@ -32,21 +32,18 @@ FusedRunProgram::FusedRunProgram(EffectSpan run) {
     FusedSource source;
     shader::UniformList uniforms{shader::Shader::builtInUniform(shader::BuiltInVarRef::ndcNearClip, 0),
                                  shader::Shader::builtInUniform(shader::BuiltInVarRef::colorTexture, 0)};
-    bool complete = true;
     for (std::size_t index = 0; index < run.size(); ++index) {
         const std::shared_ptr<shader::Shader>& passProgram = run[index]->getWindowPasses().front().shader;
         passPrograms.push_back(passProgram);
+        passVariants.push_back(run[index]->windowPassVariant());
         const std::string prefix = "k" + std::to_string(index) + "_";
-        if (!source.add(passProgram->getFragmentSource(), prefix)) {
+        if (!source.add(passProgram->getFragmentSource(), prefix, run[index]->windowPassDefinitions())) {
             logger::log(logger::Level::error, kFusedRunLogCategory,
                         "{} does not read its colour once at its own pixel; the run {} is drawn effect by effect",
                         run[index]->getName(), runName(run));
-            complete = false;
+            return;
         }
         addUniformsOf(*passProgram, prefix, uniforms);
-    }
-    if (!complete) {
-        return;
     }
     program = std::make_unique<shader::Shader>(
         "fused/" + runName(run), korvid::glsl::gfx::fx::shaders::color_effect_vert, source.text(), uniforms);
@@ -75,10 +72,16 @@ void FusedRunProgram::addUniformsOf(shader::Shader& passProgram, const std::stri
 }
 
 bool FusedRunProgram::drawsRun(EffectSpan run) const {
-    return std::equal(run.begin(), run.end(), passPrograms.begin(), passPrograms.end(),
-                      [](const std::shared_ptr<Effect>& effect, const std::shared_ptr<shader::Shader>& passProgram) {
-                          return effect->getWindowPasses().front().shader == passProgram;
-                      });
+    if (run.size() != passPrograms.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < run.size(); ++index) {
+        if (run[index]->getWindowPasses().front().shader != passPrograms[index] ||
+            run[index]->windowPassVariant() != passVariants[index]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool FusedRunProgram::outlivedItsEffects() const {

@@ -20,7 +20,8 @@ public:
     FusedRunProgram& operator=(const FusedRunProgram&) = delete;
 
     bool isValid() const { return program && program->isValid(); }
-    // Whether it is the program of exactly these effects, in this order.
+    // Whether it is the program of exactly these effects, in this order, with the same build of
+    // each effect's source.
     bool drawsRun(EffectSpan run) const;
     // Whether every effect it was built for is gone.
     bool outlivedItsEffects() const;
@@ -39,6 +40,7 @@ private:
 
     // Also keeps the effects' programs alive, so that no other program can take their address.
     std::vector<std::shared_ptr<shader::Shader>> passPrograms;
+    std::vector<int> passVariants;
     std::vector<CopiedValue> values;
     std::unique_ptr<shader::Shader> program;
 };

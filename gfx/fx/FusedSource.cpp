@@ -109,7 +109,7 @@ DeclaredNames declaredNames(std::string_view source) {
 
 } // namespace
 
-bool FusedSource::add(std::string_view fragmentSource, const std::string& prefix) {
+bool FusedSource::add(std::string_view fragmentSource, const std::string& prefix, const std::string& definitions) {
     const std::size_t versionEnd = fragmentSource.find('\n');
     if (versionEnd == std::string_view::npos || occurrences(fragmentSource, colourSample) != 1 ||
         occurrences(fragmentSource, "uColorTexture") != 2 || occurrences(fragmentSource, mainSignature) != 1) {
@@ -123,6 +123,7 @@ bool FusedSource::add(std::string_view fragmentSource, const std::string& prefix
     replaceAll(body, "oFragment", colourParameter);
     const DeclaredNames names = declaredNames(body);
     replaceAll(body, mainSignature, "void main(inout vec4 fusedColour)");
+    functions += definitions.empty() ? "" : definitions + "\n";
     for (const std::string& name : names.declared) {
         functions += "#define " + name + " " + prefix + name + "\n";
     }

@@ -14,9 +14,9 @@ public:
     // The colour every effect reads and writes.
     static constexpr std::string_view colourSample = "texture(uColorTexture, pTexCoords)";
 
-    // Appends an effect's source under `prefix`. Adds nothing and returns false for a source that
-    // does not read the colour exactly once at its own pixel, or has no main.
-    bool add(std::string_view fragmentSource, const std::string& prefix);
+    // Appends an effect's source under `prefix`, `definitions` before it. Adds nothing and returns
+    // false for a source that does not read the colour exactly once at its own pixel, or has no main.
+    bool add(std::string_view fragmentSource, const std::string& prefix, const std::string& definitions = {});
     std::string text() const;
 
 private:

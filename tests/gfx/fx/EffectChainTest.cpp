@@ -187,6 +187,11 @@ TEST_P(EffectChainTest, AValueChangedInsideARunShowsInTheNextFrame) {
                 global.value = *value * 0.5f + 0.1f;
                 global.push();
             }
+            // Another formula of the curves calls for another build of their source.
+            if (name == "uFormula") {
+                global.value = 2;
+                global.push();
+            }
         }
     }
     const Picture fused = drawn([this] { chain.draw(params, list); });
