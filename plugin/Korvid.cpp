@@ -307,9 +307,7 @@ void Korvid::renderEffects(const gfx::RenderParams& params) {
         objects.colorCopy = backBufferFbo;
         objects.readFramebuffer = static_cast<GLint>(backBufferFbo->getId());
         objects.drawFramebuffer = static_cast<GLint>(backBufferFbo->getId());
-        for (const auto& effect : activeEffects) {
-            effect->onWindowCallback(params);
-        }
+        effectChain.draw(params, activeEffects);
         renderScreenshotOverlay(params);
     }
     drawBackBufferToScreen(params);

@@ -2,11 +2,13 @@
 // enable makes it, against the work the frame's design mandates, measured side by side in one run:
 // alternating blocks of simhost's frame alone, of frames with the controller's effects on, and of
 // frames in which a renderer of the benchmark's own does only the mandated work (the depth copy
-// when an active effect reads depth, the colour copy, the back buffer's copy and mipmaps, each
-// active effect's own passes and the draw back into the simulator's frame buffer).
+// when an active effect reads depth, the colour copy, the back buffer's copy and mipmaps, the
+// active effects drawn with each run of pixel-by-pixel effects as one program, and the draw back
+// into the simulator's frame buffer); and beside them the same work drawn effect by effect.
 #include "gfx/FBO.h"
 #include "gfx/Renderer.h"
 #include "gfx/fx/Effect.h"
+#include "gfx/fx/EffectChain.h"
 #include "gfx/shader/QuadRender.h"
 #include "plugin/Korvid.h"
 #include "support/BenchSupport.h"
@@ -38,7 +40,8 @@ public:
     explicit MandatedWork(korvid::Korvid& controller)
         : controller(controller), renderer(nullptr, korvid::ui::Fonts::normal()) {}
 
-    void setOn(bool on) {
+    void setOn(bool on, bool fusedRuns = true) {
+        fused = fusedRuns;
         depthHook.reset();
         windowHook.reset();
         if (!on) {
@@ -68,8 +71,10 @@ private:
         const GLint drawFramebuffer = objects.drawFramebuffer;
         objects.colorCopy = backBuffer;
         objects.readFramebuffer = objects.drawFramebuffer = static_cast<GLint>(backBuffer->getId());
-        for (const auto& effect : controller.getActiveEffects()) {
-            effect->onWindowCallback(params);
+        if (fused) {
+            chain.draw(params, controller.getActiveEffects());
+        } else {
+            gfx::fx::EffectChain::drawEffectByEffect(params, controller.getActiveEffects());
         }
         objects.colorCopy = colorCopy;
         objects.drawFramebuffer = drawFramebuffer;
@@ -84,6 +89,8 @@ private:
     }
 
     korvid::Korvid& controller;
+    bool fused = true;
+    gfx::fx::EffectChain chain;
     gfx::Renderer renderer;
     gfx::shader::QuadRender quad;
     std::shared_ptr<FBO> backBuffer;
@@ -112,12 +119,13 @@ struct LiveFrame : bench::LiveController {
                         [&] { controller->onPresetSelect(static_cast<std::uint64_t>(found - names.begin())); });
     }
 
-    enum class Drawing { simulatorAlone, controller, mandatedWork };
+    enum class Drawing { simulatorAlone, controller, mandatedWork, effectByEffect };
 
     void draw(Drawing drawing) {
         host().asPlugin(pluginId, [&] {
             controller->setEffectsActive(drawing == Drawing::controller);
-            mandated->setOn(drawing == Drawing::mandatedWork);
+            mandated->setOn(drawing == Drawing::mandatedWork || drawing == Drawing::effectByEffect,
+                            drawing == Drawing::mandatedWork);
         });
     }
 };
@@ -146,6 +154,7 @@ void presetFrame(benchmark::State& state, const std::string& preset) {
     double alone = 0;
     double real = 0;
     double mandated = 0;
+    double byEffect = 0;
     std::size_t allocations = 0;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
@@ -160,13 +169,18 @@ void presetFrame(benchmark::State& state, const std::string& preset) {
             allocations += bench::frameAllocationCount() - before;
             frame.draw(Drawing::mandatedWork);
             mandated += blockMean(blockFrames);
+            frame.draw(Drawing::effectByEffect);
+            byEffect += blockMean(blockFrames);
         }
     }
     const double realFrame = real / (rounds * (blockFrames - 1)) - alone / rounds;
     const double mandatedFrame = (mandated - alone) / rounds;
+    const double byEffectFrame = (byEffect - alone) / rounds;
     state.SetIterationTime(realFrame);
     state.counters["mandated ms"] = mandatedFrame * 1000.0;
     state.counters["real/mandated (goal <=1.05)"] = realFrame / mandatedFrame;
+    state.counters["effect-by-effect ms"] = byEffectFrame * 1000.0;
+    state.counters["real/effect-by-effect"] = realFrame / byEffectFrame;
     state.counters["allocations/frame (goal 0)"] =
         static_cast<double>(allocations) / static_cast<double>(rounds * (blockFrames - 1));
 }

@@ -147,4 +147,22 @@ void timeWindowWork(benchmark::State& state, const WindowWork& work) {
     state.counters["x pass-through"] = total / static_cast<double>(state.iterations()) / passThrough;
 }
 
+std::vector<double> alternatingWindowWork(const std::vector<WindowWork>& works, int rounds, int blockFrames) {
+    std::size_t current = 0;
+    TimedWindowWork timed([&works, &current](const gfx::RenderParams& params) { works[current](params); });
+    std::vector<double> totals(works.size(), 0.0);
+    for (int round = 0; round < rounds; ++round) {
+        for (current = 0; current < works.size(); ++current) {
+            timed.frame();
+            for (int frame = 1; frame < blockFrames; ++frame) {
+                totals[current] += timed.frame();
+            }
+        }
+    }
+    for (double& total : totals) {
+        total /= static_cast<double>(rounds * (blockFrames - 1));
+    }
+    return totals;
+}
+
 } // namespace bench

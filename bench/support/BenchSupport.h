@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 namespace bench {
 
@@ -53,5 +54,10 @@ double medianPassThroughSeconds();
 // counter "x pass-through", the time over one full-screen pass-through draw of the same size, and
 // the heap allocations per frame.
 void timeWindowWork(benchmark::State& state, const WindowWork& work);
+
+// Times each of `works` alone inside host frames, in `rounds` rounds of alternating blocks of
+// `blockFrames` frames each, so that all see the same machine; the mean seconds of each, the first
+// frame of every block (which may make frame buffers) left out.
+std::vector<double> alternatingWindowWork(const std::vector<WindowWork>& works, int rounds, int blockFrames);
 
 } // namespace bench

@@ -10,6 +10,7 @@ using shader::UiWidget;
 using shader::UniformType;
 
 Curves::Curves() : Effect(cName, colorEffectOutputParams) {
+    pixelByPixel = true;
     windowPasses.push_back({true, "Process", std::make_shared<shader::sweetfx::Curves>()});
     const std::vector<const char*> modeLabels{"Luma", "Chroma", "Both"};
     const std::vector<const char*> formulaLabels{"Sine",
@@ -34,13 +35,27 @@ void Curves::onWindowPass(const RenderParams& params, Pass& pass) {
     drawFullScreenPass(params, programFor(pass));
 }
 
-shader::Shader& Curves::programFor(Pass& pass) {
-    auto& uniforms = pass.shader->getUniforms();
+std::pair<int, int> Curves::modeAndFormulaIndex() const {
+    auto& uniforms = windowPasses.front().shader->getUniforms();
     const int mode = shader::numericAs<int>(uniforms.at("uMode")->value).value_or(0);
     const int formula = shader::numericAs<int>(uniforms.at("uFormula")->value).value_or(0);
-    const int modeIndex = mode == 0 || mode == 1 ? mode : 2;
-    const int formulaIndex = formula >= 0 && formula < formulaCount - 1 ? formula : formulaCount - 1;
-    std::shared_ptr<shader::Shader>& variant = variants[modeIndex * formulaCount + formulaIndex];
+    return {mode == 0 || mode == 1 ? mode : 2, formula >= 0 && formula < formulaCount - 1 ? formula : formulaCount - 1};
+}
+
+int Curves::windowPassVariant() const {
+    const auto [modeIndex, formulaIndex] = modeAndFormulaIndex();
+    return modeIndex * formulaCount + formulaIndex;
+}
+
+std::string Curves::windowPassDefinitions() const {
+    const auto [modeIndex, formulaIndex] = modeAndFormulaIndex();
+    return shader::sweetfx::CurvesVariant::definitions(modeIndex, formulaIndex == formulaCount - 1 ? -1 : formulaIndex);
+}
+
+shader::Shader& Curves::programFor(Pass& pass) {
+    auto& uniforms = pass.shader->getUniforms();
+    const auto [modeIndex, formulaIndex] = modeAndFormulaIndex();
+    std::shared_ptr<shader::Shader>& variant = variants[windowPassVariant()];
     const bool made = !variant;
     if (made) {
         variant = std::make_shared<shader::sweetfx::CurvesVariant>(

@@ -42,6 +42,9 @@ public:
     std::vector<Pass>& getWindowPasses() { return windowPasses; }
     // Whether its passes read the frame's depth copy.
     bool readsDepth() const { return depthInput; }
+    // Whether each output pixel follows from the same input pixel, its position and the time alone,
+    // so that a run of such effects can be drawn by one program.
+    bool worksPixelByPixel() const { return pixelByPixel; }
 
     void resetValues();
     void initGlobalUniforms();
@@ -61,6 +64,12 @@ public:
     virtual void preWindowCallback(const RenderParams& params);
     virtual void postWindowCallback(const RenderParams& params);
     virtual void initDebugControls();
+    // Brings values the effect's own code keeps into its passes' uniforms, before they are drawn.
+    virtual void updatePassValues() {}
+    // Which build of its window pass's source its current values call for, and the definitions
+    // that build puts before the source: a run's program is made for one build of each effect.
+    virtual int windowPassVariant() const { return 0; }
+    virtual std::string windowPassDefinitions() const { return {}; }
 
 protected:
     // Not virtual: the shared owner destroys the concrete class, and nothing may delete an Effect.
@@ -76,6 +85,7 @@ protected:
 
     bool globalUniformsLinked = false;
     bool depthInput = false;
+    bool pixelByPixel = false;
     std::string name;
     FBO::Params outputParams;
     std::shared_ptr<FBO> outputFbo;

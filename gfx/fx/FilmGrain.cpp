@@ -9,6 +9,7 @@ using shader::UiWidget;
 using shader::UniformType;
 
 FilmGrain::FilmGrain() : Effect(cName, colorEffectOutputParams) {
+    pixelByPixel = true;
     windowPasses.push_back({true, "Process", std::make_shared<shader::sweetfx::FilmGrain>()});
     setGlobalUniforms({
         {"uIntensity", UniformType::float32, 0.0f, UiData{0.0f, 0.0f, 1.0f, UiWidget::sliderFloat, 0.01f, {}}},

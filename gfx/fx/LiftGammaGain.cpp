@@ -43,6 +43,7 @@ UiData vectorUi() {
 } // namespace
 
 LiftGammaGain::LiftGammaGain() : Effect(cName, colorEffectOutputParams) {
+    pixelByPixel = true;
     windowPasses.push_back({true, "Process", std::make_shared<shader::sweetfx::LiftGammaGain>()});
     setVars({{"Lift", 1.0f, scalarUi(), ""}, {"Gamma", 1.0f, scalarUi(), ""}, {"Gain", 1.0f, scalarUi(), ""}});
     setGlobalUniforms({
@@ -53,11 +54,11 @@ LiftGammaGain::LiftGammaGain() : Effect(cName, colorEffectOutputParams) {
 }
 
 void LiftGammaGain::onWindowPass(const RenderParams& params, Pass& pass) {
-    transferChangedScalars();
+    updatePassValues();
     drawFullScreenPass(params, pass);
 }
 
-void LiftGammaGain::transferChangedScalars() {
+void LiftGammaGain::updatePassValues() {
     for (const ScalarTransfer& transfer : transfers) {
         // A preset may have stored another numeric alternative; a non-number changes nothing.
         const std::optional<float> scalar = shader::numericAs<float>(vars.at(transfer.varName).value);

@@ -13,9 +13,7 @@ public:
     LiftGammaGain();
 
     void onWindowPass(const RenderParams& params, Pass& pass) override;
-
-private:
-    void transferChangedScalars();
+    void updatePassValues() override;
 };
 
 } // namespace gfx::fx

@@ -24,6 +24,7 @@ const std::vector<const char*> coefficientModeLabels{"Custom",           "Lumino
 } // namespace
 
 Saturation::Saturation() : Effect(cName, colorEffectOutputParams) {
+    pixelByPixel = true;
     windowPasses.push_back({true, "Process", std::make_shared<shader::Saturation>()});
     const glm::vec3 luminosity(0.2125f, 0.7154f, 0.0721f);
     setGlobalUniforms({

@@ -9,6 +9,7 @@ using shader::UiWidget;
 using shader::UniformType;
 
 Sepia::Sepia() : Effect(cName, colorEffectOutputParams) {
+    pixelByPixel = true;
     windowPasses.push_back({true, "Process", std::make_shared<shader::sweetfx::Sepia>()});
     const glm::vec3 tint(0.4235f, 0.3294f, 0.2509f);
     setGlobalUniforms({

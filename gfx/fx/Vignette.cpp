@@ -9,6 +9,7 @@ using shader::UiWidget;
 using shader::UniformType;
 
 Vignette::Vignette() : Effect(cName, colorEffectOutputParams) {
+    pixelByPixel = true;
     windowPasses.push_back({true, "Process", std::make_shared<shader::sweetfx::Vignette>()});
     const std::vector<const char*> typeLabels{"Original", "New", "TV Style", "x1", "x2", "x3", "x4"};
     const glm::vec2 center(0.5f, 0.5f);

@@ -38,6 +38,7 @@ public:
     GLuint getId() const { return programId; }
     bool isValid() const { return valid; }
     const std::string& getName() const { return name; }
+    const std::string& getFragmentSource() const { return fragmentSource; }
     std::map<std::string, std::shared_ptr<Uniform>>& getUniforms() { return uniforms; }
 
     // Makes the program current, feeds the built-ins when given the frame, uploads what changed.

@@ -1,6 +1,7 @@
+#include "fixtures/EffectInMenu.h"
 #include "fixtures/SimhostFixture.h"
 #include "foundation/Logger.h"
-#include "fixtures/EffectInMenu.h"
+#include "gfx/fx/Saturation.h"
 #include "gfx/fx/Sepia.h"
 #include "gfx/fx/shaders/color_effect.vert.glsl.h"
 
@@ -36,7 +37,8 @@ struct ControlLayout {
     }
     // The last thing drawn, `rowsUp` unframed rows (tree nodes) higher.
     std::array<int, 2> lastItem(int rowsUp = 0) const {
-        const float y = (lastItemMin.y + lastItemMax.y) / 2 - static_cast<float>(rowsUp) * (rowHeight - frameHeight + fontSize);
+        const float y =
+            (lastItemMin.y + lastItemMax.y) / 2 - static_cast<float>(rowsUp) * (rowHeight - frameHeight + fontSize);
         return {kWindowLeft + static_cast<int>(lastItemMin.x + 2 * fontSize), kWindowTop - static_cast<int>(y)};
     }
 };
@@ -47,8 +49,9 @@ class WatchedSepia : public gfx::fx::Sepia {
 public:
     explicit WatchedSepia(bool broken) {
         if (broken) {
-            windowPasses.front().shader = std::make_shared<gfx::shader::Shader>(
-                "broken", korvid::glsl::gfx::fx::shaders::color_effect_vert, brokenFragment, gfx::shader::UniformList{});
+            windowPasses.front().shader =
+                std::make_shared<gfx::shader::Shader>("broken", korvid::glsl::gfx::fx::shaders::color_effect_vert,
+                                                      brokenFragment, gfx::shader::UniformList{});
         }
     }
     void buildDebugUI() override {
@@ -76,7 +79,8 @@ glm::vec3 sepia(const glm::vec3& colour, float intensity) {
 // runs every window phase, and its item in the "Advanced" sub-menu.
 class EffectControlWindowTest : public SimhostFixture {
 public:
-    explicit EffectControlWindowTest(bool brokenPass = false) : brokenPass(brokenPass) {}
+    explicit EffectControlWindowTest(bool brokenPass = false, bool inRun = false)
+        : brokenPass(brokenPass), inRun(inRun) {}
 
 protected:
     static void SetUpTestSuite() {
@@ -89,8 +93,15 @@ protected:
     void SetUp() override {
         logs = freshFolder("effect-control-window-logs");
         logger::init(logs);
-        menu = asPlugin(
-            [this] { return std::make_unique<EffectInMenu<WatchedSepia>>(std::make_shared<WatchedSepia>(brokenPass)); });
+        menu = asPlugin([this] {
+            // A saturation that changes nothing puts the sepia at the end of a run of two.
+            std::vector<std::shared_ptr<gfx::fx::Effect>> before;
+            if (inRun) {
+                before.push_back(std::make_shared<gfx::fx::Saturation>());
+            }
+            return std::make_unique<EffectInMenu<WatchedSepia>>(std::make_shared<WatchedSepia>(brokenPass),
+                                                                std::move(before));
+        });
     }
     void TearDown() override {
         asPlugin([this] { menu.reset(); });
@@ -113,7 +124,27 @@ protected:
         host().runFrame();
     }
 
+    // Row 0 is the "Global Uniforms" header, row 1 the slider of uIntensity (0 to 1).
+    void expectASliderClickChangesTheNextFrame(const char* screenshot) {
+        // Right of the control window, away from its pixels.
+        constexpr int x = 1500, y = 300;
+        host().runFrame();
+        const glm::vec3 scene = colourAt(x, y);
+        ASSERT_TRUE(chooseItem());
+        host().runFrame();
+        click(menu->effect->layout.inRow(1, 0.75f));
+        const float intensity = std::get<float>(menu->effect->getGlobalUniforms().at("uIntensity").value);
+        EXPECT_NEAR(intensity, 0.75f, 0.02f);
+        saveScreenshot(screenshot);
+        const glm::vec3 expected = sepia(scene, intensity);
+        const glm::vec3 shown = colourAt(x, y);
+        for (int channel = 0; channel < 3; ++channel) {
+            EXPECT_NEAR(shown[channel] * 255, expected[channel] * 255, 1.5f) << "channel " << channel;
+        }
+    }
+
     bool brokenPass;
+    bool inRun;
     std::filesystem::path logs;
     std::unique_ptr<EffectInMenu<WatchedSepia>> menu;
 };
@@ -145,22 +176,16 @@ TEST_F(EffectControlWindowTest, TheItemOutlivesTheEffectWithoutKeepingIt) {
 }
 
 TEST_F(EffectControlWindowTest, ClickingAGlobalUniformsSliderChangesTheNextFrame) {
-    // Right of the control window, away from its pixels.
-    constexpr int x = 1500, y = 300;
-    host().runFrame();
-    const glm::vec3 scene = colourAt(x, y);
-    ASSERT_TRUE(chooseItem());
-    host().runFrame();
-    // Row 0 is the "Global Uniforms" header, row 1 the slider of uIntensity (0 to 1).
-    click(menu->effect->layout.inRow(1, 0.75f));
-    const float intensity = std::get<float>(menu->effect->getGlobalUniforms().at("uIntensity").value);
-    EXPECT_NEAR(intensity, 0.75f, 0.02f);
-    saveScreenshot("effect-control-window-sepia.png");
-    const glm::vec3 expected = sepia(scene, intensity);
-    const glm::vec3 shown = colourAt(x, y);
-    for (int channel = 0; channel < 3; ++channel) {
-        EXPECT_NEAR(shown[channel] * 255, expected[channel] * 255, 1.5f) << "channel " << channel;
-    }
+    expectASliderClickChangesTheNextFrame("effect-control-window-sepia.png");
+}
+
+class InARunControlWindowTest : public EffectControlWindowTest {
+public:
+    InARunControlWindowTest() : EffectControlWindowTest(false, true) {}
+};
+
+TEST_F(InARunControlWindowTest, ClickingASliderOfAnEffectDrawnInsideARunChangesTheNextFrame) {
+    expectASliderClickChangesTheNextFrame("effect-control-window-sepia-in-run.png");
 }
 
 class BrokenPassControlWindowTest : public EffectControlWindowTest {
