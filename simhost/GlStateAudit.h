@@ -14,7 +14,7 @@ namespace simhost {
 // graphics state cache checks them against its record instead.
 class GlStateAudit {
 public:
-    static constexpr std::size_t kMaxValues = 160;
+    static constexpr std::size_t kMaxValues = 128;
     using Snapshot = std::array<int, kMaxValues>;
 
     explicit GlStateAudit(GraphicsStateCache& cache);

@@ -142,6 +142,7 @@ public:
 
     void setRefuseWindows(bool refuse) { settings.refuseWindows = refuse; }
     bool refusesWindows() const { return settings.refuseWindows; }
+    void setGlStateChecks(bool on) { settings.glStateChecks = on; }
 
     // What a call into a plug-in is, for the GL state faults: "draw callback" with its phase, or
     // a window's callback with the window's title.
