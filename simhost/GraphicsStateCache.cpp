@@ -141,6 +141,20 @@ void GraphicsStateCache::forget() {
     boundTextures.fill(-1);
 }
 
+void GraphicsStateCache::believeWhatGlHolds() {
+    for (std::size_t row = 0; row < kOwnedStates.size(); ++row) {
+        if (recorded[row] >= 0) {
+            const int actual = readOwned(row, recorded[row]);
+            recorded[row] = actual == -2 ? -1 : actual;
+        }
+    }
+    for (int unit = 0; unit < kTextureUnits; ++unit) {
+        if (boundTextures[unit] >= 0) {
+            boundTextures[unit] = textureOnUnit(unit);
+        }
+    }
+}
+
 std::vector<std::string> GraphicsStateCache::changedBehind() const {
     std::vector<std::string> changed;
     for (std::size_t row = 0; row < kOwnedStates.size(); ++row) {

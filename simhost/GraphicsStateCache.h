@@ -33,6 +33,8 @@ public:
     void bindTexture(int texture, int unit);
     // Nothing is believed any more: the next request sets everything (a new context).
     void forget();
+    // What GL holds now is believed, once a change behind the record has been named.
+    void believeWhatGlHolds();
 
     // Each recorded state whose GL value is not the one recorded, as "GL_BLEND (recorded 0, GL 1)".
     std::vector<std::string> changedBehind() const;

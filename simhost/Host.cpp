@@ -332,9 +332,9 @@ void Host::endGlStateAudit(const PluginCall& call) {
     for (const auto& changed : changedBehind) {
         recordGlFault(call, "changed " + changed);
     }
-    // Blamed once: the next call starts from a record that sets everything again.
+    // Blamed once: the next call is checked against what GL holds now.
     if (!changedBehind.empty()) {
-        graphicsState.forget();
+        graphicsState.believeWhatGlHolds();
     }
 }
 

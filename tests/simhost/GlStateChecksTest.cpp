@@ -80,8 +80,8 @@ const FaultCase kFaultCases[] = {
     {"window", "program", "window draw \"GL state\" left GL_CURRENT_PROGRAM", ""},
     {"click", "texture", "window click \"GL state\" left GL_TEXTURE_BINDING_2D of unit 2",
      ""},
-    {"click", "texture", "window click \"GL state\" changed GL_TEXTURE_BINDING_2D of unit 2 behind XPLMBindTexture2d",
-     ""},
+    {"draw", "texture",
+     "draw callback (phase 50, after) changed GL_TEXTURE_BINDING_2D of unit 2 behind XPLMBindTexture2d", ""},
     {"menu", "multisample", "menu handler \"GL state > Fault\" left GL_MULTISAMPLE 0 -> 1", ""},
     {"command", "blend-behind",
      "command handler \"korvid_test/gl_state_fault\" changed GL_BLEND behind XPLMSetGraphicsState (recorded 0, GL 1)",
@@ -156,7 +156,7 @@ TEST_F(GlStateChecks, TheGraphicsStateAndTextureCachesSkipWhatTheyBelieveSet) {
 
 // The simhost program fails a run with a fault, saying it, unless told not to check.
 TEST_F(GlStateChecks, TheSimhostProgramFailsTheRunWithTheMessage) {
-    const auto folder = freshFolder("gl-state-program");
+    const auto folder = korvid::test::freshFolder("gl-state-program");
     const auto errors = folder / "errors.txt";
     const std::string command = std::string(KORVID_SIMHOST) + " --plugin " + KORVID_GL_STATE_PLUGIN + " --root " +
                                 (folder / "root").string() + " --size 320x200 --frames 2";
