@@ -1,6 +1,6 @@
-#include "fixtures/gl_state_plugin/GlStatePlugin.h"
 #include "XPLM.h"
 #include "fixtures/SimhostFixture.h"
+#include "fixtures/gl_state_plugin/GlStatePlugin.h"
 #include "simhost/Host.h"
 
 #include <GL/glew.h>
@@ -50,7 +50,8 @@ protected:
 };
 
 bool anyContains(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const auto& line) { return line.find(text) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const auto& line) { return line.find(text) != std::string::npos; });
 }
 
 struct FaultCase {
@@ -78,8 +79,7 @@ void trigger(const std::string& callback) {
 const FaultCase kFaultCases[] = {
     {"draw", "viewport", "draw callback (phase 50, after) left GL_VIEWPORT (1, 1, 318, 198) -> (0, 0, 7, 7)", ""},
     {"window", "program", "window draw \"GL state\" left GL_CURRENT_PROGRAM", ""},
-    {"click", "texture", "window click \"GL state\" left GL_TEXTURE_BINDING_2D of unit 2",
-     ""},
+    {"click", "texture", "window click \"GL state\" left GL_TEXTURE_BINDING_2D of unit 2", ""},
     {"draw", "texture",
      "draw callback (phase 50, after) changed GL_TEXTURE_BINDING_2D of unit 2 behind XPLMBindTexture2d", ""},
     {"menu", "multisample", "menu handler \"GL state > Fault\" left GL_MULTISAMPLE 0 -> 1", ""},
