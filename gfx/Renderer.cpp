@@ -82,25 +82,17 @@ void reportDepthFormatMismatch(GLuint source, const FBO& copy) {
         simulator.bits, simulator.componentType, ours.bits, ours.componentType);
 }
 
-// What a dispatch leaves behind for the simulator: the frame buffers it found, and the program,
-// vertex array, texture unit and unpack alignment of a clean state.
-class DispatchStateGuard {
+// The frame buffers the simulator had when the dispatch began, bound again for each hook and at
+// the end; the rest of its state is kept by the callback's guard (ScopedSimulatorGlState).
+class DispatchFramebuffers {
 public:
-    explicit DispatchStateGuard(const RenderObjects& objects)
-        : readFramebuffer(objects.readFramebuffer), drawFramebuffer(objects.drawFramebuffer) {
-        glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
-    }
-    ~DispatchStateGuard() {
-        rebindFramebuffers();
-        glUseProgram(0);
-        glBindVertexArray(0);
-        glActiveTexture(GL_TEXTURE0);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
-    }
-    DispatchStateGuard(const DispatchStateGuard&) = delete;
-    DispatchStateGuard& operator=(const DispatchStateGuard&) = delete;
+    explicit DispatchFramebuffers(const RenderObjects& objects)
+        : readFramebuffer(objects.readFramebuffer), drawFramebuffer(objects.drawFramebuffer) {}
+    ~DispatchFramebuffers() { rebind(); }
+    DispatchFramebuffers(const DispatchFramebuffers&) = delete;
+    DispatchFramebuffers& operator=(const DispatchFramebuffers&) = delete;
 
-    void rebindFramebuffers() const {
+    void rebind() const {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
     }
@@ -108,7 +100,6 @@ public:
 private:
     GLint readFramebuffer;
     GLint drawFramebuffer;
-    GLint unpackAlignment = 4;
 };
 
 } // namespace
@@ -301,9 +292,9 @@ int Renderer::onWindowPhase(bool before) {
 }
 
 int Renderer::dispatch(Slot slot) {
-    DispatchStateGuard restore(objects);
+    DispatchFramebuffers restore(objects);
     // The simulator's own drawing must not land in frame buffer 0 by accident.
-    restore.rebindFramebuffers();
+    restore.rebind();
 
     RenderParams params{&frame, &objects, &api};
     std::vector<std::weak_ptr<FrameHookFunction>>& list = subscribers[slot];

@@ -20,6 +20,10 @@ ImGuiDrawState::ImGuiDrawState(int windowLeft, int windowTop) {
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT | GL_SCISSOR_BIT);
     glDisable(GL_CULL_FACE);
     glEnable(GL_SCISSOR_TEST);
+    // The window's texture is bound, sampled and given coordinates on unit 0, whichever unit the
+    // simulator left active.
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     // ImGui's vertex colours carry straight alpha.
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -121,7 +121,10 @@ void ImWindow::uploadFontTexture() {
     int texture = 0;
     XPLMGenerateTextureNumbers(&texture, 1);
     fontTexture = static_cast<GLuint>(texture);
-    XPLMBindTexture2d(texture, 0);
+    // Bound with GL on the unit it is drawn from: the callback's guard puts the simulator's binding
+    // back, which a bind through the simulator's cache would make it misremember.
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

@@ -4,6 +4,7 @@
 #include "foundation/CrashHandler.h"
 #include "foundation/Logger.h"
 #include "foundation/Utilities.h"
+#include "gfx/ScopedSimulatorGlState.h"
 #include "plugin/GlLoader.h"
 #include "plugin/Korvid.h"
 #include "plugin/Language.h"
@@ -64,6 +65,7 @@ bool start(char* outName, char* outSignature, char* outDescription) {
         logger::log(Level::critical, kPluginLogCategory, "Failed to initialize GLAD");
         return false;
     }
+    gfx::ScopedSimulatorGlState::keepAcrossCallbacks();
     XpSystemService::getInstance().init();
     return true;
 }

@@ -69,6 +69,7 @@ const std::map<std::string, std::function<void(CommandLine&)>>& flagOptions() {
         {"--no-gl", [](CommandLine& line) { line.host.withGl = false; }},
         {"--reverse-z", [](CommandLine& line) { line.host.reverseZ = true; }},
         {"--refuse-windows", [](CommandLine& line) { line.host.refuseWindows = true; }},
+        {"--no-gl-state-checks", [](CommandLine& line) { line.host.glStateChecks = false; }},
         {"--gl-3.3",
          [](CommandLine& line) {
              line.host.glVersion = {3, 3};
@@ -103,7 +104,8 @@ const char* CommandLine::usage() {
     return "usage: simhost [--plugin PATH]... [--root DIR] [--size WxH] [--scene test-card|landscape]\n"
            "               [--xp-version N] [--language N] [--aircraft FILE] [--ui-scale S] [--reverse-z]\n"
            "               [--gl-3.3] [--no-gl]\n"
-           "               [--frames N] [--refuse-windows] [--screenshot FILE.png] [--report FILE.json]\n"
+           "               [--frames N] [--refuse-windows] [--no-gl-state-checks]\n"
+           "               [--screenshot FILE.png] [--report FILE.json]\n"
            "               [SCENARIO]\n";
 }
 

@@ -10,6 +10,8 @@
 
 #include <GL/glew.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -53,6 +55,7 @@ Host::Host() = default;
 
 Host::~Host() {
     plugins.clear();
+    glAudit.reset();
     scene.reset();
     framebuffer.reset();
     gl.reset();
@@ -75,6 +78,9 @@ void Host::configure(const HostOptions& options) {
     }
     if (gl) {
         framebuffer = std::make_unique<SimFramebuffer>(options.width, options.height, options.reverseZ);
+    }
+    if (gl && options.glStateChecks && !glAudit) {
+        glAudit = std::make_unique<GlStateAudit>(graphicsState);
     }
     defineDatarefs();
 }
@@ -153,7 +159,8 @@ bool Host::startPlugins() {
         char name[kIdentityBufferSize] = {};
         char signature[kIdentityBufferSize] = {};
         char description[kIdentityBufferSize] = {};
-        record->startResult = asPlugin(record->id, [&] { return record->library->start(name, signature, description); });
+        record->startResult = callPlugin(record->id, {"XPluginStart"},
+                                         [&] { return record->library->start(name, signature, description); });
         record->name = name;
         record->signature = signature;
         record->description = description;
@@ -169,7 +176,7 @@ bool Host::enablePlugins() {
         if (!record->library || !record->started || record->enabled) {
             continue;
         }
-        record->enableResult = asPlugin(record->id, [&] { return record->library->enable(); });
+        record->enableResult = callPlugin(record->id, {"XPluginEnable"}, [&] { return record->library->enable(); });
         record->enabled = record->enableResult == 1;
         allEnabled = allEnabled && record->enabled;
     }
@@ -179,7 +186,7 @@ bool Host::enablePlugins() {
 void Host::disablePlugins() {
     for (auto& record : plugins) {
         if (record->library && record->enabled) {
-            asPlugin(record->id, [&] { record->library->disable(); });
+            callPlugin(record->id, {"XPluginDisable"}, [&] { record->library->disable(); });
             record->enabled = false;
         }
     }
@@ -189,7 +196,7 @@ void Host::stopPlugins() {
     disablePlugins();
     for (auto& record : plugins) {
         if (record->library && record->started) {
-            asPlugin(record->id, [&] { record->library->stop(); });
+            callPlugin(record->id, {"XPluginStop"}, [&] { record->library->stop(); });
             record->started = false;
         }
     }
@@ -198,7 +205,7 @@ void Host::stopPlugins() {
 void Host::sendMessage(int message, std::intptr_t param) {
     for (auto& record : plugins) {
         if (record->library && record->enabled) {
-            asPlugin(record->id, [&] {
+            callPlugin(record->id, {"XPluginReceiveMessage"}, [&] {
                 record->library->receiveMessage(XPLM_PLUGIN_XPLANE, message, reinterpret_cast<void*>(param));
             });
         }
@@ -249,24 +256,22 @@ void Host::publishPhase(XPLMDrawingPhase phase) {
     datarefs.setFloat("sim/time/total_running_time_sec", static_cast<float>(frameCount) * kSecondsPerFrame);
 }
 
-void Host::resetGlState() const {
+void Host::resetGlState() {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer->name());
     glViewport(0, 0, settings.width, settings.height);
     glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_FOG);
-    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_MULTISAMPLE);
+    glDepthFunc(GL_LESS);
+    // The simulator's own drawing sets what it caches itself, so its record stays true.
+    graphicsState.force({0, 0, 0, 0, 0, 0, 1});
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glUseProgram(0);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    graphicsState.bindTexture(0, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -288,10 +293,56 @@ void Host::dispatch(XPLMDrawingPhase phase, int before) {
             continue;
         }
         bindSimFramebuffer();
-        asPlugin(entry.owner, [&] { return entry.callback(phase, before, entry.refcon); });
+        callPlugin(entry.owner, {"draw callback", phase, before},
+                   [&] { return entry.callback(phase, before, entry.refcon); });
     }
     if (--dispatchDepth == 0) {
         std::erase_if(drawCallbacks, [](const auto& entry) { return !entry->registered; });
+    }
+}
+
+std::string Host::PluginCall::describe() const {
+    std::string text = what;
+    if (phase >= 0) {
+        text += fmt::format(" (phase {}, {})", phase, before != 0 ? "before" : "after");
+    }
+    if (window != nullptr) {
+        text += fmt::format(" \"{}\"", window);
+    }
+    return text;
+}
+
+bool Host::beginGlStateAudit(XPLMPluginID id, const PluginCall& call) {
+    const PluginRecord* record = plugin(id);
+    if (!glAudit || !settings.glStateChecks || auditing || record == nullptr || !record->library) {
+        return false;
+    }
+    auditing = true;
+    glAudit->leavePlausibleState(settings.width, settings.height, call.drawsWindow);
+    stateLeft = GlStateAudit::read();
+    return true;
+}
+
+void Host::endGlStateAudit(const PluginCall& call) {
+    auditing = false;
+    for (const auto& difference : GlStateAudit::differences(stateLeft, GlStateAudit::read())) {
+        recordGlFault(call, "left " + difference);
+    }
+    const auto changedBehind = graphicsState.changedBehind();
+    for (const auto& changed : changedBehind) {
+        recordGlFault(call, "changed " + changed);
+    }
+    // Blamed once: the next call is checked against what GL holds now.
+    if (!changedBehind.empty()) {
+        graphicsState.believeWhatGlHolds();
+    }
+}
+
+// Each fault once: the same one comes back every frame.
+void Host::recordGlFault(const PluginCall& call, const std::string& fault) {
+    std::string line = call.describe() + " " + fault;
+    if (std::find(glFaults.begin(), glFaults.end(), line) == glFaults.end()) {
+        glFaults.push_back(std::move(line));
     }
 }
 
@@ -308,7 +359,8 @@ void Host::drawWindows() {
             continue;
         }
         bindSimFramebuffer();
-        asPlugin(window->owner, [&] { window->params.drawWindowFunc(window.get(), window->params.refcon); });
+        callPlugin(window->owner, {"window draw", -1, -1, window->title.c_str(), true},
+                   [&] { window->params.drawWindowFunc(window.get(), window->params.refcon); });
     }
     windowsToDraw.clear();
 }
@@ -321,7 +373,7 @@ void Host::runFrame() {
     resetGlState();
     publishPhase(xplm_Phase_Modern3D);
     dispatch(xplm_Phase_Modern3D, 1);
-    bindSimFramebuffer();
+    resetGlState();
     scene->draw(settings.width, settings.height, datarefs.getFloat("sim/graphics/view/field_of_view_deg"),
                 settings.reverseZ);
     dispatch(xplm_Phase_Modern3D, 0);
@@ -359,7 +411,9 @@ int Host::sendButton(const WindowManager::WindowPtr& window, MouseButton button,
     if (callback == nullptr) {
         return 0;
     }
-    return asPlugin(window->owner, [&] { return callback(window.get(), x, y, status, window->params.refcon); });
+    const PluginCall call{button == MouseButton::left ? "window click" : "window right click", -1, -1,
+                          window->title.c_str()};
+    return callPlugin(window->owner, call, [&] { return callback(window.get(), x, y, status, window->params.refcon); });
 }
 
 WindowManager::WindowPtr Host::offerPress(MouseButton button, int x, int y) {
@@ -423,7 +477,9 @@ XPLMWindowID Host::wheel(int x, int y, int clicks) {
         if (window->destroyed || callback == nullptr) {
             continue;
         }
-        if (asPlugin(window->owner, [&] { return callback(window.get(), x, y, 0, clicks, window->params.refcon); }) != 0) {
+        const PluginCall call{"window wheel", -1, -1, window->title.c_str()};
+        if (callPlugin(window->owner, call,
+                       [&] { return callback(window.get(), x, y, 0, clicks, window->params.refcon); }) != 0) {
             return window.get();
         }
     }
@@ -435,7 +491,8 @@ XPLMCursorStatus Host::moveMouse(int x, int y) {
     if (!window || window->params.handleCursorFunc == nullptr) {
         return xplm_CursorDefault;
     }
-    return asPlugin(window->owner, [&] { return window->params.handleCursorFunc(window.get(), x, y, window->params.refcon); });
+    return callPlugin(window->owner, {"window cursor", -1, -1, window->title.c_str()},
+                      [&] { return window->params.handleCursorFunc(window.get(), x, y, window->params.refcon); });
 }
 
 void Host::key(char key, XPLMKeyFlags flags, char virtualKey) {
@@ -447,7 +504,8 @@ void Host::key(char key, XPLMKeyFlags flags, char virtualKey) {
                                  {"virtualKey", static_cast<unsigned char>(virtualKey)}});
         return;
     }
-    asPlugin(window->owner, [&] { window->params.handleKeyFunc(window, key, flags, virtualKey, window->params.refcon, 0); });
+    callPlugin(window->owner, {"window key", -1, -1, window->title.c_str()},
+               [&] { window->params.handleKeyFunc(window, key, flags, virtualKey, window->params.refcon, 0); });
 }
 
 bool Host::chooseMenu(const std::string& path) {
@@ -456,7 +514,8 @@ bool Host::chooseMenu(const std::string& path) {
         return false;
     }
     if (choice.menu->handler != nullptr) {
-        asPlugin(choice.menu->owner, [&] { choice.menu->handler(choice.menu->menuRef, choice.itemRef); });
+        callPlugin(choice.menu->owner, {"menu handler", -1, -1, path.c_str()},
+                   [&] { choice.menu->handler(choice.menu->menuRef, choice.itemRef); });
     }
     return true;
 }
@@ -472,8 +531,10 @@ bool Host::closeWindow(const std::string& title) {
 }
 
 void Host::runCommandPhase(CommandTable::Command* command, XPLMCommandPhase phase) {
-    auto invoke = [this](const CommandTable::Handler& handler, CommandTable::Command& target, XPLMCommandPhase current) {
-        return asPlugin(handler.owner, [&] { return handler.callback(&target, current, handler.refcon); });
+    auto invoke = [this](const CommandTable::Handler& handler, CommandTable::Command& target,
+                         XPLMCommandPhase current) {
+        return callPlugin(handler.owner, {"command handler", -1, -1, target.name.c_str()},
+                          [&] { return handler.callback(&target, current, handler.refcon); });
     };
     commands.run(command, phase, invoke);
 }
@@ -545,7 +606,8 @@ nlohmann::json Host::report() const {
             {"mouseEvents", mouseEvents},
             {"unclaimedKeys", unclaimedKeys},
             {"datarefWrites", datarefs.pluginWrites()},
-            {"simulatorCommands", commands.simulatorActions()}};
+            {"simulatorCommands", commands.simulatorActions()},
+            {"glStateFaults", glFaults}};
 }
 
 } // namespace simhost

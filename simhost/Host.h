@@ -4,6 +4,8 @@
 #include "simhost/CommandTable.h"
 #include "simhost/DatarefStore.h"
 #include "simhost/GlContext.h"
+#include "simhost/GlStateAudit.h"
+#include "simhost/GraphicsStateCache.h"
 #include "simhost/MenuTree.h"
 #include "simhost/Scene.h"
 #include "simhost/WindowManager.h"
@@ -37,6 +39,9 @@ struct HostOptions {
     bool reverseZ = false;
     SceneKind scene = SceneKind::testCard;
     bool refuseWindows = false;  // XPLMCreateWindowEx answers null, as when the simulator cannot make one
+    // Before each call into a loaded plug-in a non-default GL state is left; after it, every GL
+    // state left changed and every state changed behind the graphics state cache is a fault.
+    bool glStateChecks = true;
     GlVersion glVersion; // what the context offers; older ones test what a plug-in needs
 };
 
@@ -138,6 +143,38 @@ public:
 
     void setRefuseWindows(bool refuse) { settings.refuseWindows = refuse; }
     bool refusesWindows() const { return settings.refuseWindows; }
+    void setGlStateChecks(bool on) { settings.glStateChecks = on; }
+
+    // What a call into a plug-in is, for the GL state faults: "draw callback" with its phase, or
+    // a window's callback with the window's title.
+    struct PluginCall {
+        const char* what;
+        int phase = -1;
+        int before = -1;
+        const char* window = nullptr;
+        bool drawsWindow = false;
+        std::string describe() const;
+    };
+
+    // A call into a plug-in with the GL state checks around it (when they are on, the plug-in is
+    // a loaded one, and no other call into a plug-in is under way).
+    template <typename Body> auto callPlugin(XPLMPluginID id, const PluginCall& call, Body&& body) {
+        struct Audit {
+            Host& host;
+            const PluginCall& call;
+            bool active;
+            ~Audit() {
+                if (active) {
+                    host.endGlStateAudit(call);
+                }
+            }
+        } audit{*this, call, beginGlStateAudit(id, call)};
+        return asPlugin(id, std::forward<Body>(body));
+    }
+
+    // The GL state faults so far, one line each, in the order first seen.
+    const std::vector<std::string>& glStateFaults() const { return glFaults; }
+    GraphicsStateCache graphicsState;
 
     // Runs a callback as its owning plug-in would be run; the simulator's id is restored after.
     template <typename Body> auto asPlugin(XPLMPluginID id, Body&& body) {
@@ -162,8 +199,11 @@ private:
     void dispatch(XPLMDrawingPhase phase, int before);
     void drawWindows();
     nlohmann::json describeDrawCallbacks() const;
-    void resetGlState() const;
+    void resetGlState();
     void bindSimFramebuffer() const;
+    bool beginGlStateAudit(XPLMPluginID id, const PluginCall& call);
+    void endGlStateAudit(const PluginCall& call);
+    void recordGlFault(const PluginCall& call, const std::string& fault);
     int sendButton(const WindowManager::WindowPtr& window, MouseButton button, XPLMMouseStatus status, int x, int y);
     WindowManager::WindowPtr offerPress(MouseButton button, int x, int y);
     void recordButton(MouseButton button, XPLMMouseStatus status, int x, int y,
@@ -175,6 +215,10 @@ private:
     std::unique_ptr<GlContext> gl;
     std::unique_ptr<Scene> scene;
     std::unique_ptr<SimFramebuffer> framebuffer;
+    std::unique_ptr<GlStateAudit> glAudit;
+    GlStateAudit::Snapshot stateLeft{};
+    bool auditing = false;
+    std::vector<std::string> glFaults;
     std::vector<std::unique_ptr<PluginRecord>> plugins;
     std::vector<std::shared_ptr<DrawCallback>> drawCallbacks;
     std::vector<std::string> debugLog;

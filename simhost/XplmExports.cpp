@@ -42,14 +42,6 @@ simhost::CommandTable::Command* command(XPLMCommandRef ref) {
     return static_cast<simhost::CommandTable::Command*>(ref);
 }
 
-void setCapability(GLenum capability, int enabled) {
-    if (enabled) {
-        glEnable(capability);
-    } else {
-        glDisable(capability);
-    }
-}
-
 template <typename Value>
 int copyValues(const std::vector<Value>& values, Value* out, int offset, int max) {
     int size = static_cast<int>(values.size());
@@ -167,24 +159,12 @@ int XPLMUnregisterDrawCallback(XPLMDrawCallback_f inCallback, XPLMDrawingPhase i
 
 void XPLMSetGraphicsState(int inEnableFog, int inNumberTexUnits, int inEnableLighting, int inEnableAlphaTesting,
                           int inEnableAlphaBlending, int inEnableDepthTesting, int inEnableDepthWriting) {
-    setCapability(GL_FOG, inEnableFog);
-    constexpr int kTextureUnits = 4;
-    for (int unit = 0; unit < kTextureUnits; ++unit) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        setCapability(GL_TEXTURE_2D, unit < inNumberTexUnits);
-    }
-    glActiveTexture(GL_TEXTURE0);
-    setCapability(GL_LIGHTING, inEnableLighting);
-    setCapability(GL_ALPHA_TEST, inEnableAlphaTesting);
-    setCapability(GL_BLEND, inEnableAlphaBlending);
-    setCapability(GL_DEPTH_TEST, inEnableDepthTesting);
-    glDepthMask(inEnableDepthWriting ? GL_TRUE : GL_FALSE);
+    host().graphicsState.set({inEnableFog, inNumberTexUnits, inEnableLighting, inEnableAlphaTesting,
+                              inEnableAlphaBlending, inEnableDepthTesting, inEnableDepthWriting});
 }
 
 void XPLMBindTexture2d(int inTextureNum, int inTextureUnit) {
-    glActiveTexture(GL_TEXTURE0 + inTextureUnit);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(inTextureNum));
-    glActiveTexture(GL_TEXTURE0);
+    host().graphicsState.bindTexture(inTextureNum, inTextureUnit);
 }
 
 void XPLMGenerateTextureNumbers(int* outTextureIDs, int inCount) {

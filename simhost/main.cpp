@@ -11,7 +11,15 @@
 
 namespace {
 
-enum ExitCode { ok = 0, pluginFailed = 1, badStep = 2, badUsage = 3 };
+enum ExitCode { ok = 0, pluginFailed = 1, badStep = 2, badUsage = 3, glStateChanged = 4 };
+
+// A plug-in that leaves the shared GL state changed fails the run, each fault said once.
+bool reportGlStateFaults(const simhost::Host& host) {
+    for (const auto& fault : host.glStateFaults()) {
+        std::cerr << "simhost: GL state: " << fault << '\n';
+    }
+    return host.glStateFaults().empty();
+}
 
 void writeReport(const simhost::CommandLine& line) {
     if (line.report.empty()) {
@@ -46,6 +54,9 @@ int run(const simhost::CommandLine& line) {
     }
     host.stopPlugins();
     writeReport(line);
+    if (!reportGlStateFaults(host) && exitCode == ok) {
+        exitCode = glStateChanged;
+    }
     return exitCode;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Logger.h"
+#include "gfx/ScopedSimulatorGlState.h"
 #include "plugin/GlLoader.h"
 #include "plugin/Korvid.h"
 #include "plugin/XpEnvironment.h"
@@ -33,6 +34,9 @@ struct LiveController {
                 std::cerr << "no GL entry points\n";
                 std::exit(1);
             }
+            // As the plug-in's start does: every callback keeps the simulator's GL state, which the
+            // frame's cost includes.
+            gfx::ScopedSimulatorGlState::keepAcrossCallbacks();
             XpSystemService::getInstance().init();
             XpSystemService::getInstance().onPluginEnabled("Korvid");
             controller = std::make_shared<korvid::Korvid>(std::make_shared<korvid::XpEnvironment>());

@@ -352,5 +352,44 @@ TEST_F(ImWindowTest, DrawsWithClientArraysWhateverIsBoundAndGivesTheBindingsBack
     glDeleteVertexArrays(1, &vertexArray);
 }
 
+// The simulator may leave any texture unit active, with its own textures bound on each: the window
+// uploads its font and draws on unit 0, so its picture is the same either way.
+TEST_F(ImWindowTest, DrawsTheSamePictureWhicheverTextureUnitIsActiveOnEntry) {
+    constexpr int kUnits = 4;
+    std::array<GLuint, kUnits> simulatorTextures{};
+    glGenTextures(kUnits, simulatorTextures.data());
+    constexpr std::array<std::uint8_t, 4> magentaTexel = {255, 0, 255, 255};
+    GLenum activeUnit = GL_TEXTURE0;
+    const auto leaveSimulatorTextures = [&] {
+        for (int unit = 0; unit < kUnits; ++unit) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+            glBindTexture(GL_TEXTURE_2D, simulatorTextures[static_cast<std::size_t>(unit)]);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, magentaTexel.data());
+        }
+        glActiveTexture(activeUnit);
+    };
+    window.reset();
+    auto binder = asPlugin([&] { return std::make_unique<PhaseWindow>(leaveSimulatorTextures); });
+    const auto pictureWith = [&](GLenum unit) {
+        activeUnit = unit;
+        leaveSimulatorTextures();
+        window = asPlugin([] { return std::make_unique<ScriptedImWindow>(); });
+        window->content = [] { ImGui::TextUnformatted("Depth of Field"); };
+        host().runFrame();
+        host().runFrame();
+        window.reset();
+        glActiveTexture(GL_TEXTURE0);
+        return host().readPixels();
+    };
+    const auto withUnit0 = pictureWith(GL_TEXTURE0);
+    const auto withUnit2 = pictureWith(GL_TEXTURE2);
+    EXPECT_GT(darkPixelsIn(withUnit0, 100, 940, 250, 980), 50);
+    EXPECT_TRUE(isBackground(pixelAt(withUnit2, 300, 600)));
+    EXPECT_TRUE(withUnit0 == withUnit2);
+
+    binder.reset();
+    glDeleteTextures(kUnits, simulatorTextures.data());
+}
+
 } // namespace
 } // namespace korvid::test

@@ -1,7 +1,9 @@
 #include "gfx/Renderer.h"
 #include "XPLM.h"
 #include "fixtures/SimhostFixture.h"
+#include "foundation/CallbackGuard.h"
 #include "gfx/GLFont.h"
+#include "gfx/ScopedSimulatorGlState.h"
 #include "gfx/font/TestFonts.h"
 #include "gfx/shader/QuadRender.h"
 #include "simhost/Scene.h"
@@ -146,10 +148,15 @@ TEST_F(RendererTest, ColourCopyHoldsTheFrameAndTheQuadDrawsItBackUnchanged) {
               std::vector<std::uint8_t>(frame.end() - 4, frame.end()));
 }
 
-TEST_F(RendererTest, ADispatchPutsBackTheBindingsAndLeavesACleanState) {
+// With the plug-in's guard around every callback, as the plug-in installs it, a dispatch gives the
+// hooks the simulator's frame buffers and leaves everything as the simulator had it.
+TEST_F(RendererTest, ADispatchPutsBackTheSimulatorsBindingsAndState) {
+    gfx::ScopedSimulatorGlState::keepAcrossCallbacks();
     GLuint program = 0;
     GLuint other = 0;
+    GLuint simulatorVertexArray = 0;
     glGenFramebuffers(1, &other);
+    glGenVertexArrays(1, &simulatorVertexArray);
     auto hook = makeHook([&](const RenderParams& params) {
         GLint read = -1, draw = -1;
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
@@ -168,24 +175,32 @@ TEST_F(RendererTest, ADispatchPutsBackTheBindingsAndLeavesACleanState) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, simFramebuffer());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, other);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    glUseProgram(0);
+    glBindVertexArray(simulatorVertexArray);
+    glActiveTexture(GL_TEXTURE2);
     EXPECT_EQ(asPlugin([] { return Renderer::onPreDrawCallback(xplm_Phase_Window, 1, renderer); }), 1);
 
-    GLint read = -1, draw = -1, current = -1, vao = -1, unit = -1, alignment = -1;
+    GLint read = -1, draw = -1, vao = -1, unit = -1, alignment = -1;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    GLint current = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     EXPECT_NE(program, 0u);
     EXPECT_EQ(read, static_cast<GLint>(simFramebuffer()));
     EXPECT_EQ(draw, static_cast<GLint>(other));
     EXPECT_EQ(current, 0);
-    EXPECT_EQ(vao, 0);
-    EXPECT_EQ(unit, GL_TEXTURE0);
+    EXPECT_EQ(static_cast<GLuint>(vao), simulatorVertexArray);
+    EXPECT_EQ(unit, GL_TEXTURE2);
     EXPECT_EQ(alignment, 2);
+    callback::installHostStateKeeper({});
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glDeleteProgram(program);
+    glDeleteVertexArrays(1, &simulatorVertexArray);
     hook.reset();
     host().runFrame();
     glDeleteFramebuffers(1, &other);
