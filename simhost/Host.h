@@ -5,6 +5,7 @@
 #include "simhost/DatarefStore.h"
 #include "simhost/GlContext.h"
 #include "simhost/MenuTree.h"
+#include "simhost/Violations.h"
 #include "simhost/WindowManager.h"
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,8 @@ struct HostOptions {
     int language = 0;
     std::string aircraft = "Cessna_172SP.acf";
     float uiScale = 1.0f; // pixels per boxel
+    int desktopLeft = 0;  // the global desktop's lower left corner, in boxels
+    int desktopBottom = 0;
     bool withGl = true;
     bool reverseZ = false;
     bool refuseWindows = false;  // XPLMCreateWindowEx answers null, as when the simulator cannot make one
@@ -104,6 +107,7 @@ public:
     MenuTree menus;
     CommandTable commands;
     WindowManager windows;
+    Violations violations;
     std::vector<std::string> drawnStrings;
 
     XPLMPluginID currentPlugin() const { return executing.load(std::memory_order_relaxed); }
@@ -135,6 +139,9 @@ public:
     // The callbacks registered now, in registration order.
     std::vector<DrawCallback> registeredDrawCallbacks() const;
 
+    // A window needs a function for every callback; a record with a null one is a violation.
+    bool acceptsWindowCallbacks(const XPLMCreateWindow_t& params);
+
     void setRefuseWindows(bool refuse) { settings.refuseWindows = refuse; }
     bool refusesWindows() const { return settings.refuseWindows; }
 
@@ -150,6 +157,8 @@ public:
 
     int screenWidthBoxels() const;
     int screenHeightBoxels() const;
+    // What XPLMGetScreenBoundsGlobal answers: the frame buffer, from the desktop's origin.
+    DesktopBounds desktopBounds() const;
 
     ~Host();
 

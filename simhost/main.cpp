@@ -11,7 +11,7 @@
 
 namespace {
 
-enum ExitCode { ok = 0, pluginFailed = 1, badStep = 2, badUsage = 3 };
+enum ExitCode { ok = 0, pluginFailed = 1, badStep = 2, badUsage = 3, ruleBroken = 4 };
 
 void writeReport(const simhost::CommandLine& line) {
     if (line.report.empty()) {
@@ -46,6 +46,10 @@ int run(const simhost::CommandLine& line) {
     }
     host.stopPlugins();
     writeReport(line);
+    if (exitCode == ok && !host.violations.empty()) {
+        std::cerr << "simhost: a plug-in broke the plug-in interface's rules (the report's \"violations\")\n";
+        exitCode = ruleBroken;
+    }
     return exitCode;
 }
 
