@@ -64,6 +64,14 @@ FloatingWindow::Rect FloatingWindow::initialRect() const {
     return {windowLeft, windowTop, windowLeft + width, windowTop - height};
 }
 
+void FloatingWindow::placeFromDesktopLowerLeft(int right, int up) {
+    int desktopLeft = 0, desktopTop = 0, desktopRight = 0, desktopBottom = 0;
+    XPLMGetScreenBoundsGlobal(&desktopLeft, &desktopTop, &desktopRight, &desktopBottom);
+    const int left = desktopLeft + right;
+    const int bottom = desktopBottom + up;
+    XPLMSetWindowGeometry(window, left, bottom + height, left + width, bottom);
+}
+
 void FloatingWindow::createWindow() {
     Rect rect = initialRect();
     XPLMCreateWindow_t params{};

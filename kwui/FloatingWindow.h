@@ -43,6 +43,9 @@ public:
     int getWidth() const { return width; }
     int getHeight() const { return height; }
     void reportClose();
+    // Moves the window, at its construction size, to this many boxels right of and above the
+    // global desktop's lower left corner, which need not be (0, 0).
+    void placeFromDesktopLowerLeft(int right, int up);
 
     void updateMatrices();
     void boxelsToNative(int x, int y, int& outX, int& outY) const;

@@ -16,7 +16,7 @@ ImControlWindow::ImControlWindow(const std::string& title, const std::shared_ptr
     : ImWindow(kWidth, kHeight, xplm_WindowDecorationRoundRectangle, false), effect(effect) {
     setTitle(title.c_str());
     // One window width right of the desktop's left margin, whatever the screen size.
-    XPLMSetWindowGeometry(getXWindow(), getWidth() + kMargin, getHeight() + kMargin, 2 * getWidth() + kMargin, kMargin);
+    placeFromDesktopLowerLeft(getWidth() + kMargin, kMargin);
 }
 
 void ImControlWindow::doBuild() {

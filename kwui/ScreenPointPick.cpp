@@ -2,16 +2,11 @@
 
 #include "foundation/CallbackGuard.h"
 #include "kwui/WindowCoordinates.h"
+#include "kwui/WindowDefaults.h"
 
 #include <utility>
 
 namespace kwui {
-
-namespace {
-
-void drawNothing(XPLMWindowID, void*) {}
-
-} // namespace
 
 ScreenPointPick::ScreenPointPick(Receiver receiver) : receiver(std::move(receiver)) {
     XPLMCreateWindow_t params{};
@@ -20,6 +15,12 @@ ScreenPointPick::ScreenPointPick(Receiver receiver) : receiver(std::move(receive
     params.visible = 1;
     params.drawWindowFunc = drawNothing;
     params.handleMouseClickFunc = handleClick;
+    // Only the left click picks: keys are dropped, the cursor stays the simulator's, the wheel
+    // and right clicks go on below.
+    params.handleKeyFunc = ignoreKey;
+    params.handleCursorFunc = defaultCursor;
+    params.handleMouseWheelFunc = passWheel;
+    params.handleRightClickFunc = passClick;
     params.refcon = this;
     params.decorateAsFloatingWindow = xplm_WindowDecorationNone;
     params.layer = xplm_WindowLayerModal;

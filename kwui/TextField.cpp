@@ -4,6 +4,7 @@
 #include "gfx/RenderParams.h"
 #include "gfx/api/Functions.h"
 #include "kwui/Rect.h"
+#include "kwui/SimulatorKey.h"
 #include "kwui/TextMeasure.h"
 #include "kwui/Utf8Text.h"
 
@@ -13,8 +14,6 @@ namespace kwui {
 
 namespace {
 
-// What Ctrl+V produces.
-constexpr char pasteKey = 22;
 constexpr char backspaceKey = 8;
 constexpr char deleteKey = 127;
 
@@ -95,7 +94,7 @@ HandleResult TextField::handleLeftMouse(float x, float y, MouseBtnState state) {
 }
 
 void TextField::applyKey(char key, bool pasteAllowed) {
-    if (key == pasteKey) {
+    if (key == kPasteCharacter) {
         if (pasteAllowed) {
             text = SanitizePastedText(util::GetClipboard());
         }

@@ -86,7 +86,7 @@ enum {
 
 enum {
     xplm_Host_Unknown = 0,
-    xplm_Host_XPlane = 2,
+    xplm_Host_XPlane = 1,
 };
 
 enum {

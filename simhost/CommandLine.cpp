@@ -41,6 +41,15 @@ void parseScene(const std::string& text, HostOptions& options) {
     options.scene = scene->second;
 }
 
+void parseDesktopOrigin(const std::string& text, HostOptions& options) {
+    auto comma = text.find(',');
+    if (comma == std::string::npos) {
+        throw std::invalid_argument("--desktop-origin takes LEFT,BOTTOM");
+    }
+    options.desktopLeft = toInt(text.substr(0, comma));
+    options.desktopBottom = toInt(text.substr(comma + 1));
+}
+
 using ValueOption = std::function<void(CommandLine&, const std::string&)>;
 
 const std::map<std::string, ValueOption>& valueOptions() {
@@ -57,6 +66,7 @@ const std::map<std::string, ValueOption>& valueOptions() {
              line.host.uiScale = std::stof(v);
              if (line.host.uiScale <= 0.0f) throw std::invalid_argument("--ui-scale must be positive");
          }},
+        {"--desktop-origin", [](CommandLine& line, const std::string& v) { parseDesktopOrigin(v, line.host); }},
         {"--frames", [](CommandLine& line, const std::string& v) { line.frames = toInt(v); }},
         {"--screenshot", [](CommandLine& line, const std::string& v) { line.screenshot = pathFromUtf8(v); }},
         {"--report", [](CommandLine& line, const std::string& v) { line.report = pathFromUtf8(v); }},
@@ -102,8 +112,8 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
 
 const char* CommandLine::usage() {
     return "usage: simhost [--plugin PATH]... [--root DIR] [--size WxH] [--scene test-card|landscape]\n"
-           "               [--xp-version N] [--language N] [--aircraft FILE] [--ui-scale S] [--reverse-z]\n"
-           "               [--gl-3.3] [--no-gl]\n"
+           "               [--xp-version N] [--language N] [--aircraft FILE] [--ui-scale S]\n"
+           "               [--desktop-origin LEFT,BOTTOM] [--reverse-z] [--gl-3.3] [--no-gl]\n"
            "               [--frames N] [--refuse-windows] [--no-gl-state-checks]\n"
            "               [--screenshot FILE.png] [--report FILE.json]\n"
            "               [SCENARIO]\n";

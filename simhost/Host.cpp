@@ -89,13 +89,18 @@ int Host::screenWidthBoxels() const { return static_cast<int>(settings.width / s
 
 int Host::screenHeightBoxels() const { return static_cast<int>(settings.height / settings.uiScale); }
 
+DesktopBounds Host::desktopBounds() const {
+    return {settings.desktopLeft, settings.desktopBottom + screenHeightBoxels(),
+            settings.desktopLeft + screenWidthBoxels(), settings.desktopBottom};
+}
+
 void Host::publishWindowSize() {
     datarefs.defineInt("sim/graphics/view/window_width", settings.width);
     datarefs.defineInt("sim/graphics/view/window_height", settings.height);
     const std::array<int, 4> viewport = {0, 0, settings.width, settings.height};
     datarefs.defineInts("sim/graphics/view/viewport", viewport);
     datarefs.defineInt("sim/graphics/view/current_gl_fbo", framebuffer ? static_cast<int>(framebuffer->name()) : 0);
-    windows.setScreenBounds(screenWidthBoxels(), screenHeightBoxels());
+    windows.setDesktop(desktopBounds());
 }
 
 void Host::defineDatarefs() {
@@ -251,7 +256,10 @@ void Host::publishPhase(XPLMDrawingPhase phase) {
                                                           static_cast<float>(screenHeightBoxels()));
     datarefs.setFloats("sim/graphics/view/projection_matrix", modern3d ? projection3d : windowProjection);
     const auto world = Scene::worldMatrix();
-    datarefs.setFloats("sim/graphics/view/modelview_matrix", modern3d ? world : kIdentity);
+    const DesktopBounds desktop = desktopBounds();
+    const auto windowModelview =
+        Scene::windowModelview(static_cast<float>(desktop.left), static_cast<float>(desktop.bottom));
+    datarefs.setFloats("sim/graphics/view/modelview_matrix", modern3d ? world : windowModelview);
     datarefs.setInt("sim/graphics/view/plane_render_type", modern3d ? 2 : 0);
     datarefs.setFloat("sim/time/total_running_time_sec", static_cast<float>(frameCount) * kSecondsPerFrame);
 }
@@ -352,7 +360,7 @@ void Host::drawWindows() {
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(projection.data());
     glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    glLoadMatrixf(datarefs.find("sim/graphics/view/modelview_matrix")->floats.data());
     windows.drawingOrder(windowsToDraw);
     for (const auto& window : windowsToDraw) {
         if (!window->visible || window->destroyed || window->params.drawWindowFunc == nullptr) {
@@ -556,6 +564,25 @@ void Host::setAircraft(const std::string& file) {
 
 void Host::addDebugString(const char* text) { debugLog.emplace_back(text != nullptr ? text : ""); }
 
+bool Host::acceptsWindowCallbacks(const XPLMCreateWindow_t& params) {
+    const auto missing = WindowManager::missingCallbacks(params, params.structSize);
+    if (missing.empty()) {
+        return true;
+    }
+    std::string names;
+    for (const auto& name : missing) {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    const XPLMPluginID owner = currentPlugin();
+    const auto* record = plugin(owner);
+    violations.record(
+        scenarioLine, owner, "XPLMCreateWindowEx",
+        "plug-in " + std::to_string(owner) + " (" +
+            (record != nullptr ? utf8FromPath(record->binary.filename()) : std::string()) + ") gave no function for " +
+            names + "; every callback needs one (one that answers the default where the plug-in has no use for it)");
+    return false;
+}
+
 unsigned Host::simFramebuffer() const { return framebuffer ? framebuffer->name() : 0; }
 
 std::vector<std::uint8_t> Host::readPixels() const {
@@ -607,7 +634,8 @@ nlohmann::json Host::report() const {
             {"unclaimedKeys", unclaimedKeys},
             {"datarefWrites", datarefs.pluginWrites()},
             {"simulatorCommands", commands.simulatorActions()},
-            {"glStateFaults", glFaults}};
+            {"glStateFaults", glFaults},
+            {"violations", violations.describe()}};
 }
 
 } // namespace simhost

@@ -8,6 +8,7 @@
 #include "simhost/GraphicsStateCache.h"
 #include "simhost/MenuTree.h"
 #include "simhost/Scene.h"
+#include "simhost/Violations.h"
 #include "simhost/WindowManager.h"
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,8 @@ struct HostOptions {
     int language = 0;
     std::string aircraft = "Cessna_172SP.acf";
     float uiScale = 1.0f; // pixels per boxel
+    int desktopLeft = 0;  // the global desktop's lower left corner, in boxels
+    int desktopBottom = 0;
     bool withGl = true;
     bool reverseZ = false;
     SceneKind scene = SceneKind::testCard;
@@ -110,6 +113,7 @@ public:
     MenuTree menus;
     CommandTable commands;
     WindowManager windows;
+    Violations violations;
     std::vector<std::string> drawnStrings;
 
     XPLMPluginID currentPlugin() const { return executing.load(std::memory_order_relaxed); }
@@ -140,6 +144,9 @@ public:
     bool unregisterDrawCallback(const DrawCallback& callback);
     // The callbacks registered now, in registration order.
     std::vector<DrawCallback> registeredDrawCallbacks() const;
+
+    // A window needs a function for every callback; a record with a null one is a violation.
+    bool acceptsWindowCallbacks(const XPLMCreateWindow_t& params);
 
     void setRefuseWindows(bool refuse) { settings.refuseWindows = refuse; }
     bool refusesWindows() const { return settings.refuseWindows; }
@@ -188,6 +195,8 @@ public:
 
     int screenWidthBoxels() const;
     int screenHeightBoxels() const;
+    // What XPLMGetScreenBoundsGlobal answers: the frame buffer, from the desktop's origin.
+    DesktopBounds desktopBounds() const;
 
     ~Host();
 

@@ -155,6 +155,10 @@ std::array<float, 16> Scene::projectionMatrix(float horizontalFovDegrees, float 
     return projection;
 }
 
+std::array<float, 16> Scene::windowModelview(float left, float bottom) {
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -left, -bottom, 0, 1};
+}
+
 std::array<float, 16> Scene::windowProjection(float width, float height) {
     std::array<float, 16> ortho{};
     ortho[0] = 2.0f / width;

@@ -37,6 +37,8 @@ public:
     static std::array<float, 16> projectionMatrix(float horizontalFovDegrees, float aspect,
                                                   bool reverseZ);
     static std::array<float, 16> windowProjection(float width, float height);
+    // Moves the desktop's lower left corner to (0, 0); whole boxels stay whole.
+    static std::array<float, 16> windowModelview(float left, float bottom);
 
     // Draws into the bound frame buffer with the given viewport size.
     void draw(int width, int height, float horizontalFovDegrees, bool reverseZ);

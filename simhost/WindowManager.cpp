@@ -1,6 +1,7 @@
 #include "simhost/WindowManager.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace simhost {
 
@@ -16,6 +17,33 @@ XPLMWindowID WindowManager::create(const XPLMCreateWindow_t& params, XPLMPluginI
     window->visible = params.visible != 0;
     windows.push_back(window);
     return window.get();
+}
+
+std::vector<std::string> WindowManager::missingCallbacks(const XPLMCreateWindow_t& params, int structSize) {
+    struct Field {
+        const char* name;
+        std::size_t offset;
+        bool missing;
+    };
+    // An older, shorter record ends before the right-click field; it does not ask for that one.
+    const Field fields[] = {
+        {"drawWindowFunc", offsetof(XPLMCreateWindow_t, drawWindowFunc), params.drawWindowFunc == nullptr},
+        {"handleMouseClickFunc", offsetof(XPLMCreateWindow_t, handleMouseClickFunc),
+         params.handleMouseClickFunc == nullptr},
+        {"handleKeyFunc", offsetof(XPLMCreateWindow_t, handleKeyFunc), params.handleKeyFunc == nullptr},
+        {"handleCursorFunc", offsetof(XPLMCreateWindow_t, handleCursorFunc), params.handleCursorFunc == nullptr},
+        {"handleMouseWheelFunc", offsetof(XPLMCreateWindow_t, handleMouseWheelFunc),
+         params.handleMouseWheelFunc == nullptr},
+        {"handleRightClickFunc", offsetof(XPLMCreateWindow_t, handleRightClickFunc),
+         params.handleRightClickFunc == nullptr},
+    };
+    std::vector<std::string> missing;
+    for (const Field& field : fields) {
+        if (field.missing && field.offset + sizeof(void*) <= static_cast<std::size_t>(std::max(structSize, 0))) {
+            missing.emplace_back(field.name);
+        }
+    }
+    return missing;
 }
 
 void WindowManager::destroy(XPLMWindowID id) {
@@ -80,10 +108,10 @@ std::vector<WindowManager::WindowPtr> WindowManager::windowsAt(int x, int y) con
 }
 
 void WindowManager::fitFullScreen(Window& window) const {
-    window.left = 0;
-    window.bottom = 0;
-    window.right = screenWidth;
-    window.top = screenHeight;
+    window.left = desktop.left;
+    window.bottom = desktop.bottom;
+    window.right = desktop.right;
+    window.top = desktop.top;
 }
 
 nlohmann::json WindowManager::describe() const {

@@ -10,6 +10,11 @@
 
 namespace simhost {
 
+// The global desktop in boxels, y up; its lower left corner need not be (0, 0).
+struct DesktopBounds {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // The plug-ins' windows in the simulator's global desktop coordinates (boxels, y up).
 class WindowManager {
 public:
@@ -28,6 +33,8 @@ public:
     using WindowPtr = std::shared_ptr<Window>;
 
     XPLMWindowID create(const XPLMCreateWindow_t& params, XPLMPluginID owner);
+    // The callbacks of a creation record of that size that are null, by their field names.
+    static std::vector<std::string> missingCallbacks(const XPLMCreateWindow_t& params, int structSize);
     void destroy(XPLMWindowID id);
     Window* get(XPLMWindowID id);
 
@@ -40,7 +47,7 @@ public:
     // The visible windows under a point, topmost first.
     std::vector<WindowPtr> windowsAt(int x, int y) const;
 
-    void setScreenBounds(int width, int height) { screenWidth = width; screenHeight = height; }
+    void setDesktop(const DesktopBounds& bounds) { desktop = bounds; }
     void fitFullScreen(Window& window) const;
 
     void takeFocus(XPLMWindowID id) { focused = id; }
@@ -56,8 +63,7 @@ private:
     std::vector<WindowPtr> windows;
     XPLMWindowID focused = nullptr;
     int nextId = 1;
-    int screenWidth = 0;
-    int screenHeight = 0;
+    DesktopBounds desktop;
 };
 
 } // namespace simhost

@@ -180,16 +180,18 @@ XPLMWindowID XPLMCreateWindowEx(XPLMCreateWindow_t* inParams) {
     if (inParams == nullptr || host().refusesWindows()) return nullptr;
     XPLMCreateWindow_t params{};
     std::memcpy(&params, inParams, std::min<std::size_t>(sizeof params, static_cast<std::size_t>(std::max(inParams->structSize, 0))));
+    if (!host().acceptsWindowCallbacks(params)) return nullptr;
     return host().windows.create(params, host().currentPlugin());
 }
 
 void XPLMDestroyWindow(XPLMWindowID inWindowID) { host().windows.destroy(inWindowID); }
 
 void XPLMGetScreenBoundsGlobal(int* outLeft, int* outTop, int* outRight, int* outBottom) {
-    if (outLeft) *outLeft = 0;
-    if (outTop) *outTop = host().screenHeightBoxels();
-    if (outRight) *outRight = host().screenWidthBoxels();
-    if (outBottom) *outBottom = 0;
+    const simhost::DesktopBounds desktop = host().desktopBounds();
+    if (outLeft) *outLeft = desktop.left;
+    if (outTop) *outTop = desktop.top;
+    if (outRight) *outRight = desktop.right;
+    if (outBottom) *outBottom = desktop.bottom;
 }
 
 void XPLMSetWindowPositioningMode(XPLMWindowID inWindowID, XPLMWindowPositioningMode inMode, int inMonitorIndex) {

@@ -11,9 +11,9 @@
 
 namespace {
 
-enum ExitCode { ok = 0, pluginFailed = 1, badStep = 2, badUsage = 3, glStateChanged = 4 };
+enum ExitCode { ok = 0, pluginFailed = 1, badStep = 2, badUsage = 3, ruleBroken = 4 };
 
-// A plug-in that leaves the shared GL state changed fails the run, each fault said once.
+// A plug-in that leaves the shared GL state changed breaks a rule too; each fault is said once.
 bool reportGlStateFaults(const simhost::Host& host) {
     for (const auto& fault : host.glStateFaults()) {
         std::cerr << "simhost: GL state: " << fault << '\n';
@@ -55,7 +55,11 @@ int run(const simhost::CommandLine& line) {
     host.stopPlugins();
     writeReport(line);
     if (!reportGlStateFaults(host) && exitCode == ok) {
-        exitCode = glStateChanged;
+        exitCode = ruleBroken;
+    }
+    if (exitCode == ok && !host.violations.empty()) {
+        std::cerr << "simhost: a plug-in broke the plug-in interface's rules (the report's \"violations\")\n";
+        exitCode = ruleBroken;
     }
     return exitCode;
 }

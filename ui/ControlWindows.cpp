@@ -17,7 +17,7 @@ ControllerWindow::ControllerWindow(std::weak_ptr<Korvid> controller, const char*
     : kwui::ImWindow(kWidth, kHeight, 1, false), controller(std::move(controller)), category(category),
       builder(builder) {
     setTitle(title);
-    XPLMSetWindowGeometry(getXWindow(), kLeft, getHeight() + kBottom, getWidth() + kLeft, kBottom);
+    placeFromDesktopLowerLeft(kLeft, kBottom);
 }
 
 void ControllerWindow::doBuild() {

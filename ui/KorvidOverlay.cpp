@@ -2,7 +2,9 @@
 
 #include "foundation/CallbackGuard.h"
 #include "foundation/Logger.h"
+#include "kwui/SimulatorKey.h"
 #include "kwui/WindowCoordinates.h"
+#include "kwui/WindowDefaults.h"
 #include "plugin/Korvid.h"
 #include "ui/UI.h"
 
@@ -17,13 +19,6 @@ namespace {
 constexpr const char* kOverlayLogCategory = "KorvidOverlay";
 constexpr int kPassThrough = 0;
 constexpr int kConsumed = 1;
-
-void drawNothing(XPLMWindowID, void*) {}
-
-// Every wheel event goes on to the simulator.
-int passWheel(XPLMWindowID, int, int, int, int, void*) {
-    return kPassThrough;
-}
 
 KorvidOverlay& self(void* refcon) {
     return *static_cast<KorvidOverlay*>(refcon);
@@ -59,11 +54,12 @@ KorvidOverlay::KorvidOverlay(std::weak_ptr<Korvid> controller) : controller(std:
     params.structSize = sizeof params;
     XPLMGetScreenBoundsGlobal(&params.left, &params.top, &params.right, &params.bottom);
     params.visible = 1;
-    params.drawWindowFunc = drawNothing;
+    params.drawWindowFunc = kwui::drawNothing;
     params.handleMouseClickFunc = handleLeftClick;
     params.handleKeyFunc = handleKey;
     params.handleCursorFunc = handleCursor;
-    params.handleMouseWheelFunc = passWheel;
+    // Every wheel event goes on to the simulator.
+    params.handleMouseWheelFunc = kwui::passWheel;
     params.refcon = this;
     params.decorateAsFloatingWindow = xplm_WindowDecorationNone;
     params.layer = xplm_WindowLayerFlightOverlay;
@@ -103,13 +99,14 @@ XPLMCursorStatus KorvidOverlay::handleCursor(XPLMWindowID, int x, int y, void* r
     });
 }
 
-void KorvidOverlay::handleKey(XPLMWindowID, char key, XPLMKeyFlags flags, char, void* refcon, int losingFocus) {
+void KorvidOverlay::handleKey(XPLMWindowID, char key, XPLMKeyFlags flags, char virtualKey, void* refcon,
+                              int losingFocus) {
     // A focus-loss notice carries no key.
     if (losingFocus != 0) {
         return;
     }
     guarded(refcon, "Exception in overlay key: {}", kPassThrough, [&] {
-        self(refcon).onKey(key, flags);
+        self(refcon).onKey(kwui::typedCharacter(key, flags, virtualKey), flags);
         return kPassThrough;
     });
 }

@@ -1,6 +1,7 @@
 #include "TestTexture.h"
 #include "fixtures/RecordingDrawApi.h"
 #include "fixtures/SimhostFixture.h"
+#include "fixtures/WindowRecord.h"
 #include "kwui/Button.h"
 #include "kwui/Container.h"
 #include "kwui/Slider.h"
@@ -28,13 +29,7 @@ struct TreeWindow {
     int left = 100, top = 400, right = 500, bottom = 200;
 
     void create() {
-        XPLMCreateWindow_t params{};
-        params.structSize = sizeof params;
-        params.left = left;
-        params.top = top;
-        params.right = right;
-        params.bottom = bottom;
-        params.visible = 1;
+        XPLMCreateWindow_t params = korvid::test::windowRecord(left, top, right, bottom);
         params.drawWindowFunc = [](XPLMWindowID, void* self) { static_cast<TreeWindow*>(self)->drawTree(); };
         params.handleMouseClickFunc = [](XPLMWindowID, int x, int y, XPLMMouseStatus status, void* self) {
             return static_cast<TreeWindow*>(self)->mouse(x, y, status);

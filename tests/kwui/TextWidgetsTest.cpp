@@ -219,7 +219,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"deleteNotInserted", "ab", 0, 127, down, "ab"},
         KeyCase{"highByteIsControl", "ab", 0, static_cast<char>(0xE9), down, "ab"},
         KeyCase{"enterIgnored", "ab", 0, 13, down, "ab"}, KeyCase{"escapeIgnored", "ab", 0, 27, down, "ab"},
-        KeyCase{"pasteKeyWithoutControl", "ab", 0, 22, down, "ab"}, KeyCase{"pasteKeyFlagsZero", "ab", 0, 22, 0, "ab"}),
+        KeyCase{"pasteKeyWithoutControl", "ab", 0, 22, down, "ab"}, KeyCase{"pasteKeyFlagsZero", "ab", 0, 22, 0, "ab"},
+        // A press pastes once: on its down event, never again on its release.
+        KeyCase{"pasteKeyReleased", "ab", 0, 22, xplm_UpFlag | control, "ab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextFieldTest, PasteReplacesTheWholeTextSanitisedAndIgnoresMaxLength) {

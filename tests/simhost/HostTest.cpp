@@ -1,11 +1,13 @@
-#include "XPLM.h"
-#include <GL/glew.h>
-#include "fixtures/SimhostFixture.h"
 #include "simhost/Host.h"
+#include "XPLM.h"
+#include "fixtures/SimhostFixture.h"
+#include "fixtures/WindowRecord.h"
 #include "simhost/Scenario.h"
+#include <GL/glew.h>
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 
@@ -29,6 +31,7 @@ TEST_F(HostTest, IdentityAndPathsAnswerAsTheSimulatorDoes) {
     XPLMGetVersions(&xplane, &xplm, &hostId);
     EXPECT_EQ(xplane, 11550);
     EXPECT_EQ(hostId, xplm_Host_XPlane);
+    EXPECT_EQ(hostId, 1);
 
     EXPECT_EQ(XPLMGetMyID(), XPLM_PLUGIN_XPLANE);
     EXPECT_EQ(asPlugin([] { return XPLMGetMyID(); }), pluginId);
@@ -144,13 +147,7 @@ void recordKey(XPLMWindowID, char key, XPLMKeyFlags flags, char, void* refcon, i
 void destroySelf(XPLMWindowID window, void*) { XPLMDestroyWindow(window); }
 
 XPLMWindowID makeWindow(WindowLog& log, int layer, int left, int top, int right, int bottom) {
-    XPLMCreateWindow_t params{};
-    params.structSize = sizeof params;
-    params.left = left;
-    params.top = top;
-    params.right = right;
-    params.bottom = bottom;
-    params.visible = 1;
+    XPLMCreateWindow_t params = korvid::test::windowRecord(left, top, right, bottom);
     params.handleMouseClickFunc = recordClick;
     params.handleKeyFunc = recordKey;
     params.handleRightClickFunc = recordRightClick;
@@ -308,6 +305,56 @@ TEST_F(HostTest, WindowCreationIsRefusedWhileTheSwitchIsOn) {
     XPLMDestroyWindow(made);
 }
 
+struct MissingCallback {
+    const char* field;
+    void (*clear)(XPLMCreateWindow_t&);
+};
+void PrintTo(const MissingCallback& missing, std::ostream* out) {
+    *out << missing.field;
+}
+
+class WindowWithoutCallback : public HostTest, public ::testing::WithParamInterface<MissingCallback> {};
+
+// The simulator needs a function for every callback: a null one is refused, named, and recorded
+// against the plug-in as a violation, which fails a run of the program.
+TEST_P(WindowWithoutCallback, IsRefusedAndRecordedNamingTheCallback) {
+    XPLMCreateWindow_t params = korvid::test::windowRecord(0, 10, 10, 0);
+    GetParam().clear(params);
+    const std::size_t recorded = host().violations.describe().size();
+    EXPECT_EQ(asPlugin([&] { return XPLMCreateWindowEx(&params); }), nullptr);
+    EXPECT_TRUE(host().windows.describe().empty());
+    const auto& violations = host().violations.describe();
+    ASSERT_EQ(violations.size(), recorded + 1);
+    EXPECT_EQ(violations.back()["function"], "XPLMCreateWindowEx");
+    EXPECT_EQ(violations.back()["plugin"], pluginId);
+    const std::string message = violations.back()["message"];
+    EXPECT_NE(message.find(GetParam().field), std::string::npos) << message;
+    EXPECT_EQ(host().report()["violations"], violations);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callbacks, WindowWithoutCallback,
+    ::testing::Values(
+        MissingCallback{"drawWindowFunc", [](XPLMCreateWindow_t& p) { p.drawWindowFunc = nullptr; }},
+        MissingCallback{"handleMouseClickFunc", [](XPLMCreateWindow_t& p) { p.handleMouseClickFunc = nullptr; }},
+        MissingCallback{"handleKeyFunc", [](XPLMCreateWindow_t& p) { p.handleKeyFunc = nullptr; }},
+        MissingCallback{"handleCursorFunc", [](XPLMCreateWindow_t& p) { p.handleCursorFunc = nullptr; }},
+        MissingCallback{"handleMouseWheelFunc", [](XPLMCreateWindow_t& p) { p.handleMouseWheelFunc = nullptr; }},
+        MissingCallback{"handleRightClickFunc", [](XPLMCreateWindow_t& p) { p.handleRightClickFunc = nullptr; }}),
+    [](const auto& info) { return std::string(info.param.field); });
+
+// The older, shorter record ends before the right-click field, so it needs no function for it.
+TEST_F(HostTest, AShorterRecordWithoutTheRightClickFieldIsAccepted) {
+    XPLMCreateWindow_t params = korvid::test::windowRecord(0, 10, 10, 0);
+    params.structSize = offsetof(XPLMCreateWindow_t, decorateAsFloatingWindow);
+    params.handleRightClickFunc = nullptr;
+    const std::size_t recorded = host().violations.describe().size();
+    XPLMWindowID made = asPlugin([&] { return XPLMCreateWindowEx(&params); });
+    EXPECT_NE(made, nullptr);
+    EXPECT_EQ(host().violations.describe().size(), recorded);
+    XPLMDestroyWindow(made);
+}
+
 TEST_F(HostTest, TheCloseBoxHidesTheWindowWithThatTitleAndKeepsIt) {
     WindowLog log;
     XPLMWindowID made = makeWindow(log, xplm_WindowLayerFloatingWindows, 0, 10, 10, 0);
@@ -340,11 +387,7 @@ TEST_F(HostTest, ScreenBoundsAreInBoxels) {
 }
 
 TEST_F(HostTest, AWindowMayDestroyItselfWhileItDraws) {
-    XPLMCreateWindow_t params{};
-    params.structSize = sizeof params;
-    params.right = 10;
-    params.top = 10;
-    params.visible = 1;
+    XPLMCreateWindow_t params = korvid::test::windowRecord(0, 10, 10, 0);
     params.drawWindowFunc = destroySelf;
     XPLMCreateWindowEx(&params);
     Host::instance().runFrames(2);

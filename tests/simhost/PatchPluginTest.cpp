@@ -11,6 +11,8 @@
 #include <stb_image.h>
 
 #include <array>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -126,6 +128,25 @@ TEST(PatchPluginRun, LoadsInTheSimhostProgramAndShowsOnItsScreenshot) {
     const stbi_uc* pixel = pixels + (static_cast<std::size_t>(y) * width + x) * 3;
     EXPECT_EQ((Rgb{pixel[0], pixel[1], pixel[2]}), patch::kColor);
     stbi_image_free(pixels);
+}
+
+// The simulator does not allow a window without a key callback: simhost refuses it, names the
+// callback and the plug-in, and the run fails though every step went through.
+TEST(PatchPluginRun, AWindowWithANullCallbackIsRefusedAndFailsTheRun) {
+    auto root = korvid::test::freshFolder("patch-plugin-null-callback");
+    std::ofstream(root / "scenario.txt") << "frames 1\nmessage " << patch::kMessageWindowWithoutKey << " 0\nframes 1\n";
+    auto run = korvid::test::SimhostRun::run(root, {"--plugin", KORVID_PATCH_PLUGIN, (root / "scenario.txt").string()});
+    EXPECT_EQ(run.exitCode, 4);
+    ASSERT_EQ(run.report["violations"].size(), 1u) << run.report.dump();
+    const auto& violation = run.report["violations"][0];
+    EXPECT_EQ(violation["step"], 2);
+    EXPECT_EQ(violation["plugin"], 1);
+    EXPECT_EQ(violation["function"], "XPLMCreateWindowEx");
+    const std::string message = violation["message"];
+    EXPECT_NE(message.find("handleKeyFunc"), std::string::npos) << message;
+    EXPECT_NE(message.find("PatchPlugin.xpl"), std::string::npos) << message;
+    EXPECT_EQ(message.find("handleCursorFunc"), std::string::npos) << message;
+    EXPECT_EQ(run.report["windows"].size(), 0u);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -118,9 +119,10 @@ struct WindowsRun {
         std::ofstream(file, std::ios::binary) << text;
     }
 
-    SimhostRun run(const std::string& scenario, bool withPlugin = true) const {
+    SimhostRun run(const std::string& scenario, bool withPlugin = true, std::vector<std::string> options = {}) const {
         write(folder / "scenario.txt", scenario);
-        std::vector<std::string> arguments{(folder / "scenario.txt").string()};
+        std::vector<std::string> arguments = std::move(options);
+        arguments.push_back((folder / "scenario.txt").string());
         if (withPlugin) {
             arguments.insert(arguments.begin(), {"--plugin", SimhostRun::pluginBinary().string()});
         }
@@ -128,19 +130,20 @@ struct WindowsRun {
     }
 };
 
-// Scenario lines.
-std::string tapStep(std::array<int, 2> at) {
+// Scenario lines, at boxels from the lower left corner of a desktop whose own corner is `desktop`.
+using Desktop = std::array<int, 2>;
+std::string tapStep(std::array<int, 2> at, Desktop desktop = {0, 0}) {
     std::ostringstream step;
-    step << "mouse down " << at[0] << ' ' << at[1] << "\nframes 1\nmouse up " << at[0] << ' ' << at[1]
-         << "\nframes 1\n";
+    const int x = desktop[0] + at[0], y = desktop[1] + at[1];
+    step << "mouse down " << x << ' ' << y << "\nframes 1\nmouse up " << x << ' ' << y << "\nframes 1\n";
     return step.str();
 }
 std::string tapStep(const FoundItem& item) {
     return tapStep(item.centre());
 }
 // A checkbox is pressed on its box, at the left of its row.
-std::string tapBoxStep(const FoundItem& item) {
-    return tapStep(std::array<int, 2>{item.left + 6, (item.top + item.bottom) / 2});
+std::string tapBoxStep(const FoundItem& item, Desktop desktop = {0, 0}) {
+    return tapStep(std::array<int, 2>{item.left + 6, (item.top + item.bottom) / 2}, desktop);
 }
 // Two frames let a change made while the window draws reach the frame.
 std::string shot(const WindowsRun& run, const std::string& name) {
@@ -272,9 +275,13 @@ protected:
         ASSERT_EQ(items.size(), 2 + kAvailable.size() + kActiveCount);
     }
 
-    std::string tapCheckbox(std::size_t effect) const { return tapBoxStep(items.at(1 + effect)); }
+    std::string tapCheckbox(std::size_t effect, Desktop desktop = {0, 0}) const {
+        return tapBoxStep(items.at(1 + effect), desktop);
+    }
     std::array<int, 2> activeItem(std::size_t place) const { return items.at(2 + kAvailable.size() + place).centre(); }
-    std::string uncheckAll() const { return tapCheckbox(kColorTemp) + tapCheckbox(kSaturation) + tapCheckbox(kSepia); }
+    std::string uncheckAll(Desktop desktop = {0, 0}) const {
+        return tapCheckbox(kColorTemp, desktop) + tapCheckbox(kSaturation, desktop) + tapCheckbox(kSepia, desktop);
+    }
 
     ui::EffectList available;
     ui::EffectList active;
@@ -297,6 +304,45 @@ TEST_F(EffectsControlEndToEnd, UncheckingEveryEffectLeavesTheFrameUnprocessedAnd
     // order (ascending names) again, and Sepia first when it was checked first.
     EXPECT_EQ(differingOutsideWindow(run.picture("list-order"), preset), 0);
     EXPECT_GT(differingOutsideWindow(run.picture("sepia-first"), preset), 0);
+}
+
+// A desktop whose lower left corner lies left of and below (0, 0), as with a second monitor there:
+// every control window opens inside it at its place from that corner, shows on the frame there,
+// and takes its clicks.
+TEST_F(EffectsControlEndToEnd, OnADesktopWithANegativeOriginTheWindowsOpenInsideItAndTakeClicks) {
+    constexpr Desktop desktop = {-2560, -360};
+    const WindowsRun run = freshRun("effects-negative-origin");
+    // The effects window last, so it lies on top of the others at the same place.
+    const auto result = run.run(
+        "frames 2\nmenu Korvid > Advanced > Depth of Field\nmenu " + std::string(kQuickPresetsMenu) + "\nmenu " +
+            kOverlayMenu + "\nmenu " + kEffectsMenu + "\n" + shot(run, "open") + "report " +
+            (run.folder / "open.json").string() + "\nclose Depth of Field\n" + uncheckAll(desktop) + shot(run, "none"),
+        true, {"--desktop-origin", std::to_string(desktop[0]) + "," + std::to_string(desktop[1])});
+    ASSERT_EQ(result.exitCode, 0);
+
+    std::ifstream reportFile(run.folder / "open.json");
+    const json report = json::parse(reportFile, nullptr, false);
+    const int desktopRight = desktop[0] + kFrameWidth, desktopTop = desktop[1] + kFrameHeight;
+    std::map<std::string, json> placed;
+    for (const auto& made : report["windows"]) {
+        const auto geometry = made["geometry"].get<std::array<int, 4>>();
+        EXPECT_TRUE(geometry[0] >= desktop[0] && geometry[2] <= desktopRight && geometry[3] >= desktop[1] &&
+                    geometry[1] <= desktopTop)
+            << made.dump();
+        placed[made["title"]] = made["geometry"];
+    }
+    const auto at = [&](int left, int top, int right, int bottom) {
+        return json({desktop[0] + left, desktop[1] + top, desktop[0] + right, desktop[1] + bottom});
+    };
+    EXPECT_EQ(placed["Korvid Effects Control"], at(kLeft, kTop, kRight, kBottom));
+    EXPECT_EQ(placed["Korvid Quick Preset Control"], at(kLeft, kTop, kRight, kBottom));
+    EXPECT_EQ(placed["Screnshot Overlay"], at(kLeft, kTop, kRight, kBottom));
+    EXPECT_EQ(placed["Depth of Field"], at(550, 600, 1000, 100));
+
+    const Rgb background{232, 232, 232};
+    EXPECT_EQ(run.picture("open").at(kLeft + 4, kBottom + 4), background);
+    EXPECT_EQ(run.picture("open").at(550 + 4, 100 + 4), background);
+    EXPECT_EQ(differingOutsideWindow(run.picture("none"), unprocessedScene()), 0);
 }
 
 TEST_F(EffectsControlEndToEnd, ADraggedItemMovesOnePlacePerFrameTowardsTheMouse) {

@@ -48,8 +48,8 @@ OverlayRoot rootWithoutEffects(const std::string& name) {
 }
 
 // The overlay shown with its depth-of-field panel open, and the target button clicked.
-SimhostScenario pickStarted(int uiScale) {
-    SimhostScenario scenario(uiScale);
+SimhostScenario pickStarted(int uiScale, Pixel desktop = {0, 0}) {
+    SimhostScenario scenario(uiScale, desktop);
     scenario.frames(1).command("Korvid/overlay").frames(1).click(kLayout.toggle(OverlayLayout::depthOfField)).frames(1);
     scenario.click(kLayout.focusTarget()).frames(1);
     return scenario;
@@ -90,14 +90,18 @@ struct PickRun {
     json focusSample;
 };
 
-PickRun runPick(const Patch& patch, int uiScale) {
-    const OverlayRoot root = rootWithoutEffects(std::string("pick-") + patch.name + "-" + std::to_string(uiScale));
-    SimhostScenario scenario = pickStarted(uiScale);
+// `desktop`: the global desktop's lower left corner, in boxels.
+PickRun runPick(const Patch& patch, int uiScale, Pixel desktop = {0, 0}) {
+    const std::string origin = std::to_string(desktop.x) + "," + std::to_string(desktop.y);
+    const OverlayRoot root =
+        rootWithoutEffects(std::string("pick-") + patch.name + "-" + std::to_string(uiScale) + "-at-" + origin);
+    SimhostScenario scenario = pickStarted(uiScale, desktop);
     scenario.report(root.shot("during.json")).screenshot(root.shot("pick.png"));
     scenario.press(patch.pick).release(patch.pick).report(root.shot("after.json"));
     scenario.command("Korvid/overlay").frames(kFocusFrames).screenshot(root.shot("focused.png"));
     PickRun result;
-    result.run = root.run(scenario, {"--size", kSize, "--ui-scale", std::to_string(uiScale)});
+    result.run =
+        root.run(scenario, {"--size", kSize, "--ui-scale", std::to_string(uiScale), "--desktop-origin", origin});
     result.duringPick = root.read(root.shot("during.json"));
     result.afterRelease = root.read(root.shot("after.json"));
     result.focused = Picture::load(root.shot("focused.png"));
@@ -182,6 +186,25 @@ TEST_P(DepthOfFieldPick, AtUiScaleTwoTheSameClicksGiveTheSameHitsValueAndFrame) 
 
 INSTANTIATE_TEST_SUITE_P(Patches, DepthOfFieldPick, testing::Values(kNear, kFar),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A desktop whose lower left corner lies left of and below (0, 0): the pick window covers that
+// desktop, and the same places, moved with it, meet the same windows and focus the same.
+TEST(DepthOfFieldPickEndToEnd, OnADesktopWithANegativeOriginThePickCoversItAndFocusesTheSame) {
+    constexpr Pixel desktop{-1920, -240};
+    const Patch& patch = kNear;
+    const PickRun& reference = pickOn(patch, 1);
+    const PickRun moved = runPick(patch, 1, desktop);
+    ASSERT_EQ(moved.run.exitCode, 0);
+
+    const json* pickWindow = windowOnLayer(moved.duringPick, kModalLayer);
+    ASSERT_NE(pickWindow, nullptr) << moved.duringPick["windows"].dump();
+    EXPECT_EQ((*pickWindow)["geometry"], json::array({desktop.x, desktop.y + kHeight, desktop.x + kWidth, desktop.y}));
+    EXPECT_EQ(windowOnLayer(moved.afterRelease, kModalLayer), nullptr);
+    EXPECT_EQ(hits(moved.run.report), hits(reference.run.report));
+    EXPECT_EQ(moved.focusSample, reference.focusSample);
+    ASSERT_FALSE(moved.focused.rgb.empty());
+    EXPECT_EQ(moved.focused.rgb, reference.focused.rgb);
+}
 
 TEST(DepthOfFieldPickEndToEnd, DisablingDuringAPickLeavesNoWindow) {
     const OverlayRoot root = rootWithoutEffects("disable-during-pick");

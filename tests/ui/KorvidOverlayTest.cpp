@@ -1,5 +1,6 @@
 #include "ui/KorvidOverlay.h"
 #include "LiveControllerFixture.h"
+#include "fixtures/WindowRecord.h"
 #include "kwui/Container.h"
 #include "kwui/Rect.h"
 #include "kwui/Widget.h"
@@ -109,8 +110,9 @@ protected:
         return asPlugin(
             [&] { return overlay->params.handleMouseWheelFunc(overlay, x, y, 0, 1, overlay->params.refcon); });
     }
-    void key(char typed) {
-        asPlugin([&] { overlay->params.handleKeyFunc(overlay, typed, 0, typed, overlay->params.refcon, 0); });
+    void key(char typed) { key(typed, 0, typed); }
+    void key(char typed, XPLMKeyFlags flags, char virtualKey) {
+        asPlugin([&] { overlay->params.handleKeyFunc(overlay, typed, flags, virtualKey, overlay->params.refcon, 0); });
     }
     bool holdsKeyboard() const { return host().windows.focus() == overlay; }
 
@@ -217,12 +219,7 @@ TEST_F(KorvidOverlayTest, AReleaseGivesBackOnlyTheOverlaysOwnKeyboard) {
     host().runFrame();
     probe->onUp = kwui::HandleResult::Release;
     // Another window holds the keyboard; a release in the overlay leaves it there.
-    XPLMCreateWindow_t params{};
-    params.structSize = sizeof params;
-    params.left = 10;
-    params.top = 60;
-    params.right = 60;
-    params.bottom = 10;
+    XPLMCreateWindow_t params = korvid::test::windowRecord(10, 60, 60, 10);
     XPLMWindowID other = asPlugin([&] { return XPLMCreateWindowEx(&params); });
     asPlugin([&] { XPLMTakeKeyboardFocus(other); });
     EXPECT_EQ(left(kOnProbeX, kOnProbeY, xplm_MouseUp), 1);
@@ -247,6 +244,51 @@ TEST_F(KorvidOverlayTest, AnExceptionIsLoggedAnsweredSafelyAndGivesTheKeyboardBa
     EXPECT_THAT(log, HasSubstr("[KorvidOverlay:error] Exception in overlay click: probe press"));
     EXPECT_THAT(log, HasSubstr("[KorvidOverlay:error] Exception in overlay cursor: probe move"));
 }
+
+struct SimulatorKey {
+    const char* name;
+    char key;
+    XPLMKeyFlags flags;
+    char virtualKey;
+    char reaches;
+};
+void PrintTo(const SimulatorKey& event, std::ostream* out) {
+    *out << event.name;
+}
+
+class KorvidOverlayKeys : public KorvidOverlayTest, public ::testing::WithParamInterface<SimulatorKey> {};
+
+// The simulator may send a control combination as NUL with only its virtual key: Ctrl+V then
+// reaches the bars as the character it produces, the paste key, in either form.
+TEST_P(KorvidOverlayKeys, ReachTheBarsAsTheCharacterTheyStandFor) {
+    const SimulatorKey& event = GetParam();
+    show(true);
+    host().runFrame();
+    probe->wantsKeys = true;
+    EXPECT_EQ(left(kOnProbeX, kOnProbeY, xplm_MouseDown), 1);
+    ASSERT_TRUE(holdsKeyboard());
+    key(event.key, event.flags, event.virtualKey);
+    EXPECT_EQ(probe->keys, std::string(1, event.reaches));
+    EXPECT_EQ(left(kOnProbeX, kOnProbeY, xplm_MouseUp), 1);
+    probe->wantsKeys = false;
+    key('x');
+    EXPECT_FALSE(holdsKeyboard());
+}
+
+constexpr XPLMKeyFlags kDown = xplm_DownFlag;
+constexpr XPLMKeyFlags kControl = xplm_ControlFlag;
+constexpr char kVirtualV = 0x56;
+constexpr char kPaste = 22;
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, KorvidOverlayKeys,
+    ::testing::Values(SimulatorKey{"CtrlVAsItsCharacter", kPaste, kDown | kControl, kVirtualV, kPaste},
+                      SimulatorKey{"CtrlVAsNul", '\0', kDown | kControl, kVirtualV, kPaste},
+                      SimulatorKey{"CtrlVReleasedAsNul", '\0', xplm_UpFlag | kControl, kVirtualV, kPaste},
+                      SimulatorKey{"NulVWithoutControl", '\0', kDown, kVirtualV, '\0'},
+                      SimulatorKey{"CtrlCAsNul", '\0', kDown | kControl, 0x43, '\0'},
+                      SimulatorKey{"PlainV", 'v', kDown, kVirtualV, 'v'}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace korvid::test

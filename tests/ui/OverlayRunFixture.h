@@ -20,7 +20,8 @@ namespace korvid::test {
 // scale. Every button event comes after a move to its place, as in the simulator.
 class SimhostScenario {
 public:
-    explicit SimhostScenario(int uiScale = 1) : uiScale(uiScale) {}
+    // `desktop` is the global desktop's lower left corner in boxels (simhost's --desktop-origin).
+    explicit SimhostScenario(int uiScale = 1, Pixel desktop = {0, 0}) : uiScale(uiScale), desktop(desktop) {}
 
     SimhostScenario& frames(int count) {
         framesDrawn += count;
@@ -40,6 +41,8 @@ public:
     }
     // Ctrl+V, down and up, as the simulator sends it.
     SimhostScenario& paste() { return line("key 22 12 86").line("key 22 20 86"); }
+    // The same as NUL with only the virtual key of V, a form a control combination may take.
+    SimhostScenario& pasteAsNul() { return line("key 00 12 86").line("key 00 20 86"); }
     SimhostScenario& screenshot(const std::filesystem::path& file) { return line("screenshot " + Utf8Text(file)); }
     SimhostScenario& report(const std::filesystem::path& file) { return line("report " + Utf8Text(file)); }
     SimhostScenario& line(const std::string& step) {
@@ -52,9 +55,12 @@ public:
     int frameCount() const { return framesDrawn; }
 
 private:
-    std::string boxels(Pixel at) const { return std::to_string(at.x / uiScale) + " " + std::to_string(at.y / uiScale); }
+    std::string boxels(Pixel at) const {
+        return std::to_string(desktop.x + at.x / uiScale) + " " + std::to_string(desktop.y + at.y / uiScale);
+    }
 
     int uiScale;
+    Pixel desktop;
     int framesDrawn = 0;
     std::ostringstream text;
 };

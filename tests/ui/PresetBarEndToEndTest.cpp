@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Release, PresetNameHold,
 struct SavedNameCase {
     const char* name;
     std::string fileName;
-    bool pasted;
+    enum Entry { typed, pasted, pastedAsNul } entry;
 };
 void PrintTo(const SavedNameCase& testCase, std::ostream* out) {
     *out << testCase.name;
@@ -327,11 +327,11 @@ TEST_P(PresetSave, WritesTheFileListsAndSelectsIt) {
     const OverlayRoot root = rootWithFixturePresets(std::string("save-") + saveCase.name);
     const std::string presetName = saveCase.fileName.substr(0, saveCase.fileName.size() - 9);
     SimhostScenario scenario = withNameEntryFocused();
-    if (saveCase.pasted) {
-        ASSERT_TRUE(korvid::test::setClipboardAndWait(presetName)) << presetName;
-        scenario.paste();
-    } else {
+    if (saveCase.entry == SavedNameCase::typed) {
         scenario.type(presetName);
+    } else {
+        ASSERT_TRUE(korvid::test::setClipboardAndWait(presetName)) << presetName;
+        saveCase.entry == SavedNameCase::pasted ? scenario.paste() : scenario.pasteAsNul();
     }
     scenario.frames(1).screenshot(root.shot("entry.png"));
     confirmAndTake(scenario, root.shot("saved.png"));
@@ -358,8 +358,10 @@ TEST_P(PresetSave, WritesTheFileListsAndSelectsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, PresetSave,
-                         testing::Values(SavedNameCase{"Typed", "My look.kvd.json", false},
-                                         SavedNameCase{"PastedUtf8", "Caf\xC3\xA9.kvd.json", true}),
+                         testing::Values(SavedNameCase{"Typed", "My look.kvd.json", SavedNameCase::typed},
+                                         SavedNameCase{"PastedUtf8", "Caf\xC3\xA9.kvd.json", SavedNameCase::pasted},
+                                         SavedNameCase{"PastedAsNul", "Pasted look.kvd.json",
+                                                       SavedNameCase::pastedAsNul}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedNameCase {

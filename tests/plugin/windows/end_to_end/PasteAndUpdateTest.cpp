@@ -63,10 +63,16 @@ OverlayRoot rootWithLastUsedSepia(const std::string& name) {
     return root;
 }
 
-TEST(WindowsPaste, TextPastedIntoThePresetNameSavesAndListsAPresetOfThatExactName) {
-    const OverlayRoot root = rootWithLastUsedSepia("paste");
+// Ctrl+V as its character, or as NUL with only the virtual key of V.
+class WindowsPaste : public testing::TestWithParam<bool> {};
+
+TEST_P(WindowsPaste, TextPastedIntoThePresetNameSavesAndListsAPresetOfThatExactName) {
+    const bool asNul = GetParam();
+    const OverlayRoot root = rootWithLastUsedSepia(asNul ? "paste-as-nul" : "paste");
     SimhostScenario scenario = korvid::test::preset_bar::withNameEntryFocused();
-    scenario.line("clipboard " + kPastedName).paste().frames(1);
+    scenario.line("clipboard " + kPastedName);
+    asNul ? scenario.pasteAsNul() : scenario.paste();
+    scenario.frames(1);
     korvid::test::preset_bar::confirmAndTake(scenario, root.shot("saved.png"));
     const auto run = root.run(scenario);
     ASSERT_EQ(run.exitCode, 0);
@@ -83,7 +89,7 @@ TEST(WindowsPaste, TextPastedIntoThePresetNameSavesAndListsAPresetOfThatExactNam
 
     // Listed and selected under that name: the frame equals that of a run in which the file was
     // there from the start and its name was chosen through a quick-preset slot.
-    const OverlayRoot reference = rootWithLastUsedSepia("paste-reference");
+    const OverlayRoot reference = rootWithLastUsedSepia(asNul ? "paste-as-nul-reference" : "paste-reference");
     fs::create_directories(reference.customPresets());
     fs::copy_file(file, reference.customPresets() / file.filename());
     reference.setQuickPreset(kPastedName);
@@ -95,6 +101,9 @@ TEST(WindowsPaste, TextPastedIntoThePresetNameSavesAndListsAPresetOfThatExactNam
     ASSERT_FALSE(pasted.empty());
     EXPECT_EQ(pasted.rgb, Picture::load(reference.shot("chosen.png")).rgb);
 }
+
+INSTANTIATE_TEST_SUITE_P(CtrlV, WindowsPaste, testing::Bool(),
+                         [](const auto& info) { return info.param ? "AsNulWithTheVirtualKeyV" : "AsItsCharacter"; });
 
 // "Aircraft" saves under the aircraft's own file name, accents and CJK letters kept, through the
 // system's wide-character file calls, and the next plane load of that aircraft applies it again.
