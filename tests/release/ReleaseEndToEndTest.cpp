@@ -4,6 +4,7 @@
 // the update, its "Exit & Update" hands over to the folder's updater, whose window is clicked as
 // a user clicks it; afterwards both systems' binaries are N+1's and the updater finds the folder
 // up to date.
+#include "PublishedReleases.h"
 #include "fixtures/FolderFiles.h"
 #include "fixtures/Picture.h"
 #include "fixtures/ReleasedBuilds.h"
@@ -40,10 +41,6 @@ fs::path releasedFolder() {
     return folder == nullptr ? fs::path() : fs::path(folder);
 }
 
-int runReleaseTool(const std::vector<std::string>& arguments) {
-    return korvid::test::StartedProcess(KORVID_RELEASE_TOOL, arguments).wait();
-}
-
 // Waits for the process to be the program at `program`; false when it ended or at the deadline.
 bool becomes(korvid::test::StartedProcess& process, const fs::path& program,
              std::chrono::steady_clock::time_point deadline) {
@@ -60,11 +57,8 @@ TEST(ReleaseEndToEnd, TheReleasedFolderInstallsTheNextReleaseThroughItsUpdaterOn
     ASSERT_TRUE(fs::is_directory(releasedFolder()))
         << "KORVID_RELEASE_FOLDER names no release folder: the Windows tree lays it out";
     const auto work = korvid::test::freshFolder("release-end-to-end");
-    const auto builds = ReleasedBuilds::of(releasedFolder(), work);
+    const auto builds = korvid::test::publishTwoReleases(releasedFolder(), work);
     const auto site = work / "site";
-    ASSERT_EQ(runReleaseTool({"publish", builds.folder.string(), site.string()}), 0);
-    ASSERT_EQ(runReleaseTool({"publish", builds.nextFolder.string(), site.string(), "--change-log", "The next build."}),
-              0);
     const int next = builds.nextVersion()["buildNumber"];
 
     const korvid::test::UpdateProbeServer probe(site / "Korvid");
