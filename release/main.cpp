@@ -1,5 +1,5 @@
 // The maintainer's release tool, run by "./korvid release":
-//   korvid_release layout LINUX_FOLDER WINDOWS_FOLDER INTO
+//   korvid_release layout LINUX_FOLDER WINDOWS_FOLDER INTO [--updater-settings-of linux|windows]
 //   korvid_release publish FOLDER SITE [--versions FILE]
 //                  [--change-log TEXT | --change-log-file FILE | --change-log-link ADDRESS]
 #include "release/json_file.h"
@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: korvid_release layout LINUX_FOLDER WINDOWS_FOLDER INTO\n"
+    "usage: korvid_release layout LINUX_FOLDER WINDOWS_FOLDER INTO [--updater-settings-of linux|windows]\n"
     "       korvid_release publish FOLDER SITE [--versions FILE]\n"
     "                      [--change-log TEXT | --change-log-file FILE | --change-log-link ADDRESS]\n";
 
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     try {
         if (command == "layout") {
-            layout(parse(argc, argv, {}));
+            layout(parse(argc, argv, {"--updater-settings-of"}));
         } else if (command == "publish") {
             publish(parse(argc, argv, {"--versions", "--change-log", "--change-log-file", "--change-log-link"}));
         } else {

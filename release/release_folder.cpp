@@ -37,10 +37,15 @@ updater::VersionInfo readVersion(const fs::path& folder) {
     }
 }
 
-// Copies every file of `from` into `into`; one that is there already must have the same bytes.
-void mergeFiles(const fs::path& from, const fs::path& into) {
+// Copies every file of `from` into `into` but `left`; one that is there already must have the same
+// bytes.
+void mergeFiles(const fs::path& from, const fs::path& into, const fs::path& left = {}) {
     for (const auto& entry : fs::recursive_directory_iterator(from)) {
-        const auto target = into / entry.path().lexically_relative(from);
+        const auto relative = entry.path().lexically_relative(from);
+        if (relative == left) {
+            continue;
+        }
+        const auto target = into / relative;
         if (entry.is_directory()) {
             fs::create_directories(target);
             continue;
@@ -93,7 +98,8 @@ ReleaseFolder::ReleaseFolder(fs::path folder) : folder(std::move(folder)) {
     }
 }
 
-ReleaseFolder ReleaseFolder::layOut(const fs::path& linuxFolder, const fs::path& windowsFolder, const fs::path& into) {
+ReleaseFolder ReleaseFolder::layOut(const fs::path& linuxFolder, const fs::path& windowsFolder, const fs::path& into,
+                                    UpdaterSettings settings) {
     requireFiles(linuxFolder, {"version.json", kLinuxBinary, "updater/linux/korvid_updater"},
                  "build the Linux tree first");
     requireFiles(windowsFolder, {"version.json", kWindowsBinary, "updater/windows/korvid_updater.exe"},
@@ -110,8 +116,9 @@ ReleaseFolder ReleaseFolder::layOut(const fs::path& linuxFolder, const fs::path&
     ScratchFolder scratch(parent, into.filename().string() + ".layout");
     const auto staged = scratch.path() / "new";
     fs::create_directories(staged);
-    mergeFiles(linuxFolder, staged);
-    mergeFiles(windowsFolder, staged);
+    const fs::path settingsFile = "updater.json";
+    mergeFiles(linuxFolder, staged, settings == UpdaterSettings::windows ? settingsFile : fs::path());
+    mergeFiles(windowsFolder, staged, settings == UpdaterSettings::linux ? settingsFile : fs::path());
     ReleaseFolder checked(staged);
     replaceFolder(staged, into, scratch.path() / "old");
     checked.folder = into;

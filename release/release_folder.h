@@ -14,10 +14,14 @@ public:
     // Reads and checks the folder; throws with the reason when it is not a whole release.
     explicit ReleaseFolder(std::filesystem::path folder);
 
+    // Whose "updater.json" a folder takes: the one both trees hold alike (the product's), or one
+    // system's, for test folders whose trees serve loopback ports of their own.
+    enum class UpdaterSettings { same, linux, windows };
+
     // Lays out `into` from a Linux and a Windows plug-in folder of the same build: every file of
     // either, those both hold byte for byte the same. `into` is replaced whole, or left as it was.
     static ReleaseFolder layOut(const std::filesystem::path& linuxFolder, const std::filesystem::path& windowsFolder,
-                                const std::filesystem::path& into);
+                                const std::filesystem::path& into, UpdaterSettings settings = UpdaterSettings::same);
 
     const std::filesystem::path& path() const { return folder; }
     const updater::VersionInfo& version() const { return installedVersion; }

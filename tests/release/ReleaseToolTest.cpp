@@ -160,10 +160,26 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutRefusal{"APresetThatDiffers",
                       [](const fs::path&, const fs::path& w) { writeFile(w / "presets/Cinematic.kvd.json", "[]"); },
                       "The Linux and the Windows folder differ in presets/Cinematic.kvd.json"},
+        LayoutRefusal{"UpdaterSettingsThatDiffer",
+                      [](const fs::path&, const fs::path& w) { writeFile(w / "updater.json", "{}"); },
+                      "The Linux and the Windows folder differ in updater.json"},
         LayoutRefusal{"AVersionFileThatDoesNotRead",
                       [](const fs::path& l, const fs::path&) { writeFile(l / "version.json", "{\"buildNumber\": "); },
                       "version.json does not name a build"}),
     [](const auto& info) { return info.param.name; });
+
+// Test folders whose trees serve loopback ports of their own take one system's settings.
+TEST_F(ReleaseTool, TakesOneSystemsUpdaterSettingsWhenAskedTo) {
+    const auto linuxFolder = systemFolder("linux", 11);
+    const auto windowsFolder = systemFolder("windows", 11);
+    writeFile(windowsFolder / "updater.json", R"({"versionsInfoLink": "https://127.0.0.1:2/Korvid/versions.json"})");
+    for (const auto settings : {ReleaseFolder::UpdaterSettings::linux, ReleaseFolder::UpdaterSettings::windows}) {
+        const auto folder = ReleaseFolder::layOut(linuxFolder, windowsFolder, root / "release/Korvid", settings);
+        const auto& taken = settings == ReleaseFolder::UpdaterSettings::linux ? linuxFolder : windowsFolder;
+        EXPECT_EQ(korvid::release::readFileBytes(folder.path() / "updater.json"),
+                  korvid::release::readFileBytes(taken / "updater.json"));
+    }
+}
 
 TEST_F(ReleaseTool, PublishesThePackageAndBothDocumentsAsTheUpdaterAndThePluginReadThem) {
     const auto folder = releaseOf(11);
