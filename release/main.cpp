@@ -57,8 +57,14 @@ void layout(const Arguments& arguments) {
     if (arguments.positional.size() != 3) {
         throw UsageError("layout takes a Linux folder, a Windows folder and the folder to lay out");
     }
+    using Settings = korvid::release::ReleaseFolder::UpdaterSettings;
+    const auto of = option(arguments, "--updater-settings-of");
+    if (of && *of != "linux" && *of != "windows") {
+        throw UsageError("--updater-settings-of takes linux or windows");
+    }
+    const auto settings = !of ? Settings::same : *of == "linux" ? Settings::linux : Settings::windows;
     const auto folder = korvid::release::ReleaseFolder::layOut(arguments.positional[0], arguments.positional[1],
-                                                               arguments.positional[2]);
+                                                               arguments.positional[2], settings);
     fmt::print("Laid out build {} ({}) for Linux and Windows in {}\n", folder.buildNumber(), *folder.version().version,
                folder.path().string());
 }
