@@ -4,6 +4,7 @@
 #include "fixtures/NextBuild.h"
 #include "fixtures/Picture.h"
 #include "fixtures/PresetDocument.h"
+#include "fixtures/ReleasedBuilds.h"
 #include "fixtures/SimhostRun.h"
 #include "fixtures/UpdateDocumentServer.h"
 #include "fixtures/UpdaterStateAtStart.h"
@@ -311,9 +312,10 @@ TEST_F(WindowsHandOver, WithoutAProgramLogsWhyAndTheSimulatorQuits) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// "Exit & Update" to the installed update, as a user meets it: the update-served folder as the
-// build lays it out (the shipped updater, "version.json" and "updater.json" in it, nothing added),
-// under its own name or copied in under another.
+// "Exit & Update" to the installed update, as a user meets it: build N's two-system folder as the
+// build lays it out (the shipped updaters, "version.json" and "updater.json" in it, nothing added),
+// under its own name or copied in under another, and N+1 as the release tool published it (the
+// publish_releases_for_tests fixture, run on the build machine).
 
 constexpr std::chrono::seconds kUpdaterDeadline{60};
 
@@ -380,14 +382,18 @@ protected:
         }
     }
 
-    // Build N+1 on the probe's HTTPS server; its version file comes back.
+    static fs::path releasedBuilds() { return fs::path(KORVID_RELEASED_BUILDS_DIR); }
+    static fs::path releasedFolder() { return releasedBuilds() / "build-n/Korvid"; }
+
+    // Build N+1 on the probe's HTTPS server, each file as the release tool wrote it; its version
+    // file comes back.
     static nlohmann::json publishNextBuild() {
-        const auto next = korvid::test::NextBuild::of(fs::path(KORVID_UPDATE_SERVED_PLUGIN_DIR),
-                                                      "https://127.0.0.1:" + std::to_string(KORVID_TEST_PROBE_PORT) +
-                                                          "/Korvid/package.zip");
-        serveFromProbe("package.zip", "application/zip", next.package);
-        serveFromProbe("versions.json", "application/json", next.versionsDocument);
-        return next.version;
+        for (const auto& entry : fs::directory_iterator(releasedBuilds() / "site/Korvid")) {
+            const auto name = entry.path().filename().string();
+            serveFromProbe(name, name.ends_with(".json") ? "application/json" : "application/zip",
+                           readFile(entry.path()));
+        }
+        return korvid::test::ReleasedBuilds::readJson(releasedBuilds() / "build-n+1/Korvid/version.json");
     }
 
     int installedBuild() const { return korvid::test::NextBuild::buildIn(pluginFolder()); }
@@ -395,14 +401,13 @@ protected:
 
 TEST_P(WindowsExitAndUpdate, TheFolderInstallsTheNextBuildThroughItsUpdaterIntoItselfAndIsEnabledAfterwards) {
     ASSERT_EQ(updaterWindowOf(updater()), nullptr) << "an earlier run's updater is open still";
-    plugin = SimhostRun::updateServedPluginBinary();
+    // Loaded where it is, as simhost loads a plug-in already in the plug-ins folder.
     if (!GetParam().empty()) {
-        // Loaded where it is, as simhost loads a plug-in already in the plug-ins folder.
         pluginFolderName = GetParam();
-        fs::create_directories(pluginsFolder());
-        fs::copy(fs::path(KORVID_UPDATE_SERVED_PLUGIN_DIR), pluginFolder(), fs::copy_options::recursive);
-        plugin = pluginFolder() / korvid::test::kPluginPlatformFolder / "Korvid.xpl";
     }
+    fs::create_directories(pluginsFolder());
+    fs::copy(releasedFolder(), pluginFolder(), fs::copy_options::recursive);
+    plugin = pluginFolder() / korvid::test::kPluginPlatformFolder / "Korvid.xpl";
     const auto next = publishNextBuild();
     ASSERT_EQ(next["buildNumber"], 11) << "the update document announces build 11";
 
@@ -442,6 +447,10 @@ TEST_P(WindowsExitAndUpdate, TheFolderInstallsTheNextBuildThroughItsUpdaterIntoI
         << "no second plug-in folder beside the user's";
     EXPECT_EQ(korvid::test::updaterStateAtStart(updaterFolder()), updater::UpdateState::upToDate)
         << "the folder's updater offers the update again";
+    for (const char* binary : korvid::test::ReleasedBuilds::kBinaries) {
+        EXPECT_EQ(readFile(pluginFolder() / binary), readFile(releasedBuilds() / "build-n+1/Korvid" / binary))
+            << binary << " is not the next build's";
+    }
 
     // The installed folder, where it is: simhost merges nothing over it.
     plugin = pluginFolder() / korvid::test::kPluginPlatformFolder / "Korvid.xpl";

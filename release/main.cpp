@@ -1,0 +1,124 @@
+// The maintainer's release tool, run by "./korvid release":
+//   korvid_release layout LINUX_FOLDER WINDOWS_FOLDER INTO [--updater-settings-of linux|windows]
+//   korvid_release publish FOLDER SITE [--versions FILE]
+//                  [--change-log TEXT | --change-log-file FILE | --change-log-link ADDRESS]
+#include "release/json_file.h"
+#include "release/release_folder.h"
+#include "release/site_publication.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: korvid_release layout LINUX_FOLDER WINDOWS_FOLDER INTO [--updater-settings-of linux|windows]\n"
+    "       korvid_release publish FOLDER SITE [--versions FILE]\n"
+    "                      [--change-log TEXT | --change-log-file FILE | --change-log-link ADDRESS]\n";
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Arguments {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;
+};
+
+Arguments parse(int argc, char** argv, const std::vector<std::string>& known) {
+    Arguments arguments;
+    for (int at = 2; at < argc; ++at) {
+        const std::string argument = argv[at];
+        if (!argument.starts_with("--")) {
+            arguments.positional.push_back(argument);
+            continue;
+        }
+        if (std::find(known.begin(), known.end(), argument) == known.end() || at + 1 >= argc ||
+            arguments.options.contains(argument)) {
+            throw UsageError("unknown, repeated or incomplete option " + argument);
+        }
+        arguments.options[argument] = argv[++at];
+    }
+    return arguments;
+}
+
+std::optional<std::string> option(const Arguments& arguments, const std::string& name) {
+    const auto found = arguments.options.find(name);
+    return found == arguments.options.end() ? std::nullopt : std::optional(found->second);
+}
+
+void layout(const Arguments& arguments) {
+    if (arguments.positional.size() != 3) {
+        throw UsageError("layout takes a Linux folder, a Windows folder and the folder to lay out");
+    }
+    using Settings = korvid::release::ReleaseFolder::UpdaterSettings;
+    const auto of = option(arguments, "--updater-settings-of");
+    if (of && *of != "linux" && *of != "windows") {
+        throw UsageError("--updater-settings-of takes linux or windows");
+    }
+    const auto settings = !of ? Settings::same : *of == "linux" ? Settings::linux : Settings::windows;
+    const auto folder = korvid::release::ReleaseFolder::layOut(arguments.positional[0], arguments.positional[1],
+                                                               arguments.positional[2], settings);
+    fmt::print("Laid out build {} ({}) for Linux and Windows in {}\n", folder.buildNumber(), *folder.version().version,
+               folder.path().string());
+}
+
+void publish(const Arguments& arguments) {
+    if (arguments.positional.size() != 2) {
+        throw UsageError("publish takes the release folder and the site folder");
+    }
+    const korvid::release::ReleaseFolder folder(arguments.positional[0]);
+    korvid::release::PublicationRequest request{arguments.positional[1], std::nullopt,
+                                                option(arguments, "--change-log"),
+                                                option(arguments, "--change-log-link")};
+    if (const auto versions = option(arguments, "--versions")) {
+        request.publishedVersions = *versions;
+    }
+    if (const auto file = option(arguments, "--change-log-file")) {
+        if (request.changeLog) {
+            throw UsageError("--change-log and --change-log-file both give the change log");
+        }
+        request.changeLog = korvid::release::readFileBytes(*file);
+    }
+    const korvid::release::SitePublication publication(folder, request);
+    const auto published = publication.publish();
+    fmt::print("Published build {} ({}) from {}\n", folder.buildNumber(), *folder.version().version,
+               folder.path().string());
+    if (publication.previousDocument()) {
+        fmt::print("Its record follows those of {}\n", publication.previousDocument()->string());
+    } else {
+        fmt::print("No versions document was published before: this build's record is the first\n");
+    }
+    fmt::print("Upload, in this order, each file to its address:\n");
+    for (const auto& file : published) {
+        fmt::print("  {}\n    -> {}\n", file.file.string(), file.address);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    try {
+        if (command == "layout") {
+            layout(parse(argc, argv, {"--updater-settings-of"}));
+        } else if (command == "publish") {
+            publish(parse(argc, argv, {"--versions", "--change-log", "--change-log-file", "--change-log-link"}));
+        } else {
+            throw UsageError(command.empty() ? "no command" : "unknown command " + command);
+        }
+    } catch (const UsageError& error) {
+        fmt::print(stderr, "korvid_release: {}\n{}", error.what(), kUsage);
+        return 2;
+    } catch (const std::exception& error) {
+        fmt::print(stderr, "korvid_release: {}\nNothing was written.\n", error.what());
+        return 1;
+    }
+    return 0;
+}

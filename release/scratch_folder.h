@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+
+namespace korvid::release {
+
+// A hidden folder of its own beside what a step writes, on the same file system, so that the
+// finished files are renamed into place; whatever is left in it goes when it does.
+class ScratchFolder {
+public:
+    ScratchFolder(const std::filesystem::path& parent, const std::string& purpose);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return folder; }
+
+private:
+    std::filesystem::path folder;
+};
+
+} // namespace korvid::release

@@ -1,0 +1,337 @@
+// The release tool on small plug-in folders of its own: the two-system folder it lays out, the
+// package and documents it publishes as the updater reads them, and every refusal, which leaves
+// what was there as it was.
+#include "release/json_file.h"
+#include "release/release_folder.h"
+#include "release/site_publication.h"
+#include "updater/model/json/versions.h"
+#include "updater/util/md5.h"
+#include "updater/util/zip_archive.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using korvid::release::PublicationRequest;
+using korvid::release::ReleaseFolder;
+using korvid::release::SitePublication;
+using ::testing::HasSubstr;
+
+namespace {
+
+constexpr const char* kVersionsAddress = "https://updates.example.org/Korvid/versions.json";
+constexpr const char* kUpdateAddress = "http://updates.example.org/Korvid/current.json";
+
+// Every file below a folder with its bytes, to tell whether anything changed.
+std::map<std::string, std::string> contentsOf(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    if (!fs::exists(folder)) {
+        return contents;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        contents[entry.path().lexically_relative(folder).generic_string()] =
+            entry.is_regular_file() ? korvid::release::readFileBytes(entry.path()) : "<folder>";
+    }
+    return contents;
+}
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::string versionFile(int build) {
+    return nlohmann::json({{"version", "1.0.5+" + std::to_string(build)},
+                           {"major", 1},
+                           {"minor", 0},
+                           {"revision", 5},
+                           {"buildNumber", build}})
+        .dump(2);
+}
+
+class ReleaseTool : public ::testing::Test {
+protected:
+    ReleaseTool() {
+        std::random_device seed;
+        root = fs::temp_directory_path() / ("korvid-release-test-" + std::to_string(seed()) + std::to_string(seed()));
+        fs::create_directories(root);
+    }
+    ~ReleaseTool() override { fs::remove_all(root); }
+
+    // One system's plug-in folder of `build`, as each tree lays it out.
+    fs::path systemFolder(const std::string& system, int build) const {
+        const auto folder = root / system / "Korvid";
+        const bool isLinux = system == "linux";
+        writeFile(folder / "version.json", versionFile(build));
+        writeFile(folder / "updater.json",
+                  nlohmann::json({{"updateInfoLink", kUpdateAddress}, {"versionsInfoLink", kVersionsAddress}}).dump(2));
+        writeFile(folder / "presets/Cinematic.kvd.json", "{}");
+        writeFile(folder / "licenses/Roboto-LICENSE.txt", "Apache");
+        writeFile(folder / (isLinux ? "lin_x64/Korvid.xpl" : "win_x64/Korvid.xpl"),
+                  system + " binary of build " + std::to_string(build));
+        writeFile(folder / (isLinux ? "updater/linux/korvid_updater" : "updater/windows/korvid_updater.exe"),
+                  system + " updater");
+        return folder;
+    }
+
+    ReleaseFolder releaseOf(int build) const {
+        return ReleaseFolder::layOut(systemFolder("linux", build), systemFolder("windows", build),
+                                     root / "release" / std::to_string(build) / "Korvid");
+    }
+
+    fs::path site() const { return root / "site"; }
+
+    std::vector<korvid::release::PublishedFile> publish(const ReleaseFolder& folder,
+                                                        PublicationRequest request = {}) const {
+        if (request.site.empty()) {
+            request.site = site();
+        }
+        return SitePublication(folder, request).publish();
+    }
+
+    fs::path root;
+};
+
+TEST_F(ReleaseTool, LaysOutEveryFileOfBothSystemsIntoOneFolder) {
+    const auto folder = releaseOf(11);
+    const auto files = contentsOf(folder.path());
+    for (const char* expected : {"lin_x64/Korvid.xpl", "win_x64/Korvid.xpl", "updater/linux/korvid_updater",
+                                 "updater/windows/korvid_updater.exe", "presets/Cinematic.kvd.json",
+                                 "licenses/Roboto-LICENSE.txt", "version.json", "updater.json"}) {
+        EXPECT_TRUE(files.contains(expected)) << expected;
+    }
+    EXPECT_EQ(files.at("win_x64/Korvid.xpl"), "windows binary of build 11");
+    EXPECT_EQ(folder.buildNumber(), 11);
+    // Laid out again over the first: the folder holds the new one whole, nothing else beside it.
+    writeFile(root / "release/11/Korvid/stale.txt", "from before");
+    releaseOf(11);
+    EXPECT_FALSE(fs::exists(root / "release/11/Korvid/stale.txt"));
+    EXPECT_EQ(contentsOf(root / "release/11").size(), files.size() + 1);
+}
+
+struct LayoutRefusal {
+    std::string name;
+    std::function<void(const fs::path& linuxFolder, const fs::path& windowsFolder)> spoil;
+    std::string message;
+};
+
+class ReleaseToolLayout : public ReleaseTool, public ::testing::WithParamInterface<LayoutRefusal> {};
+
+TEST_P(ReleaseToolLayout, RefusesAndLeavesTheFolderAsItWas) {
+    const auto before = releaseOf(10);
+    const auto laidOut = contentsOf(before.path());
+    const auto linuxFolder = systemFolder("linux", 11);
+    const auto windowsFolder = systemFolder("windows", 11);
+    GetParam().spoil(linuxFolder, windowsFolder);
+    try {
+        ReleaseFolder::layOut(linuxFolder, windowsFolder, before.path());
+        FAIL() << "laid out";
+    } catch (const std::exception& error) {
+        EXPECT_THAT(error.what(), HasSubstr(GetParam().message));
+    }
+    EXPECT_EQ(contentsOf(before.path()), laidOut);
+    EXPECT_EQ(contentsOf(before.path().parent_path()).size(), laidOut.size() + 1) << "a scratch folder stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReleaseToolLayout,
+    ::testing::Values(
+        LayoutRefusal{"WindowsTreeMissing", [](const fs::path&, const fs::path& w) { fs::remove_all(w); },
+                      "No plug-in folder at"},
+        LayoutRefusal{"WindowsBinaryMissing",
+                      [](const fs::path&, const fs::path& w) { fs::remove(w / "win_x64/Korvid.xpl"); },
+                      "has no win_x64/Korvid.xpl: build the Windows tree first"},
+        LayoutRefusal{"LinuxUpdaterMissing",
+                      [](const fs::path& l, const fs::path&) { fs::remove(l / "updater/linux/korvid_updater"); },
+                      "has no updater/linux/korvid_updater: build the Linux tree first"},
+        LayoutRefusal{"TreesOfTwoBuilds",
+                      [](const fs::path&, const fs::path& w) { writeFile(w / "version.json", versionFile(12)); },
+                      "The Linux tree holds build 11 (1.0.5+11), the Windows tree build 12 (1.0.5+12)"},
+        LayoutRefusal{"APresetThatDiffers",
+                      [](const fs::path&, const fs::path& w) { writeFile(w / "presets/Cinematic.kvd.json", "[]"); },
+                      "The Linux and the Windows folder differ in presets/Cinematic.kvd.json"},
+        LayoutRefusal{"UpdaterSettingsThatDiffer",
+                      [](const fs::path&, const fs::path& w) { writeFile(w / "updater.json", "{}"); },
+                      "The Linux and the Windows folder differ in updater.json"},
+        LayoutRefusal{"AVersionFileThatDoesNotRead",
+                      [](const fs::path& l, const fs::path&) { writeFile(l / "version.json", "{\"buildNumber\": "); },
+                      "version.json does not name a build"}),
+    [](const auto& info) { return info.param.name; });
+
+// Test folders whose trees serve loopback ports of their own take one system's settings.
+TEST_F(ReleaseTool, TakesOneSystemsUpdaterSettingsWhenAskedTo) {
+    const auto linuxFolder = systemFolder("linux", 11);
+    const auto windowsFolder = systemFolder("windows", 11);
+    writeFile(windowsFolder / "updater.json", R"({"versionsInfoLink": "https://127.0.0.1:2/Korvid/versions.json"})");
+    for (const auto settings : {ReleaseFolder::UpdaterSettings::linux, ReleaseFolder::UpdaterSettings::windows}) {
+        const auto folder = ReleaseFolder::layOut(linuxFolder, windowsFolder, root / "release/Korvid", settings);
+        const auto& taken = settings == ReleaseFolder::UpdaterSettings::linux ? linuxFolder : windowsFolder;
+        EXPECT_EQ(korvid::release::readFileBytes(folder.path() / "updater.json"),
+                  korvid::release::readFileBytes(taken / "updater.json"));
+    }
+}
+
+TEST_F(ReleaseTool, PublishesThePackageAndBothDocumentsAsTheUpdaterAndThePluginReadThem) {
+    const auto folder = releaseOf(11);
+    const auto published = publish(folder, {{}, std::nullopt, "Sharper grain.", std::nullopt});
+
+    ASSERT_EQ(published.size(), 3u);
+    const std::string packageAddress = "https://updates.example.org/Korvid/Korvid-1.0.5-11.zip";
+    EXPECT_EQ(published[0].file, site() / "Korvid/Korvid-1.0.5-11.zip");
+    EXPECT_EQ(published[0].address, packageAddress);
+    EXPECT_EQ(published[1].file, site() / "Korvid/versions.json");
+    EXPECT_EQ(published[1].address, kVersionsAddress);
+    EXPECT_EQ(published[2].file, site() / "Korvid/current.json");
+    EXPECT_EQ(published[2].address, kUpdateAddress);
+    EXPECT_EQ(contentsOf(site()).size(), 4u) << "the three files in their folder, nothing else";
+
+    const auto versions = updater::Versions::fromJson(korvid::release::readJsonFile(published[1].file));
+    ASSERT_EQ(versions.versions.size(), 1u);
+    const auto& record = versions.versions[0];
+    EXPECT_EQ(record.version->toJson(), nlohmann::json::parse(versionFile(11)));
+    EXPECT_EQ(record.link, packageAddress);
+    EXPECT_EQ(record.changeLog, "Sharper grain.");
+    EXPECT_EQ(record.md5->package, updater::md5HexOfFile(published[0].file));
+    EXPECT_EQ(record.md5->linux, updater::md5Hex("linux binary of build 11"));
+    EXPECT_EQ(record.md5->windows, updater::md5Hex("windows binary of build 11"));
+    EXPECT_EQ(korvid::release::readJsonFile(published[2].file)["buildNumber"], 11);
+
+    // Every file of the folder under "Korvid/", the version file last, as the updater reads them.
+    updater::ZipArchive archive(std::fopen(published[0].file.c_str(), "rb"));
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : archive.entries()) {
+        std::string bytes;
+        archive.read(entry, [&](std::string_view chunk) { bytes += chunk; });
+        entries["Korvid/" + fs::path(entry.name).lexically_relative("Korvid").generic_string()] = bytes;
+        EXPECT_TRUE(entry.name.starts_with("Korvid/")) << entry.name;
+    }
+    EXPECT_EQ(archive.entries().back().name, "Korvid/version.json");
+    std::map<std::string, std::string> expected;
+    for (const auto& [name, bytes] : contentsOf(folder.path())) {
+        if (bytes != "<folder>") {
+            expected["Korvid/" + name] = bytes;
+        }
+    }
+    EXPECT_EQ(entries, expected);
+}
+
+TEST_F(ReleaseTool, AddsTheNewBuildToThePublishedRecordsAndKeepsThemAsTheyWere) {
+    publish(releaseOf(10), {{}, std::nullopt, std::nullopt, "https://updates.example.org/Korvid/10.txt"});
+    const auto published10 = korvid::release::readJsonFile(site() / "Korvid/versions.json");
+    // The versions document found in the site folder.
+    publish(releaseOf(11));
+    auto published11 = korvid::release::readJsonFile(site() / "Korvid/versions.json");
+    ASSERT_EQ(published11["versions"].size(), 2u);
+    EXPECT_EQ(published11["versions"][0], published10["versions"][0]);
+    EXPECT_EQ(published11["versions"][1]["version"]["buildNumber"], 11);
+    EXPECT_FALSE(published11["versions"][1].contains("changeLog"));
+    EXPECT_TRUE(fs::exists(site() / "Korvid/Korvid-1.0.5-10.zip")) << "the older package stays";
+
+    // One given as an argument, into another site folder.
+    const auto other = root / "other-site";
+    const auto published = publish(releaseOf(12), {other, site() / "Korvid/versions.json", std::nullopt, std::nullopt});
+    const auto document = korvid::release::readJsonFile(published[1].file);
+    ASSERT_EQ(document["versions"].size(), 3u);
+    EXPECT_EQ(document["versions"][2]["version"]["buildNumber"], 12);
+    EXPECT_EQ(korvid::release::readJsonFile(other / "Korvid/current.json")["buildNumber"], 12);
+}
+
+struct PublicationRefusal {
+    std::string name;
+    int build;
+    std::string publishedDocument;
+    std::string message;
+};
+
+class ReleaseToolRefusal : public ReleaseTool, public ::testing::WithParamInterface<PublicationRefusal> {};
+
+TEST_P(ReleaseToolRefusal, WritesNothing) {
+    publish(releaseOf(10));
+    if (!GetParam().publishedDocument.empty()) {
+        writeFile(site() / "Korvid/versions.json", GetParam().publishedDocument);
+    }
+    const auto before = contentsOf(site());
+    const auto folder = releaseOf(GetParam().build);
+    try {
+        publish(folder);
+        FAIL() << "published";
+    } catch (const std::exception& error) {
+        EXPECT_THAT(error.what(), HasSubstr(GetParam().message));
+    }
+    EXPECT_EQ(contentsOf(site()), before);
+}
+
+const std::string kRecordOf10 =
+    R"({"version": {"version": "1.0.5+10", "major": 1, "minor": 0, "revision": 5, "buildNumber": 10}, "md5": null, "link": "x"})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReleaseToolRefusal,
+    ::testing::Values(
+        PublicationRefusal{"TheNewestBuildAgain", 10, "", "Build 10 is not above the newest published build 10 (in "},
+        PublicationRefusal{"AnOlderBuild", 9, "", "Build 9 is not above the newest published build 10"},
+        PublicationRefusal{"AnOlderBuildThanALaterRecord", 11,
+                           R"({"versions": [{"version": {"buildNumber": 12}}, )" + kRecordOf10 + "]}",
+                           "Build 11 is not above the newest published build 12"},
+        PublicationRefusal{"ADocumentCutShort", 11, R"({"versions": [)" + kRecordOf10,
+                           "is no JSON document: [json.exception.parse_error"},
+        PublicationRefusal{"ADocumentWithoutItsList", 11, R"({"version": []})", "has no \"versions\" list"},
+        PublicationRefusal{"ABuildNumberAsText", 11, R"({"versions": [{"version": {"buildNumber": "10"}}]})",
+                           "does not read as the updater reads it"},
+        PublicationRefusal{"ARecordWithoutItsBuild", 11, R"({"versions": [)" + kRecordOf10 + R"(, {"link": "y"}]})",
+                           "has a record without a build number (the 2. of its \"versions\")"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ReleaseTool, RefusesAFolderOfOneSystem) {
+    const auto linuxOnly = systemFolder("linux", 11);
+    try {
+        ReleaseFolder folder(linuxOnly);
+        FAIL() << "read";
+    } catch (const std::exception& error) {
+        EXPECT_THAT(error.what(), HasSubstr("has no win_x64/Korvid.xpl"));
+    }
+}
+
+// The program as "./korvid release" runs it: what it prints, and its refusal.
+std::pair<int, std::string> runTool(const std::string& arguments) {
+    const std::string command = std::string(KORVID_RELEASE_TOOL) + " " + arguments + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    while (const auto read = std::fread(buffer, 1, sizeof buffer, pipe)) {
+        output.append(buffer, read);
+    }
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST_F(ReleaseTool, TheProgramSaysWhatItWroteAndWhereEachFileGoes) {
+    const auto folder = releaseOf(11);
+    const auto [status, output] = runTool(folder.path().string() + " " + site().string() + " --change-log Notes");
+    EXPECT_EQ(status, 2) << "no command given";
+    const auto [published, said] =
+        runTool("publish " + folder.path().string() + " " + site().string() + " --change-log Notes");
+    ASSERT_EQ(published, 0) << said;
+    EXPECT_THAT(said, HasSubstr("Published build 11 (1.0.5+11)"));
+    EXPECT_THAT(said, HasSubstr("  " + (site() / "Korvid/versions.json").string() + "\n    -> " + kVersionsAddress));
+    EXPECT_THAT(said, HasSubstr("  " + (site() / "Korvid/current.json").string() + "\n    -> " + kUpdateAddress));
+    EXPECT_LT(said.find("Korvid-1.0.5-11.zip"), said.find("versions.json")) << "the package goes up first";
+
+    const auto before = contentsOf(site());
+    const auto [refused, why] = runTool("publish " + folder.path().string() + " " + site().string());
+    EXPECT_EQ(refused, 1);
+    EXPECT_THAT(why, HasSubstr("Build 11 is not above the newest published build 11"));
+    EXPECT_THAT(why, HasSubstr("Nothing was written."));
+    EXPECT_EQ(contentsOf(site()), before);
+}
+
+} // namespace
