@@ -59,7 +59,10 @@ protected:
             fixedTime,
             tree.workingDirectory(),
             loadDeadline,
-            [this](const std::filesystem::path& from, const std::filesystem::path& to) { return moveFile(from, to); }};
+            [this](const std::filesystem::path& from, const std::filesystem::path& to) { return moveFile(from, to); },
+            [this](std::string_view call, const std::filesystem::path& path) {
+                return beforeInstallCall ? beforeInstallCall(call, path) : std::error_code();
+            }};
     }
 
     Updater& engine() {
@@ -155,6 +158,8 @@ protected:
     std::chrono::milliseconds loadDeadline = std::chrono::seconds(60);
     // Each rename of an install; may be changed at any time.
     FileMover moveFile = native_files::replacingMove;
+    // Asked before each file-system call of an install; may be changed at any time.
+    FileCallHook beforeInstallCall;
     // How long runUntil waits for the engine; benchmarks of the largest packages wait longer.
     std::chrono::seconds deliveryDeadline{30};
     PluginTree tree;

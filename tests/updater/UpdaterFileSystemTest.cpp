@@ -168,8 +168,9 @@ TEST_F(FileSystemTest, FolderThatCannotBeMadeChangesNothingAndSaysWhy) {
                                     .bytes();
     publishBuild6(archive);
     ASSERT_TRUE(load().result.data);
-    // Room for the log, the download, the staging folder and its three files, but not the folder.
-    const long needed = 1 + 1 + 1 + 3;
+    // Room for the log, the download, the staging folder, its three files, the second names of the
+    // two installed files and the record, but not the folder.
+    const long needed = 1 + 1 + 1 + 3 + 2 + 1;
     std::filesystem::create_directory(tree.pluginsFolder() / "filler");
     for (int i = 0; volume->freeInodes() > needed; ++i) {
         writeFile(tree.pluginsFolder() / "filler" / std::to_string(i), "");

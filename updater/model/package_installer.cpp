@@ -3,8 +3,14 @@
 #include "updater/model/update_failure.h"
 #include "updater/util/file_replacer.h"
 #include "updater/util/made_folders.h"
+#include "updater/util/utf8_path.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+#include <vector>
 
 namespace updater {
 namespace {
@@ -13,22 +19,99 @@ std::string stagedName(const PlannedEntry& planned) {
     return std::to_string(planned.entry->index);
 }
 
+// The text as a sentence of its own, so the next one does not run into it.
+std::string asSentence(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?' && text.back() != ')') {
+        text += '.';
+    }
+    return text;
+}
+
+std::string systemReason(const std::error_code& error) {
+    return asSentence(printable(error.message()));
+}
+
+// What a program that holds the file open makes a replacing rename fail with.
+bool mayBeInUse(const std::error_code& error) {
+#ifdef _WIN32
+    return error == std::errc::permission_denied || error.value() == 32 /* ERROR_SHARING_VIOLATION */ ||
+           error.value() == 33 /* ERROR_LOCK_VIOLATION */;
+#else
+    return error == std::errc::device_or_resource_busy || error == std::errc::text_file_busy;
+#endif
+}
+
+// The folders the plan makes, each after its parent: those along each target below the deepest
+// one that is there.
+std::vector<std::string> foldersToMake(const PackagePlan& plan) {
+    std::vector<std::string> folders;
+    std::set<std::string_view> listed;
+    for (const PlannedEntry& planned : plan.entries()) {
+        if (planned.skipped || planned.targetExists) {
+            continue;
+        }
+        const std::string_view relative = planned.relative;
+        std::size_t folderEnd = relative.size();
+        if (!planned.entry->isDirectory) {
+            const std::size_t slash = relative.rfind('/');
+            folderEnd = slash == std::string_view::npos ? 0 : slash;
+        }
+        if (folderEnd <= planned.writtenFolderLength) {
+            continue;
+        }
+        for (std::size_t end = relative.find('/', planned.writtenFolderLength + 1);;
+             end = relative.find('/', end + 1)) {
+            const std::string_view folder = relative.substr(0, std::min(end, folderEnd));
+            if (listed.insert(folder).second) {
+                folders.emplace_back(folder);
+            }
+            if (end >= folderEnd) {
+                break;
+            }
+        }
+    }
+    return folders;
+}
+
+InstallRecord recordOf(const PackagePlan& plan) {
+    InstallRecord record;
+    record.folders = foldersToMake(plan);
+    for (const bool versionFile : {false, true}) {
+        for (const PlannedEntry& planned : plan.entries()) {
+            if (!planned.skipped && !planned.entry->isDirectory && planned.isVersionFile == versionFile) {
+                record.files.push_back(
+                    InstallRecord::File{planned.relative, stagedName(planned), planned.targetExists});
+            }
+        }
+    }
+    return record;
+}
+
 } // namespace
 
 PackageInstaller::PackageInstaller(std::filesystem::path pluginFolder, UpdateLogger& logger,
                                    std::function<void(double)> onExtractProgress, InterruptionCheck interruption,
-                                   FileMover moveFile)
+                                   const InstallCalls& calls)
     : pluginFolder(std::move(pluginFolder)), logger(logger), onExtractProgress(std::move(onExtractProgress)),
-      interruption(std::move(interruption)), moveFile(std::move(moveFile)) {}
+      interruption(std::move(interruption)), calls(calls) {}
 
 void PackageInstaller::install(const ZipArchive& archive) {
     const PackagePlan plan(archive, pluginFolder, pluginFolder / "version.json", logger);
-    StagingFolder staging(pluginFolder, moveFile);
+    StagingFolder staging(pluginFolder, calls);
     plan.requireVolume(staging.volume(), staging.path());
     stage(archive, plan, staging);
-    MadeFolders folders(pluginFolder, plan.pluginFolderName());
-    makeFolders(plan, folders);
+    keepInstalledFiles(plan, staging);
+    writeRecord(recordOf(plan), staging);
+    MadeFolders folders(pluginFolder, plan.pluginFolderName(), calls);
     putInPlace(plan, staging, folders);
+    removeRecord(staging, InstallRecord::fileName);
+    if (const auto error = staging.removeAll()) {
+        logger.info(fmt::format("Warning: cannot remove the staging folder {}: {}; the next update clears it",
+                                printable(utf8Text(staging.path())), printable(error.message())));
+    }
 }
 
 void PackageInstaller::stage(const ZipArchive& archive, const PackagePlan& plan, StagingFolder& staging) {
@@ -64,6 +147,9 @@ void PackageInstaller::stageEntry(const ZipArchive& archive, const PlannedEntry&
                 stopWhenInterrupted();
                 file.write(chunk);
             });
+            if (const auto error = calls.ask("close", file.path())) {
+                throw fileError(error, "Cannot write", file.path());
+            }
             file.close();
         }
     } catch (const ZipEntryError& problem) {
@@ -73,8 +159,38 @@ void PackageInstaller::stageEntry(const ZipArchive& archive, const PlannedEntry&
     }
 }
 
+// A second name in the staging folder for each installed file the package replaces, so that it
+// is never gone before its install has finished or been undone.
+void PackageInstaller::keepInstalledFiles(const PackagePlan& plan, StagingFolder& staging) {
+    for (const PlannedEntry& planned : plan.entries()) {
+        if (planned.skipped || planned.entry->isDirectory || !planned.targetExists) {
+            continue;
+        }
+        stopWhenInterrupted();
+        try {
+            staging.keepCopy(pluginFolder / planned.relativePath(), InstallRecord::keptNameOf(stagedName(planned)));
+        } catch (const ReplaceError& failure) {
+            const std::string text = fmt::format("Cannot install {}: the installed file cannot be kept while the "
+                                                 "update installs: {}",
+                                                 printable(planned.entry->name), systemReason(failure.code()));
+            failLogged(logger, text, text);
+        }
+    }
+}
+
+void PackageInstaller::writeRecord(const InstallRecord& record, StagingFolder& staging) {
+    try {
+        record.writeTo(staging);
+        // Every staged file, kept file and the record on disk before the first change.
+        staging.sync();
+    } catch (const std::system_error& failure) {
+        const std::string text = fmt::format("Cannot write the record of the update: {}", printable(failure.what()));
+        failLogged(logger, text, asSentence(text));
+    }
+}
+
 // Every folder is made before the first rename, so a failure here (no space, no inodes, a file
-// of that name but for letter case) still changes nothing.
+// of that name but for letter case) leaves the folder as it was once they are removed.
 void PackageInstaller::makeFolders(const PackagePlan& plan, MadeFolders& folders) {
     for (const PlannedEntry& planned : plan.entries()) {
         if (planned.skipped) {
@@ -85,7 +201,7 @@ void PackageInstaller::makeFolders(const PackagePlan& plan, MadeFolders& folders
             folders.make(planned.entry->isDirectory ? relative : relative.parent_path());
         } catch (const std::system_error& failure) {
             const std::string text = printable(failure.what());
-            failLogged(logger, text, text);
+            failLogged(logger, text, asSentence(text));
         }
     }
 }
@@ -94,17 +210,17 @@ void PackageInstaller::putInPlace(const PackagePlan& plan, StagingFolder& stagin
     logger.info("Replacing the installed files...");
     ReplacedFiles replaced(staging);
     try {
-        staging.sync();
+        makeFolders(plan, folders);
         placeFiles(plan, replaced, false);
         // Only once every other file is in does the installation say it is the new build.
         staging.sync();
         placeFiles(plan, replaced, true);
     } catch (const UpdateFailure& failure) {
-        throw UpdateFailure(failure.what() + putBack(replaced, folders));
+        throw UpdateFailure(asSentence(failure.what()) + putBack(replaced, folders, staging));
     } catch (const std::exception& failure) {
         const std::string text = printable(failure.what());
         logger.severe(text);
-        throw UpdateFailure(text + putBack(replaced, folders));
+        throw UpdateFailure(asSentence(text) + putBack(replaced, folders, staging));
     }
     folders.keep();
 }
@@ -120,28 +236,59 @@ void PackageInstaller::placeFiles(const PackagePlan& plan, ReplacedFiles& replac
 
 void PackageInstaller::place(const PlannedEntry& planned, ReplacedFiles& replaced) {
     const std::string name = printable(planned.entry->name);
+    const std::string staged = stagedName(planned);
     try {
-        replaced.replace(stagedName(planned), pluginFolder / planned.relativePath(), planned.targetExists, name);
-    } catch (const MoveAsideError&) {
-        const std::string text = fmt::format(
-            "Error deleting {} for update. The file might be in use, please make sure that X-Plane is not running.",
-            name);
-        failLogged(logger, text, text);
+        replaced.replace(staged, InstallRecord::keptNameOf(staged), pluginFolder / planned.relativePath(),
+                         planned.targetExists, name);
     } catch (const ReplaceError& failure) {
-        const std::string text = fmt::format("Cannot install {}: {}", name, failure.code().message());
+        const std::string reason = systemReason(failure.code());
+        std::string text = fmt::format("Cannot install {}: {}", name, reason);
+        if (planned.targetExists) {
+            const char* inUse = mayBeInUse(failure.code()) ? " The file might be in use, please make sure that "
+                                                             "X-Plane is not running."
+                                                           : "";
+            text = fmt::format("Error deleting {} for update.{} The system's reason: {}", name, inUse, reason);
+        }
         failLogged(logger, text, text);
     }
 }
 
-std::string PackageInstaller::putBack(ReplacedFiles& replaced, MadeFolders& folders) {
+std::string PackageInstaller::putBack(ReplacedFiles& replaced, MadeFolders& folders, StagingFolder& staging) {
     logger.info("Putting the installed files back...");
-    const int faults = putBackFiles(replaced) + removeMadeFolders(folders);
+    const char* record = InstallRecord::fileName;
+    try {
+        // A kill from here on leaves an undo for the next start to go on with.
+        staging.rename(InstallRecord::fileName, InstallRecord::undoName);
+        record = InstallRecord::undoName;
+    } catch (const std::system_error& failure) {
+        logger.info(fmt::format("Warning: {}", printable(failure.what())));
+    }
+    const int fileFaults = putBackFiles(replaced);
+    const int faults = fileFaults + removeMadeFolders(folders);
+    if (fileFaults == 0) {
+        removeRecord(staging, record);
+    } else {
+        // What could not go back waits with the record, for the next start to put back.
+        staging.keepAll();
+    }
     if (faults == 0) {
         return " Nothing was changed: the plug-in folder is as it was before the update.";
     }
     return fmt::format(" {} of the files and folders it changed could not be put back as they were (the update log "
                        "names them), so the plug-in folder holds parts of both builds.",
                        faults);
+}
+
+void PackageInstaller::removeRecord(StagingFolder& staging, const char* name) {
+    try {
+        staging.remove(name);
+        staging.sync();
+    } catch (const std::system_error& failure) {
+        // The next start finds the install whole and clears the folder.
+        staging.keepAll();
+        logger.info(fmt::format("Warning: the staging folder {} stays for the next start to clear: {}",
+                                printable(utf8Text(staging.path())), printable(failure.what())));
+    }
 }
 
 int PackageInstaller::putBackFiles(ReplacedFiles& replaced) {
