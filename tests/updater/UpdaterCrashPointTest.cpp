@@ -9,7 +9,9 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <functional>
 #include <iostream>
+#include <limits>
 #include <sys/wait.h>
 
 namespace updater::test {
@@ -20,20 +22,36 @@ using ::testing::IsEmpty;
 
 class CrashPointTest : public CrashPointFixture {
 protected:
-    // Runs the update in a child that is killed just before the call of that number, counting from 0.
-    void killAt(std::size_t point) {
-        ChildProcess child([this, point] {
+    // Runs the body in a child that is killed just before the install call of that number,
+    // counting from 0, after the call of number failAt (if any) failed; whether it was killed.
+    bool killedIn(const std::function<void()>& body, std::size_t point,
+                  std::size_t failAt = std::numeric_limits<std::size_t>::max()) {
+        ChildProcess child([this, &body, point, failAt] {
             std::size_t count = 0;
-            beforeInstallCall = [&count, point](std::string_view, const std::filesystem::path&) {
-                if (count++ == point) {
+            beforeInstallCall = [&count, point, failAt](std::string_view, const std::filesystem::path&) {
+                const std::size_t call = count++;
+                if (call == point) {
                     ::raise(SIGKILL);
                 }
-                return std::error_code();
+                return call == failAt ? std::make_error_code(std::errc::io_error) : std::error_code();
             };
-            return update().message.value_or("succeeded");
+            body();
+            return std::string("ran to its end");
         });
         const int status = child.wait();
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << child.output();
+        EXPECT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == SIGKILL : WIFEXITED(status)) << status;
+        return WIFSIGNALED(status);
+    }
+
+    void killAt(std::size_t point) {
+        ASSERT_TRUE(killedIn([this] { update(); }, point));
+    }
+
+    std::size_t indexOf(const std::vector<Call>& calls, const std::string& name, const std::filesystem::path& path) {
+        const auto found = std::find_if(calls.begin(), calls.end(),
+                                        [&](const Call& call) { return call.name == name && call.path == path; });
+        EXPECT_NE(found, calls.end()) << name << " " << path;
+        return static_cast<std::size_t>(found - calls.begin());
     }
 
     // What the kill left, for the table: the build number, which build, and a staging folder.
@@ -117,12 +135,8 @@ TEST_F(CrashPointTest, AFailureAtEveryCallEndsInAWholeBuildReportedAsItIs) {
 TEST_F(CrashPointTest, AKillAtTheBinaryThenAFailedDownloadLeavesAWholeBuild) {
     const std::string oldBuild = build();
     const auto calls = installCalls();
-    const auto binaryCall = std::find_if(calls.begin(), calls.end(), [this](const Call& call) {
-        return call.name == "rename" && call.path == tree.binary();
-    });
-    ASSERT_NE(binaryCall, calls.end());
     ASSERT_TRUE(load().result.data);
-    killAt(static_cast<std::size_t>(binaryCall - calls.begin()));
+    killAt(indexOf(calls, "rename", tree.binary()));
     EXPECT_EQ(readFile(tree.binary()), installedBinary) << "the old binary waits in its place";
 
     server.reply("/Korvid/package.zip", Reply{404, "text/plain", "gone"});
@@ -134,6 +148,57 @@ TEST_F(CrashPointTest, AKillAtTheBinaryThenAFailedDownloadLeavesAWholeBuild) {
     EXPECT_EQ(readFile(tree.binary()), newBinary);
     EXPECT_THAT(leftovers(), IsEmpty());
     EXPECT_EQ(startAgain(oldBuild), "new");
+}
+
+// The version file's rename fails, and the put-back that follows is killed at each of its calls:
+// the next start goes on with the undo once the record says it is one.
+TEST_F(CrashPointTest, AKillDuringThePutBackLeavesTheOldBuildByTheNextStart) {
+    const std::string oldBuild = build();
+    const auto calls = installCalls();
+    const std::size_t failing = indexOf(calls, "rename", tree.pluginFolder() / "version.json");
+    std::string table;
+    for (std::size_t point = failing + 1;; ++point) {
+        SCOPED_TRACE(fmt::format("killed at call {} of the put-back", point - failing));
+        layOutBuild5();
+        updater.reset();
+        ASSERT_TRUE(load().result.data);
+        if (!killedIn([this] { update(); }, point, failing)) {
+            break;
+        }
+        EXPECT_THAT(missingNames(), IsEmpty());
+        const std::string afterKill = leftByTheKill(oldBuild);
+        table += fmt::format("put-back call {:>2}: {:<36} {}\n", point - failing, afterKill, startAgain(oldBuild));
+        // Killed before its record says it is an undo, every new file still staged: finished.
+        EXPECT_EQ(wholeBuild(oldBuild), point == failing + 1 ? "new" : "old");
+    }
+    EXPECT_GT(table.size(), 0u);
+    std::cout << table;
+}
+
+// Killed before its last rename, and the next start killed in turn at each call of its recovery:
+// the start after that still ends in the whole new build.
+TEST_F(CrashPointTest, AKillDuringTheNextStartsRecoveryLeavesAWholeBuildByTheStartAfter) {
+    const std::string oldBuild = build();
+    const auto calls = installCalls();
+    const std::size_t last = indexOf(calls, "rename", tree.pluginFolder() / "version.json");
+    std::string table;
+    for (std::size_t point = 0;; ++point) {
+        SCOPED_TRACE(fmt::format("the next start killed at call {}", point + 1));
+        layOutBuild5();
+        updater.reset();
+        ASSERT_TRUE(load().result.data);
+        killAt(last);
+        updater.reset();
+        if (!killedIn([this] { engine(); }, point)) {
+            break;
+        }
+        EXPECT_THAT(missingNames(), IsEmpty());
+        const std::string afterKill = leftByTheKill(oldBuild);
+        table += fmt::format("recovery call {:>2}: {:<36} {}\n", point + 1, afterKill, startAgain(oldBuild));
+        EXPECT_EQ(wholeBuild(oldBuild), "new");
+    }
+    EXPECT_GT(table.size(), 0u);
+    std::cout << table;
 }
 
 } // namespace

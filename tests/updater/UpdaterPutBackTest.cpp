@@ -95,6 +95,12 @@ TEST_P(FailedRenameTest, PutsEveryFileBackAndTheNextStartFindsTheOldBuild) {
     EXPECT_THAT(message, HasSubstr(std::make_error_code(c.error).message() +
                                    ". Nothing was changed: the plug-in folder is as it was before the update."))
         << "the system's reason, then the next sentence";
+#ifndef _WIN32
+    // Only a busy file is one a program may hold; a read-only folder or a full disk is not.
+    EXPECT_EQ(message.find("The file might be in use") != std::string::npos,
+              c.error == std::errc::device_or_resource_busy)
+        << message;
+#endif
     EXPECT_EQ(pluginTree(), before) << "names, bytes and modes as before the attempt";
     EXPECT_THAT(leftovers(), ::testing::IsEmpty());
 
@@ -122,6 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::errc::permission_denied,
                                    "Error deleting Korvid/presets/default.kvd.json for update.",
                                    {}},
+                      FailedRename{"BinaryBusy",
+                                   2,
+                                   std::errc::device_or_resource_busy,
+                                   "Error deleting " + binaryEntry + " for update.",
+                                   {"Put back Korvid/presets/default.kvd.json"}},
                       FailedRename{"DiskFullAsTheFirstNewFileMovesIn",
                                    3,
                                    std::errc::no_space_on_device,

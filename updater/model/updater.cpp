@@ -497,9 +497,7 @@ void Updater::install(const PackageInfo& package) {
     }
     services.logger.info("Cleaning up...");
     // Every file is in by now: what cannot be cleared is said, and the update still succeeded.
-    std::error_code error;
-    std::filesystem::remove(downloadFile(), error);
-    if (error) {
+    if (const auto error = installCalls.removeFile(downloadFile())) {
         services.logger.info(fmt::format("Warning: cannot remove the downloaded package {}: {}",
                                          printable(utf8Text(downloadFile())), printable(error.message())));
     }
