@@ -241,5 +241,28 @@ TEST_F(PutBackTest, AFolderReplacedByAFileBeforeItsRenameFailsItAndStays) {
     EXPECT_EQ(pluginTree(), before) << "every other file as before";
 }
 
+// A staging folder whose record cannot be read may hold the only copy of an installed file: it is
+// left as it is and named in the log, at the start and by the next update, which still installs.
+TEST_F(PutBackTest, AFolderWhoseRecordCannotBeReadIsLeftAndNamed) {
+    const auto staging = tree.pluginFolder() / ".update-staging-0123456789abcdef";
+    writeFile(staging / "install-record.txt", "korvid install record 1\nfile\t2\treplaces\n");
+    writeFile(staging / "2.installed", "the only copy");
+    // Without a record a staging folder holds nothing an install still needs.
+    const auto plain = tree.pluginFolder() / ".update-staging-fedcba9876543210";
+    writeFile(plain / "3", "staged, never installed");
+
+    ASSERT_TRUE(load().result.data);
+    EXPECT_EQ(engine().state(), UpdateState::updateAvailable);
+    EXPECT_THAT(logText(), HasSubstr("holds the record of an interrupted update that cannot be read"));
+    EXPECT_THAT(logText(), HasSubstr(".update-staging-0123456789abcdef"));
+
+    const auto result = update();
+    ASSERT_TRUE(result.data) << result.message.value_or("");
+    EXPECT_EQ(installedBuild(), 6);
+    EXPECT_THAT(logText(), HasSubstr("holds the record of an interrupted update that cannot be read"));
+    EXPECT_EQ(readFile(staging / "2.installed"), "the only copy");
+    EXPECT_FALSE(std::filesystem::exists(plain));
+}
+
 } // namespace
 } // namespace updater::test
