@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <set>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -44,50 +44,21 @@ bool mayBeInUse(const std::error_code& error) {
 #endif
 }
 
-// The folders the plan makes, each after its parent: those along each target below the deepest
-// one that is there.
-std::vector<std::string> foldersToMake(const PackagePlan& plan) {
-    std::vector<std::string> folders;
-    std::set<std::string_view> listed;
-    for (const PlannedEntry& planned : plan.entries()) {
-        if (planned.skipped || planned.targetExists) {
-            continue;
-        }
-        const std::string_view relative = planned.relative;
-        std::size_t folderEnd = relative.size();
-        if (!planned.entry->isDirectory) {
-            const std::size_t slash = relative.rfind('/');
-            folderEnd = slash == std::string_view::npos ? 0 : slash;
-        }
-        if (folderEnd <= planned.writtenFolderLength) {
-            continue;
-        }
-        for (std::size_t end = relative.find('/', planned.writtenFolderLength + 1);;
-             end = relative.find('/', end + 1)) {
-            const std::string_view folder = relative.substr(0, std::min(end, folderEnd));
-            if (listed.insert(folder).second) {
-                folders.emplace_back(folder);
-            }
-            if (end >= folderEnd) {
-                break;
-            }
-        }
+// The deepest folder the entry needs that is not there yet, or nothing.
+std::optional<std::string_view> deepestNewFolder(const PlannedEntry& planned) {
+    if (planned.skipped || planned.targetExists) {
+        return std::nullopt;
     }
-    return folders;
-}
-
-InstallRecord recordOf(const PackagePlan& plan) {
-    InstallRecord record;
-    record.folders = foldersToMake(plan);
-    for (const bool versionFile : {false, true}) {
-        for (const PlannedEntry& planned : plan.entries()) {
-            if (!planned.skipped && !planned.entry->isDirectory && planned.isVersionFile == versionFile) {
-                record.files.push_back(
-                    InstallRecord::File{planned.relative, stagedName(planned), planned.targetExists});
-            }
-        }
+    const std::string_view relative = planned.relative;
+    std::size_t folderEnd = relative.size();
+    if (!planned.entry->isDirectory) {
+        const std::size_t slash = relative.rfind('/');
+        folderEnd = slash == std::string_view::npos ? 0 : slash;
     }
-    return record;
+    if (folderEnd <= planned.writtenFolderLength) {
+        return std::nullopt;
+    }
+    return relative.substr(0, folderEnd);
 }
 
 } // namespace
@@ -104,7 +75,7 @@ void PackageInstaller::install(const ZipArchive& archive) {
     plan.requireVolume(staging.volume(), staging.path());
     stage(archive, plan, staging);
     keepInstalledFiles(plan, staging);
-    writeRecord(recordOf(plan), staging);
+    writeRecord(plan, staging);
     MadeFolders folders(pluginFolder, plan.pluginFolderName(), calls);
     putInPlace(plan, staging, folders);
     removeRecord(staging, InstallRecord::fileName);
@@ -147,10 +118,7 @@ void PackageInstaller::stageEntry(const ZipArchive& archive, const PlannedEntry&
                 stopWhenInterrupted();
                 file.write(chunk);
             });
-            if (const auto error = calls.ask("close", file.path())) {
-                throw fileError(error, "Cannot write", file.path());
-            }
-            file.close();
+            staging.close(file);
         }
     } catch (const ZipEntryError& problem) {
         failLogged(logger, fmt::format("Damaged package entry \"{}\": {}", name, problem.what()),
@@ -178,9 +146,26 @@ void PackageInstaller::keepInstalledFiles(const PackagePlan& plan, StagingFolder
     }
 }
 
-void PackageInstaller::writeRecord(const InstallRecord& record, StagingFolder& staging) {
+void PackageInstaller::writeRecord(const PackagePlan& plan, StagingFolder& staging) {
     try {
-        record.writeTo(staging);
+        InstallRecord::Writer record(staging);
+        std::optional<std::string_view> previous;
+        for (const PlannedEntry& planned : plan.entries()) {
+            const auto folder = deepestNewFolder(planned);
+            // Entries of one folder follow each other: it is written once.
+            if (folder && folder != previous) {
+                record.folders(planned.writtenFolderLength, *folder);
+                previous = folder;
+            }
+        }
+        for (const bool versionFile : {false, true}) {
+            for (const PlannedEntry& planned : plan.entries()) {
+                if (!planned.skipped && !planned.entry->isDirectory && planned.isVersionFile == versionFile) {
+                    record.file(stagedName(planned), planned.targetExists, planned.relative);
+                }
+            }
+        }
+        record.finish();
         // Every staged file, kept file and the record on disk before the first change.
         staging.sync();
     } catch (const std::system_error& failure) {

@@ -40,7 +40,7 @@ private:
     void stage(const ZipArchive& archive, const PackagePlan& plan, StagingFolder& staging);
     void stageEntry(const ZipArchive& archive, const PlannedEntry& planned, StagingFolder& staging);
     void keepInstalledFiles(const PackagePlan& plan, StagingFolder& staging);
-    void writeRecord(const InstallRecord& record, StagingFolder& staging);
+    void writeRecord(const PackagePlan& plan, StagingFolder& staging);
     void makeFolders(const PackagePlan& plan, MadeFolders& folders);
     void putInPlace(const PackagePlan& plan, StagingFolder& staging, MadeFolders& folders);
     // The files of the plan but the version file, or the version file alone.

@@ -38,6 +38,14 @@ std::vector<std::string_view> fieldsOf(std::string_view line) {
     }
 }
 
+// A written length that is a number and names a part of the path: its start, or up to a slash.
+bool isLength(std::string_view text, std::size_t pathLength) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return false;
+    }
+    return std::stoul(std::string(text)) < pathLength;
+}
+
 InstallRecord parse(std::string_view text) {
     InstallRecord record;
     bool whole = false;
@@ -57,8 +65,10 @@ InstallRecord parse(std::string_view text) {
             first = false;
         } else if (line == lastLine) {
             whole = true;
-        } else if (fields.size() == 2 && fields[0] == "folder" && !fields[1].empty()) {
-            record.folders.emplace_back(fields[1]);
+        } else if (fields.size() == 3 && fields[0] == "folders" && !fields[2].empty() &&
+                   isLength(fields[1], fields[2].size())) {
+            record.folders.push_back(
+                InstallRecord::Folders{std::stoul(std::string(fields[1])), std::string(fields[2])});
         } else if (fields.size() == 4 && fields[0] == "file" && !fields[1].empty() && !fields[3].empty() &&
                    (fields[2] == "new" || fields[2] == "replaces")) {
             record.files.push_back(
@@ -75,25 +85,31 @@ InstallRecord parse(std::string_view text) {
 
 } // namespace
 
-void InstallRecord::writeTo(StagingFolder& staging) const {
-    NewFile file = staging.createFile(partName);
-    std::string piece = std::string(firstLine) + "\n";
-    const auto add = [&](const std::string& line) {
-        piece += line;
-        if (piece.size() >= pieceBytes) {
-            file.write(piece);
-            piece.clear();
-        }
-    };
-    for (const std::string& folder : folders) {
-        add(fmt::format("folder\t{}\n", folder));
+InstallRecord::Writer::Writer(StagingFolder& staging) : staging(staging), record(staging.createFile(partName)) {
+    add(fmt::format("{}\n", firstLine));
+}
+
+void InstallRecord::Writer::folders(std::size_t writtenLength, std::string_view deepest) {
+    add(fmt::format("folders\t{}\t{}\n", writtenLength, deepest));
+}
+
+void InstallRecord::Writer::file(std::string_view staged, bool replacesOld, std::string_view target) {
+    add(fmt::format("file\t{}\t{}\t{}\n", staged, replacesOld ? "replaces" : "new", target));
+}
+
+void InstallRecord::Writer::add(std::string_view line) {
+    piece += line;
+    if (piece.size() >= pieceBytes) {
+        record.write(piece);
+        piece.clear();
     }
-    for (const File& entry : files) {
-        add(fmt::format("file\t{}\t{}\t{}\n", entry.staged, entry.replacesOld ? "replaces" : "new", entry.target));
-    }
-    add(std::string(lastLine) + "\n");
-    file.write(piece);
-    file.close();
+}
+
+void InstallRecord::Writer::finish() {
+    add(fmt::format("{}\n", lastLine));
+    record.write(piece);
+    piece.clear();
+    staging.close(record);
     // Under its name only once whole, so a record that is there was meant to be read.
     staging.rename(partName, fileName);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace updater {
@@ -34,13 +35,35 @@ public:
     };
     static std::string keptNameOf(const std::string& staged) { return staged + ".installed"; }
 
+    // A run of folders the install makes: every one along the path below its first writtenLength
+    // bytes, which name a folder that was there.
+    struct Folders {
+        std::size_t writtenLength = 0;
+        std::string deepest;
+    };
+
     // In the order they are renamed into place: the version file last.
     std::vector<File> files;
-    // The folders the install makes, each after its parent.
-    std::vector<std::string> folders;
+    // In the order they are made; runs may share folders.
+    std::vector<Folders> folders;
 
-    // Writes it whole under fileName. Throws std::system_error.
-    void writeTo(StagingFolder& staging) const;
+    // Writes a record line by line, so what a large package's record holds is never in memory.
+    class Writer {
+    public:
+        // Throws std::system_error, as each call does.
+        explicit Writer(StagingFolder& staging);
+        void folders(std::size_t writtenLength, std::string_view deepest);
+        void file(std::string_view staged, bool replacesOld, std::string_view target);
+        // Writes the end and gives the record its name, only now that it is whole.
+        void finish();
+
+    private:
+        void add(std::string_view line);
+
+        StagingFolder& staging;
+        NewFile record;
+        std::string piece;
+    };
 
     // Raised for a record that is there but cannot be read whole.
     class Unreadable : public std::runtime_error {

@@ -73,14 +73,17 @@ bool InterruptedInstall::canFinish() const {
 }
 
 bool InterruptedInstall::finish() {
-    for (const std::string& folder : found.record.folders) {
-        const auto error = calls.makeFolder(target(folder), false);
-        std::error_code kindError;
-        if (error && !(error == std::errc::file_exists &&
-                       native_files::kindAt(target(folder), kindError) == native_files::Kind::folder)) {
-            logger.severe(fmt::format("Cannot finish the interrupted update: cannot create the folder {}: {}",
-                                      shown(folder), printable(error.message())));
-            return false;
+    for (const InstallRecord::Folders& run : found.record.folders) {
+        for (const std::size_t end : runEnds(run)) {
+            const std::string folder = run.deepest.substr(0, end);
+            const auto error = calls.makeFolder(target(folder), false);
+            std::error_code kindError;
+            if (error && !(error == std::errc::file_exists &&
+                           native_files::kindAt(target(folder), kindError) == native_files::Kind::folder)) {
+                logger.severe(fmt::format("Cannot finish the interrupted update: cannot create the folder {}: {}",
+                                          shown(folder), printable(error.message())));
+                return false;
+            }
         }
     }
     const auto& files = found.record.files;
@@ -145,14 +148,34 @@ int InterruptedInstall::putBackFiles() {
     return faults;
 }
 
+// Each run from its deepest folder up, while they are empty: a folder that holds something (the
+// rest of another run, another program's file) stays.
 void InterruptedInstall::removeFolders() {
-    const auto& folders = found.record.folders;
-    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
-        if (const auto error = calls.removeFolder(target(*folder))) {
-            logger.info(fmt::format("Warning: cannot remove the folder {}, which the update made: {}", shown(*folder),
-                                    printable(error.message())));
+    const auto& runs = found.record.folders;
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        const auto ends = runEnds(*run);
+        for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
+            const std::string folder = run->deepest.substr(0, *end);
+            const auto error = calls.removeFolder(target(folder));
+            if (error && error != std::errc::directory_not_empty && error != std::errc::file_exists) {
+                logger.info(fmt::format("Warning: cannot remove the folder {}, which the update made: {}",
+                                        shown(folder), printable(error.message())));
+            }
+            if (error) {
+                break;
+            }
         }
     }
+}
+
+std::vector<std::size_t> InterruptedInstall::runEnds(const InstallRecord::Folders& run) {
+    std::vector<std::size_t> ends;
+    const std::string& path = run.deepest;
+    for (std::size_t end = path.find('/', run.writtenLength + 1); end < path.size(); end = path.find('/', end + 1)) {
+        ends.push_back(end);
+    }
+    ends.push_back(path.size());
+    return ends;
 }
 
 // The record goes first and on its own, so a kill among the rest leaves an ordinary leftover.

@@ -31,6 +31,8 @@ private:
     // How many of the files it could not put back.
     int putBackFiles();
     void removeFolders();
+    // Where each folder of the run ends in its deepest path, parents first.
+    static std::vector<std::size_t> runEnds(const InstallRecord::Folders& run);
     void removeStagingFolder();
     bool existsInStaging(const std::string& name) const;
     bool existsInPlace(const InstallRecord::File& file) const;

@@ -68,6 +68,13 @@ NewFile StagingFolder::createFile(const std::string& name) {
     return file;
 }
 
+void StagingFolder::close(NewFile& file) const {
+    if (const auto error = calls.ask("close", file.path())) {
+        throw fileError(error, "Cannot write", file.path());
+    }
+    file.close();
+}
+
 void StagingFolder::moveTo(const std::string& name, const std::filesystem::path& target) {
     if (const auto error = calls.move(folder / name, target)) {
         throw ReplaceError(error, fmt::format("Cannot replace {}", target.string()));

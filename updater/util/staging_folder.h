@@ -28,8 +28,10 @@ public:
     const std::filesystem::path& path() const { return folder; }
     std::uint64_t volume() const { return folderVolume; }
 
-    // A new file of that name in the folder, for the caller to fill and close.
+    // A new file of that name in the folder, for the caller to fill and close with close.
     NewFile createFile(const std::string& name);
+    // Throws std::system_error when its last bytes could not be written.
+    void close(NewFile& file) const;
     // Renames one of its files over the target; throws ReplaceError when that fails, leaving
     // both as they were.
     void moveTo(const std::string& name, const std::filesystem::path& target);
