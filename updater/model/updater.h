@@ -63,6 +63,7 @@ public:
     // more than this of them.
     static constexpr std::size_t maxChangeLogBytes = std::size_t{16} << 20;
 
+    // Finishes or undoes an install that a kill stopped before it does anything else, logging it.
     Updater(std::filesystem::path rootPath, ProgressCallback onDownloadProgress, ProgressCallback onExtractProgress,
             UpdaterServices services);
 

@@ -19,7 +19,7 @@ std::vector<std::filesystem::path> InterruptedInstall::findIn(const std::filesys
     for (const auto& entry : std::filesystem::directory_iterator(pluginFolder, error)) {
         std::error_code kindError;
         if (!entry.is_symlink(kindError) && entry.is_directory(kindError) &&
-            StagingFolder::isStagingName(entry.path().filename().string())) {
+            StagingFolder::isStagingName(utf8Text(entry.path().filename()))) {
             for (const char* name : {InstallRecord::fileName, InstallRecord::undoName}) {
                 if (std::filesystem::exists(std::filesystem::symlink_status(entry.path() / name, kindError))) {
                     folders.push_back(entry.path());
