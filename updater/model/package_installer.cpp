@@ -44,6 +44,18 @@ bool mayBeInUse(const std::error_code& error) {
 #endif
 }
 
+// Why a file could not take its target's place: for an installed file the text users know, "in
+// use" only where the reason may mean that, and always the system's reason.
+std::string replaceFailure(const std::string& name, bool replacesOld, const std::error_code& error) {
+    const std::string reason = systemReason(error);
+    if (!replacesOld) {
+        return fmt::format("Cannot install {}: {}", name, reason);
+    }
+    const char* inUse =
+        mayBeInUse(error) ? " The file might be in use, please make sure that X-Plane is not running." : "";
+    return fmt::format("Error deleting {} for update.{} The system's reason: {}", name, inUse, reason);
+}
+
 // The deepest folder the entry needs that is not there yet, or nothing.
 std::optional<std::string_view> deepestNewFolder(const PlannedEntry& planned) {
     if (planned.skipped || planned.targetExists) {
@@ -138,9 +150,8 @@ void PackageInstaller::keepInstalledFiles(const PackagePlan& plan, StagingFolder
         try {
             staging.keepCopy(pluginFolder / planned.relativePath(), InstallRecord::keptNameOf(stagedName(planned)));
         } catch (const ReplaceError& failure) {
-            const std::string text = fmt::format("Cannot install {}: the installed file cannot be kept while the "
-                                                 "update installs: {}",
-                                                 printable(planned.entry->name), systemReason(failure.code()));
+            // A file another program holds open may refuse its second name as it refuses the rename.
+            const std::string text = replaceFailure(printable(planned.entry->name), true, failure.code());
             failLogged(logger, text, text);
         }
     }
@@ -226,14 +237,7 @@ void PackageInstaller::place(const PlannedEntry& planned, ReplacedFiles& replace
         replaced.replace(staged, InstallRecord::keptNameOf(staged), pluginFolder / planned.relativePath(),
                          planned.targetExists, name);
     } catch (const ReplaceError& failure) {
-        const std::string reason = systemReason(failure.code());
-        std::string text = fmt::format("Cannot install {}: {}", name, reason);
-        if (planned.targetExists) {
-            const char* inUse = mayBeInUse(failure.code()) ? " The file might be in use, please make sure that "
-                                                             "X-Plane is not running."
-                                                           : "";
-            text = fmt::format("Error deleting {} for update.{} The system's reason: {}", name, inUse, reason);
-        }
+        const std::string text = replaceFailure(name, planned.targetExists, failure.code());
         failLogged(logger, text, text);
     }
 }
