@@ -31,7 +31,7 @@ std::string asSentence(std::string text) {
 }
 
 std::string systemReason(const std::error_code& error) {
-    return asSentence(printable(error.message()));
+    return printable(asSentence(error.message()));
 }
 
 // What a program that holds the file open makes a replacing rename fail with.
