@@ -42,7 +42,7 @@ protected:
         // Short deadlines, so a stalled or trickling server ends a test in seconds.
         settings.connectTimeout = std::chrono::seconds(5);
         settings.documentDeadline = std::chrono::seconds(3);
-        settings.lowSpeedTime = std::chrono::seconds(2);
+        settings.lowSpeedTime = lowSpeedTime;
         settings.caBundlePlaces = caBundlePlaces;
         settings.maxPackageBytes = maxPackageBytes;
         return settings;
@@ -156,6 +156,8 @@ protected:
     // Set before the first engine() too.
     std::uint64_t maxPackageBytes = HttpSettings{}.maxPackageBytes;
     std::chrono::milliseconds loadDeadline = std::chrono::seconds(60);
+    // Set before the first engine() too.
+    std::chrono::seconds lowSpeedTime{2};
     // Each rename of an install; may be changed at any time.
     FileMover moveFile = native_files::replacingMove;
     // Asked before each file-system call of an install; may be changed at any time.

@@ -265,14 +265,15 @@ TEST_F(InterruptedUpdateTest, SignalDuringTheDownloadEndsWithTheMessageLoggedAnd
 // going; SIGTERM still interrupts it.
 TEST_F(InterruptedUpdateTest, SignalIgnoredAtTheStartStaysIgnoredWhileTheOthersInterrupt) {
     const std::string archive = build6().file("Korvid/lin_x64/Korvid.xpl", newBinary).bytes();
+    // Far past the pause below, so a busy machine never ends the download before the signal does.
+    lowSpeedTime = std::chrono::seconds(20);
     for (const int signal : {SIGHUP, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
         layOutBuild5();
         // The wait below looks for this attempt's log line.
         std::filesystem::remove(logFile());
         publishBuild6(archive);
-        // Headers at once, the body after a pause shorter than the low-speed limit: the signal
-        // lands while the download runs.
+        // Headers at once, the body after a pause: the signal lands while the download runs.
         server.reply("/Korvid/package.zip",
                      Reply{200, "application/zip", archive, false, std::chrono::milliseconds(1500)});
         ASSERT_TRUE(load().result.data);
