@@ -122,7 +122,8 @@ TEST_F(FileSystemTest, LinkAtTheLogNameIsNotWrittenThroughAndTheUpdateGoesOnSayi
     writeFile(outside.path() / "log", "outside log");
     std::filesystem::create_symlink(outside.path() / "log", logFile());
     publishBuild6(ZipBuilder().file("Korvid/version.json", versionJson(6)).bytes());
-    ASSERT_TRUE(load().result.data);
+    const auto loaded = load();
+    ASSERT_TRUE(loaded.result.data) << loaded.result.message.value_or("") << loaded.error.value_or("");
 
     const auto result = update();
     ASSERT_TRUE(result.data) << result.message.value_or("");
