@@ -42,7 +42,7 @@ protected:
         // Short deadlines, so a stalled or trickling server ends a test in seconds.
         settings.connectTimeout = std::chrono::seconds(5);
         settings.documentDeadline = std::chrono::seconds(3);
-        settings.lowSpeedTime = std::chrono::seconds(2);
+        settings.lowSpeedTime = lowSpeedTime;
         settings.caBundlePlaces = caBundlePlaces;
         settings.maxPackageBytes = maxPackageBytes;
         return settings;
@@ -59,7 +59,10 @@ protected:
             fixedTime,
             tree.workingDirectory(),
             loadDeadline,
-            [this](const std::filesystem::path& from, const std::filesystem::path& to) { return moveFile(from, to); }};
+            [this](const std::filesystem::path& from, const std::filesystem::path& to) { return moveFile(from, to); },
+            [this](std::string_view call, const std::filesystem::path& path) {
+                return beforeInstallCall ? beforeInstallCall(call, path) : std::error_code();
+            }};
     }
 
     Updater& engine() {
@@ -153,8 +156,12 @@ protected:
     // Set before the first engine() too.
     std::uint64_t maxPackageBytes = HttpSettings{}.maxPackageBytes;
     std::chrono::milliseconds loadDeadline = std::chrono::seconds(60);
+    // Set before the first engine() too.
+    std::chrono::seconds lowSpeedTime{2};
     // Each rename of an install; may be changed at any time.
     FileMover moveFile = native_files::replacingMove;
+    // Asked before each file-system call of an install; may be changed at any time.
+    FileCallHook beforeInstallCall;
     // How long runUntil waits for the engine; benchmarks of the largest packages wait longer.
     std::chrono::seconds deliveryDeadline{30};
     PluginTree tree;

@@ -181,8 +181,8 @@ protected:
 };
 
 // A caught signal puts every file back; after a kill the old build number stays until the next
-// update completes the install.
-TEST_F(InterruptedUpdateTest, SignalDuringTheRenamesLeavesTheOldBuildForTheNextUpdate) {
+// start, which finishes the install.
+TEST_F(InterruptedUpdateTest, SignalDuringTheRenamesLeavesAWholeBuildByTheNextStart) {
     publishLargeBuild();
     for (const int signal : {SIGTERM, SIGKILL}) {
         SCOPED_TRACE(strsignal(signal));
@@ -214,10 +214,14 @@ TEST_F(InterruptedUpdateTest, SignalDuringTheRenamesLeavesTheOldBuildForTheNextU
             EXPECT_THAT(leftovers(), ::testing::IsEmpty()) << "a caught signal cleans up at once";
             EXPECT_EQ(engine().state(), UpdateState::updateAvailable);
         } else {
-            EXPECT_GT(dataFilesIn(), 0);
-            // Killed between its two renames, a file may be missing: the binary among them.
-            EXPECT_THAT(engine().state(),
-                        ::testing::AnyOf(UpdateState::updateAvailable, UpdateState::localInconsistency));
+            // The next start finished the install from its record, every file staged.
+            EXPECT_EQ(dataFilesIn(), dataFiles);
+            EXPECT_EQ(installedBuild(), 6);
+            EXPECT_EQ(readFile(tree.binary()), newBinary);
+            EXPECT_THAT(leftovers(), ::testing::IsEmpty());
+            EXPECT_THAT(logText(), HasSubstr("Finished the interrupted update"));
+            EXPECT_EQ(engine().state(), UpdateState::upToDate);
+            continue;
         }
 
         // The next update completes it.
@@ -261,14 +265,15 @@ TEST_F(InterruptedUpdateTest, SignalDuringTheDownloadEndsWithTheMessageLoggedAnd
 // going; SIGTERM still interrupts it.
 TEST_F(InterruptedUpdateTest, SignalIgnoredAtTheStartStaysIgnoredWhileTheOthersInterrupt) {
     const std::string archive = build6().file("Korvid/lin_x64/Korvid.xpl", newBinary).bytes();
+    // Far past the pause below, so a busy machine never ends the download before the signal does.
+    lowSpeedTime = std::chrono::seconds(20);
     for (const int signal : {SIGHUP, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
         layOutBuild5();
         // The wait below looks for this attempt's log line.
         std::filesystem::remove(logFile());
         publishBuild6(archive);
-        // Headers at once, the body after a pause shorter than the low-speed limit: the signal
-        // lands while the download runs.
+        // Headers at once, the body after a pause: the signal lands while the download runs.
         server.reply("/Korvid/package.zip",
                      Reply{200, "application/zip", archive, false, std::chrono::milliseconds(1500)});
         ASSERT_TRUE(load().result.data);

@@ -122,7 +122,8 @@ TEST_F(FileSystemTest, LinkAtTheLogNameIsNotWrittenThroughAndTheUpdateGoesOnSayi
     writeFile(outside.path() / "log", "outside log");
     std::filesystem::create_symlink(outside.path() / "log", logFile());
     publishBuild6(ZipBuilder().file("Korvid/version.json", versionJson(6)).bytes());
-    ASSERT_TRUE(load().result.data);
+    const auto loaded = load();
+    ASSERT_TRUE(loaded.result.data) << loaded.result.message.value_or("") << loaded.error.value_or("");
 
     const auto result = update();
     ASSERT_TRUE(result.data) << result.message.value_or("");
@@ -168,8 +169,9 @@ TEST_F(FileSystemTest, FolderThatCannotBeMadeChangesNothingAndSaysWhy) {
                                     .bytes();
     publishBuild6(archive);
     ASSERT_TRUE(load().result.data);
-    // Room for the log, the download, the staging folder and its three files, but not the folder.
-    const long needed = 1 + 1 + 1 + 3;
+    // Room for the log, the download, the staging folder, its three files, the second names of the
+    // two installed files and the record, but not the folder.
+    const long needed = 1 + 1 + 1 + 3 + 2 + 1;
     std::filesystem::create_directory(tree.pluginsFolder() / "filler");
     for (int i = 0; volume->freeInodes() > needed; ++i) {
         writeFile(tree.pluginsFolder() / "filler" / std::to_string(i), "");

@@ -18,8 +18,9 @@ using ::testing::StartsWith;
 const std::string binaryEntry = std::string("Korvid/") + binaryFolder + "/Korvid.xpl";
 
 // Build 5 with files of several modes; build 6 replaces each of them and adds files in the plug-in
-// folder and in two new folders. Its renames, in order: each existing target moved aside and its
-// new file moved in (two renames), each new file moved in (one), the version file last.
+// folder and in two new folders. Its renames, in order: each new file over its target or into its
+// place (one rename each, the installed file kept under a second name beforehand), the version
+// file last.
 class PutBackTest : public Build6Fixture {
 protected:
     PutBackTest() {
@@ -91,7 +92,15 @@ TEST_P(FailedRenameTest, PutsEveryFileBackAndTheNextStartFindsTheOldBuild) {
     EXPECT_FALSE(result.data);
     const std::string message = result.message.value_or("");
     EXPECT_THAT(message, StartsWith(c.messageStart));
-    EXPECT_THAT(message, HasSubstr("Nothing was changed: the plug-in folder is as it was before the update."));
+    EXPECT_THAT(message, HasSubstr(std::make_error_code(c.error).message() +
+                                   ". Nothing was changed: the plug-in folder is as it was before the update."))
+        << "the system's reason, then the next sentence";
+#ifndef _WIN32
+    // Only a busy file is one a program may hold; a read-only folder or a full disk is not.
+    EXPECT_EQ(message.find("The file might be in use") != std::string::npos,
+              c.error == std::errc::device_or_resource_busy)
+        << message;
+#endif
     EXPECT_EQ(pluginTree(), before) << "names, bytes and modes as before the attempt";
     EXPECT_THAT(leftovers(), ::testing::IsEmpty());
 
@@ -119,31 +128,35 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::errc::permission_denied,
                                    "Error deleting Korvid/presets/default.kvd.json for update.",
                                    {}},
-                      FailedRename{"DiskFullAsTheFirstNewFileMovesIn",
+                      FailedRename{"BinaryBusy",
                                    2,
-                                   std::errc::no_space_on_device,
-                                   "Cannot install Korvid/presets/default.kvd.json: ",
+                                   std::errc::device_or_resource_busy,
+                                   "Error deleting " + binaryEntry + " for update.",
                                    {"Put back Korvid/presets/default.kvd.json"}},
+                      FailedRename{"DiskFullAsTheFirstNewFileMovesIn",
+                                   3,
+                                   std::errc::no_space_on_device,
+                                   "Cannot install Korvid/added.txt: ",
+                                   {"Put back " + binaryEntry, "Put back Korvid/presets/default.kvd.json"}},
                       FailedRename{"NameRefusedInANewFolder",
-                                   6,
+                                   4,
                                    std::errc::filename_too_long,
                                    "Cannot install Korvid/newdir/sub/added.txt: ",
                                    {addedLine("Korvid/added.txt"), "Put back " + binaryEntry,
                                     "Put back Korvid/presets/default.kvd.json"}},
-                      FailedRename{"ReadOnlyFileCannotMoveAside",
-                                   7,
+                      FailedRename{"ReadOnlyFileCannotBeReplaced",
+                                   5,
                                    std::errc::operation_not_permitted,
                                    "Error deleting Korvid/docs/manual.txt for update.",
                                    {addedLine("Korvid/newdir/sub/added.txt"), addedLine("Korvid/added.txt"),
                                     "Put back " + binaryEntry, "Put back Korvid/presets/default.kvd.json"}},
                       FailedRename{"VersionFileLast",
-                                   12,
+                                   7,
                                    std::errc::io_error,
-                                   "Cannot install Korvid/version.json: ",
-                                   {"Put back Korvid/version.json", "Put back Korvid/readme.txt",
-                                    "Put back Korvid/docs/manual.txt", addedLine("Korvid/newdir/sub/added.txt"),
-                                    addedLine("Korvid/added.txt"), "Put back " + binaryEntry,
-                                    "Put back Korvid/presets/default.kvd.json"}}),
+                                   "Error deleting Korvid/version.json for update.",
+                                   {"Put back Korvid/readme.txt", "Put back Korvid/docs/manual.txt",
+                                    addedLine("Korvid/newdir/sub/added.txt"), addedLine("Korvid/added.txt"),
+                                    "Put back " + binaryEntry, "Put back Korvid/presets/default.kvd.json"}}),
     [](const ::testing::TestParamInfo<FailedRename>& info) { return std::string(info.param.label); });
 
 // What cannot go back is said file by file, kept for the user, and never reported as success.
@@ -151,7 +164,7 @@ TEST_F(PutBackTest, AFileThatCannotGoBackIsLoggedKeptAndReported) {
     ASSERT_TRUE(load().result.data);
     const std::string oldBinary = readFile(tree.binary());
     moveFile = [this](const std::filesystem::path& from, const std::filesystem::path& to) {
-        if (++renames == 10) {
+        if (++renames == 6) {
             return std::make_error_code(std::errc::io_error);
         }
         // The installed binary's way back from the staging folder.
@@ -164,7 +177,7 @@ TEST_F(PutBackTest, AFileThatCannotGoBackIsLoggedKeptAndReported) {
     const auto result = update();
     EXPECT_FALSE(result.data);
     const std::string message = result.message.value_or("");
-    EXPECT_THAT(message, StartsWith("Cannot install Korvid/readme.txt: "));
+    EXPECT_THAT(message, StartsWith("Error deleting Korvid/readme.txt for update."));
     EXPECT_THAT(message, HasSubstr("1 of the files and folders it changed could not be put back"));
     EXPECT_THAT(message, Not(HasSubstr("Nothing was changed")));
     EXPECT_EQ(severeLines(), 2) << logText();
@@ -186,6 +199,15 @@ TEST_F(PutBackTest, AFileThatCannotGoBackIsLoggedKeptAndReported) {
     EXPECT_FALSE(std::filesystem::exists(tree.pluginFolder() / "added.txt"));
     EXPECT_FALSE(std::filesystem::exists(tree.pluginFolder() / "newdir"));
     EXPECT_EQ(installedBuild(), 5);
+
+    // The next start puts it back before anything else, and the next update finds nothing left.
+    moveFile = native_files::replacingMove;
+    updater.reset();
+    ASSERT_TRUE(load().result.data);
+    EXPECT_EQ(readFile(tree.binary()), oldBinary);
+    EXPECT_THAT(leftovers(), ::testing::IsEmpty());
+    EXPECT_THAT(logText(), HasSubstr("Undid the interrupted update"));
+    EXPECT_EQ(engine().state(), UpdateState::updateAvailable);
 }
 
 // Another program puts a file where the update made a folder, after the plan and before the
@@ -217,6 +239,29 @@ TEST_F(PutBackTest, AFolderReplacedByAFileBeforeItsRenameFailsItAndStays) {
 
     std::filesystem::remove_all(tree.pluginFolder() / "newdir");
     EXPECT_EQ(pluginTree(), before) << "every other file as before";
+}
+
+// A staging folder whose record cannot be read may hold the only copy of an installed file: it is
+// left as it is and named in the log, at the start and by the next update, which still installs.
+TEST_F(PutBackTest, AFolderWhoseRecordCannotBeReadIsLeftAndNamed) {
+    const auto staging = tree.pluginFolder() / ".update-staging-0123456789abcdef";
+    writeFile(staging / "install-record.txt", "korvid install record 1\nfile\t2\treplaces\n");
+    writeFile(staging / "2.installed", "the only copy");
+    // Without a record a staging folder holds nothing an install still needs.
+    const auto plain = tree.pluginFolder() / ".update-staging-fedcba9876543210";
+    writeFile(plain / "3", "staged, never installed");
+
+    ASSERT_TRUE(load().result.data);
+    EXPECT_EQ(engine().state(), UpdateState::updateAvailable);
+    EXPECT_THAT(logText(), HasSubstr("holds the record of an interrupted update that cannot be read"));
+    EXPECT_THAT(logText(), HasSubstr(".update-staging-0123456789abcdef"));
+
+    const auto result = update();
+    ASSERT_TRUE(result.data) << result.message.value_or("");
+    EXPECT_EQ(installedBuild(), 6);
+    EXPECT_THAT(logText(), HasSubstr("holds the record of an interrupted update that cannot be read"));
+    EXPECT_EQ(readFile(staging / "2.installed"), "the only copy");
+    EXPECT_FALSE(std::filesystem::exists(plain));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "updater/model/package_plan.h"
+#include "updater/util/install_calls.h"
+#include "updater/util/install_record.h"
 #include "updater/util/made_folders.h"
 #include "updater/util/replaced_files.h"
 #include "updater/util/staging_folder.h"
@@ -15,18 +17,20 @@
 namespace updater {
 
 // Installs a downloaded package over the plug-in's files, its plug-in folder into the one the
-// updater belongs to, all or nothing: every entry is checked and unpacked into a staging folder
-// before the first file is replaced, the files are then renamed into place, the version file
-// last, and a failure or an interruption on the way puts every installed file back and removes
-// the folders made, so the update is offered again. Only a kill or a power cut among the renames
-// leaves a mix, with the old build number.
+// updater belongs to, all or nothing: every entry is checked and unpacked into a staging folder,
+// each installed file it replaces given a second name there and the install's record written
+// before the first change; the files are then renamed over their targets, the version file last,
+// so no name is ever missing. A failure or an interruption on the way puts every installed file
+// back and removes the folders made; after a kill or a power cut the next start finishes or undoes
+// the install from its record.
 class PackageInstaller {
 public:
     // The text to stop with when the update was interrupted, or nothing.
     using InterruptionCheck = std::function<std::optional<std::string>()>;
 
     PackageInstaller(std::filesystem::path pluginFolder, UpdateLogger& logger,
-                     std::function<void(double)> onExtractProgress, InterruptionCheck interruption, FileMover moveFile);
+                     std::function<void(double)> onExtractProgress, InterruptionCheck interruption,
+                     const InstallCalls& calls);
 
     // Throws UpdateFailure (already logged) for a package that must not be installed, a target
     // that must not be replaced or an interruption.
@@ -35,6 +39,8 @@ public:
 private:
     void stage(const ZipArchive& archive, const PackagePlan& plan, StagingFolder& staging);
     void stageEntry(const ZipArchive& archive, const PlannedEntry& planned, StagingFolder& staging);
+    void keepInstalledFiles(const PackagePlan& plan, StagingFolder& staging);
+    void writeRecord(const PackagePlan& plan, StagingFolder& staging);
     void makeFolders(const PackagePlan& plan, MadeFolders& folders);
     void putInPlace(const PackagePlan& plan, StagingFolder& staging, MadeFolders& folders);
     // The files of the plan but the version file, or the version file alone.
@@ -42,17 +48,19 @@ private:
     void place(const PlannedEntry& planned, ReplacedFiles& replaced);
     // Undoes what the attempt changed, logging each file and folder; the sentence the failure's
     // message ends with.
-    std::string putBack(ReplacedFiles& replaced, MadeFolders& folders);
+    std::string putBack(ReplacedFiles& replaced, MadeFolders& folders, StagingFolder& staging);
     // Each returns how many it could not undo.
     int putBackFiles(ReplacedFiles& replaced);
     int removeMadeFolders(MadeFolders& folders);
+    // The record goes before the kept files, so these stay while it says they are needed.
+    void removeRecord(StagingFolder& staging, const char* name);
     void stopWhenInterrupted();
 
     std::filesystem::path pluginFolder;
     UpdateLogger& logger;
     std::function<void(double)> onExtractProgress;
     InterruptionCheck interruption;
-    FileMover moveFile;
+    const InstallCalls& calls;
 };
 
 } // namespace updater

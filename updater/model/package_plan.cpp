@@ -3,7 +3,9 @@
 #include "foundation/NativeFiles.h"
 #include "updater/model/update_failure.h"
 #include "updater/util/case_folding.h"
+#include "updater/util/install_record.h"
 #include "updater/util/name_bounds.h"
+#include "updater/util/staging_folder.h"
 #include "updater/util/utf8_path.h"
 
 #include <fmt/format.h>
@@ -191,6 +193,25 @@ PackagePlan::PackagePlan(const ZipArchive& archive, const std::filesystem::path&
             checkLengthsHere(entry, partLimit);
             checkTarget(entry);
         }
+    }
+    checkStagingLengths();
+}
+
+// The staging folder holds each new file, a second name of each file it replaces and the install's
+// record; on Windows every one of their paths must be within the limit too.
+void PackagePlan::checkStagingLengths() {
+    std::size_t longest = InstallRecord::longestName;
+    for (const PlannedEntry& entry : planned) {
+        if (!entry.skipped && !entry.entry->isDirectory && entry.targetExists) {
+            longest = std::max(longest, InstallRecord::keptNameOf(std::to_string(entry.entry->index)).size());
+        }
+    }
+    const std::size_t folder = pluginFolder.native().size() + 1 + StagingFolder::nameLength;
+    const std::size_t file = folder + 1 + longest;
+    if (folder > name_bounds::maxFolderPathLength || file > name_bounds::maxFilePathLength) {
+        fail(fmt::format("Cannot install the update: the files it keeps in {} while it installs would have paths of "
+                         "{} {}, more than the {} this system takes.",
+                         shownPath({}), file, name_bounds::nativeUnits, name_bounds::maxFilePathLength));
     }
 }
 

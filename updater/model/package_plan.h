@@ -80,6 +80,7 @@ private:
     // Each part and the whole path, as written, within what the file system and the system take.
     void checkLengthsHere(const PlannedEntry& planned, std::size_t partLimit);
     void checkTarget(PlannedEntry& planned);
+    void checkStagingLengths();
     // A path in the plug-in folder as messages show it: from the plug-ins folder, under the name
     // the user gave the plug-in folder.
     std::string shownPath(const std::filesystem::path& inPluginFolder) const;

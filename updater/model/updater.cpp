@@ -2,6 +2,7 @@
 
 #include "updater/model/package_installer.h"
 #include "updater/model/update_failure.h"
+#include "updater/util/interrupted_install.h"
 #include "updater/util/leftover_cleaner.h"
 #include "updater/util/link_policy.h"
 #include "updater/util/link_walk.h"
@@ -98,9 +99,21 @@ std::string toString(UpdateState state) {
 Updater::Updater(std::filesystem::path rootPath, ProgressCallback onDownloadProgress,
                  ProgressCallback onExtractProgress, UpdaterServices services)
     : rootPath(plainPath(rootPath)), onDownloadProgress(std::move(onDownloadProgress)),
-      onExtractProgress(std::move(onExtractProgress)), services(std::move(services)) {
+      onExtractProgress(std::move(onExtractProgress)), services(std::move(services)),
+      installCalls(this->services.moveFile, this->services.beforeInstallCall) {
     invalidateData();
+    finishInterruptedInstall();
     readSettings();
+}
+
+void Updater::finishInterruptedInstall() {
+    if (InterruptedInstall::findIn(pluginFolder()).empty()) {
+        return;
+    }
+    // Said in an update log of its own: it ends the attempt that was killed.
+    openLog();
+    finishInterruptedInstalls(pluginFolder(), services.logger, installCalls);
+    services.logger.closeFile();
 }
 
 void Updater::readSettings() {
@@ -366,7 +379,7 @@ void Updater::performUpdate(ResultCallback done) {
     }
     interruptionGuard.emplace();
     openLog();
-    removeLeftovers(pluginFolder(), services.logger);
+    removeLeftovers(pluginFolder(), services.logger, installCalls);
     services.logger.info("Downloading update...");
     // A copy, so the attempt does not depend on documents a refresh may drop.
     const PackageInfo package = *newestPackage;
@@ -479,11 +492,15 @@ void Updater::install(const PackageInfo& package) {
         const ZipArchive archive(file.release());
         PackageInstaller(
             pluginFolder(), services.logger, onExtractProgress, [this] { return interruptionGuard->message(); },
-            services.moveFile)
+            installCalls)
             .install(archive);
     }
     services.logger.info("Cleaning up...");
-    std::filesystem::remove(downloadFile());
+    // Every file is in by now: what cannot be cleared is said, and the update still succeeded.
+    if (const auto error = installCalls.removeFile(downloadFile())) {
+        services.logger.info(fmt::format("Warning: cannot remove the downloaded package {}: {}",
+                                         printable(utf8Text(downloadFile())), printable(error.message())));
+    }
     services.logger.info("Update successful.");
 }
 

@@ -8,6 +8,7 @@
 #include "updater/model/result.h"
 #include "updater/util/event_loop.h"
 #include "updater/util/file_replacer.h"
+#include "updater/util/install_calls.h"
 #include "updater/util/interruption_guard.h"
 #include "updater/util/local_clock.h"
 #include "updater/util/part_file.h"
@@ -40,6 +41,8 @@ struct UpdaterServices {
     std::chrono::milliseconds loadDeadline{60000};
     // Every rename of an install.
     FileMover moveFile = native_files::replacingMove;
+    // Asked before each file-system call of an install and of the recovery at start.
+    FileCallHook beforeInstallCall;
 };
 
 // What loadData delivers: its result, or the text of an error that ended the load instead.
@@ -60,6 +63,7 @@ public:
     // more than this of them.
     static constexpr std::size_t maxChangeLogBytes = std::size_t{16} << 20;
 
+    // Finishes or undoes an install that a kill stopped before it does anything else, logging it.
     Updater(std::filesystem::path rootPath, ProgressCallback onDownloadProgress, ProgressCallback onExtractProgress,
             UpdaterServices services);
 
@@ -87,6 +91,8 @@ public:
 
 private:
     void readSettings();
+    // An install a kill stopped is finished or undone before anything else looks at the folder.
+    void finishInterruptedInstall();
     void fetchChangeLogs(std::size_t position, ResultCallback done);
     PackageInfo& changeLogPackage(std::size_t position) {
         return publishedVersions->versions[changeLogOrder[position]];
@@ -116,6 +122,7 @@ private:
     ProgressCallback onDownloadProgress;
     ProgressCallback onExtractProgress;
     UpdaterServices services;
+    InstallCalls installCalls;
     std::optional<UpdaterConfig> settings;
     // Why no settings could be used, for the remote load's message.
     std::string settingsProblem;

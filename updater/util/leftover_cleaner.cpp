@@ -1,7 +1,9 @@
 #include "updater/util/leftover_cleaner.h"
 
 #include "updater/util/file_replacer.h"
+#include "updater/util/interrupted_install.h"
 #include "updater/util/staging_folder.h"
+#include "updater/util/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -28,9 +30,32 @@ void removeStagingFolder(const std::filesystem::path& folder, UpdateLogger& logg
     removeLogged(folder, logger);
 }
 
+// False when the folder must stay: its install is not whole, or its record cannot be read.
+bool resolveRecorded(const std::filesystem::path& pluginFolder, const std::filesystem::path& folder,
+                     UpdateLogger& logger, const InstallCalls& calls) {
+    try {
+        auto found = InstallRecord::readFrom(folder);
+        return !found || InterruptedInstall(pluginFolder, folder, std::move(*found), logger, calls).resolve();
+    } catch (const InstallRecord::Unreadable& problem) {
+        logger.severe(fmt::format("The staging folder {} holds the record of an interrupted update that cannot be read "
+                                  "({}); it is left as it is, with the files it keeps, for a repair by hand",
+                                  printable(utf8Text(folder)), problem.what()));
+        return false;
+    }
+}
+
 } // namespace
 
-void removeLeftovers(const std::filesystem::path& pluginFolder, UpdateLogger& logger) {
+int finishInterruptedInstalls(const std::filesystem::path& pluginFolder, UpdateLogger& logger,
+                              const InstallCalls& calls) {
+    const auto folders = InterruptedInstall::findIn(pluginFolder);
+    for (const auto& folder : folders) {
+        resolveRecorded(pluginFolder, folder, logger, calls);
+    }
+    return static_cast<int>(folders.size());
+}
+
+void removeLeftovers(const std::filesystem::path& pluginFolder, UpdateLogger& logger, const InstallCalls& calls) {
     std::vector<std::filesystem::path> stagingFolders;
     std::vector<std::filesystem::path> temporaryFiles;
     std::error_code error;
@@ -53,6 +78,10 @@ void removeLeftovers(const std::filesystem::path& pluginFolder, UpdateLogger& lo
             fmt::format("Cannot look through {} for leftovers: {}", printable(pluginFolder.string()), error.message()));
     }
     for (const auto& folder : stagingFolders) {
+        // A folder an install was resolved from is gone by now.
+        if (!resolveRecorded(pluginFolder, folder, logger, calls) || !std::filesystem::exists(folder, error)) {
+            continue;
+        }
         logger.info(fmt::format("Removing the leftover staging folder {}", printable(folder.string())));
         removeStagingFolder(folder, logger);
     }

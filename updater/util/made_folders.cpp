@@ -6,8 +6,8 @@
 
 namespace updater {
 
-MadeFolders::MadeFolders(std::filesystem::path base, std::filesystem::path shownBase)
-    : base(std::move(base)), shownBase(std::move(shownBase)) {}
+MadeFolders::MadeFolders(std::filesystem::path base, std::filesystem::path shownBase, const InstallCalls& calls)
+    : base(std::move(base)), shownBase(std::move(shownBase)), calls(calls) {}
 
 MadeFolders::~MadeFolders() {
     removeMade();
@@ -17,7 +17,7 @@ std::vector<MadeFolders::Removal> MadeFolders::removeMade() {
     std::vector<Removal> removals;
     for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
         const std::filesystem::path relative = known.pathOf(*folder);
-        removals.push_back(Removal{shownBase / relative, native_files::removeFolder(base / relative)});
+        removals.push_back(Removal{shownBase / relative, calls.removeFolder(base / relative)});
     }
     made.clear();
     return removals;
@@ -35,7 +35,7 @@ void MadeFolders::make(const std::filesystem::path& relative) {
             folder = *found;
             continue;
         }
-        const auto error = native_files::makeFolder(current, false);
+        const auto error = calls.makeFolder(current, false);
         std::error_code kindError;
         // Checked before: anything but a real folder here appeared since, or is a case variant
         // of a file on a case-insensitive file system.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "updater/util/install_calls.h"
 #include "updater/util/known_folders.h"
 
 #include <filesystem>
@@ -15,7 +16,7 @@ namespace updater {
 class MadeFolders {
 public:
     // Messages name the folders from shownBase, the base's name as the user knows it.
-    MadeFolders(std::filesystem::path base, std::filesystem::path shownBase);
+    MadeFolders(std::filesystem::path base, std::filesystem::path shownBase, const InstallCalls& calls);
     ~MadeFolders();
     MadeFolders(const MadeFolders&) = delete;
     MadeFolders& operator=(const MadeFolders&) = delete;
@@ -38,6 +39,7 @@ public:
 private:
     std::filesystem::path base;
     std::filesystem::path shownBase;
+    const InstallCalls& calls;
     KnownFolders known;
     std::vector<std::size_t> made;
 };

@@ -2,27 +2,16 @@
 
 namespace updater {
 
-void ReplacedFiles::replace(const std::string& stagedName, const std::filesystem::path& target, bool targetExists,
-                            std::string shownName) {
-    if (targetExists) {
-        try {
-            staging.takeIn(target, asideName(stagedName));
-        } catch (const ReplaceError& failure) {
-            throw MoveAsideError(failure.code(), "Cannot move the installed file aside");
-        }
-    }
-    // Kept before the second rename, so an installed file moved aside comes back even when it fails.
-    replacements.push_back(Replacement{stagedName, target, std::move(shownName), targetExists, false});
+void ReplacedFiles::replace(const std::string& stagedName, const std::string& keptName,
+                            const std::filesystem::path& target, bool replacesOld, std::string shownName) {
     staging.moveTo(stagedName, target);
-    replacements.back().newFileIn = true;
+    replacements.push_back(Replacement{stagedName, keptName, target, std::move(shownName), replacesOld});
 }
 
 std::vector<ReplacedFiles::PutBack> ReplacedFiles::putBack() {
     std::vector<PutBack> outcomes;
     for (auto replacement = replacements.rbegin(); replacement != replacements.rend(); ++replacement) {
-        if (replacement->hadOldFile || replacement->newFileIn) {
-            outcomes.push_back(undo(*replacement));
-        }
+        outcomes.push_back(undo(*replacement));
     }
     replacements.clear();
     return outcomes;
@@ -33,15 +22,14 @@ ReplacedFiles::PutBack ReplacedFiles::undo(const Replacement& replacement) {
     try {
         if (replacement.hadOldFile) {
             // One rename over the new file: the target is never missing on the way back.
-            staging.moveTo(asideName(replacement.stagedName), replacement.target);
+            staging.moveTo(replacement.keptName, replacement.target);
         } else {
             staging.takeIn(replacement.target, replacement.stagedName);
         }
     } catch (const ReplaceError& failure) {
         outcome.error = failure.code();
         if (replacement.hadOldFile) {
-            staging.keep(asideName(replacement.stagedName));
-            outcome.keptAt = staging.path() / asideName(replacement.stagedName);
+            outcome.keptAt = staging.path() / replacement.keptName;
         }
     }
     return outcome;

@@ -9,26 +9,18 @@
 
 namespace updater {
 
-// Raised when the installed file could not be moved aside, so it is still in place: on Windows,
-// most often because another program holds it open.
-class MoveAsideError : public ReplaceError {
-public:
-    using ReplaceError::ReplaceError;
-};
-
-// The files an install has renamed into place, each with the installed file it took the place of,
-// which waits in the staging folder meanwhile, so that every rename can be undone and the folder
-// is as it was before the install.
+// The files an install has renamed into place, each over the installed file it replaces, whose
+// second name in the staging folder keeps it meanwhile, so that every rename can be undone and the
+// folder is as it was before the install.
 class ReplacedFiles {
 public:
     explicit ReplacedFiles(StagingFolder& staging) : staging(staging) {}
 
-    // Renames the staged file to the target. An installed file there first goes aside into the
-    // staging folder: a rename, so it comes back with its bytes, permissions and times. Throws
-    // MoveAsideError when that fails, else ReplaceError; what was moved by then is put back with
-    // the rest.
-    void replace(const std::string& stagedName, const std::filesystem::path& target, bool targetExists,
-                 std::string shownName);
+    // Renames the staged file over the target, in one step, so the target's name is never missing.
+    // An installed file there must be kept under keptName already. Throws ReplaceError, leaving
+    // both as they were.
+    void replace(const std::string& stagedName, const std::string& keptName, const std::filesystem::path& target,
+                 bool replacesOld, std::string shownName);
 
     // What putting back one file came to.
     struct PutBack {
@@ -46,12 +38,11 @@ public:
 private:
     struct Replacement {
         std::string stagedName;
+        std::string keptName;
         std::filesystem::path target;
         std::string shownName;
         bool hadOldFile;
-        bool newFileIn;
     };
-    static std::string asideName(const std::string& stagedName) { return stagedName + ".installed"; }
     PutBack undo(const Replacement& replacement);
 
     StagingFolder& staging;

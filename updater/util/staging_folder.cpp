@@ -14,13 +14,13 @@ constexpr std::string_view stagingPrefix = ".update-staging-";
 
 } // namespace
 
-StagingFolder::StagingFolder(const std::filesystem::path& parent, FileMover move) : move(std::move(move)) {
+StagingFolder::StagingFolder(const std::filesystem::path& parent, const InstallCalls& calls) : calls(calls) {
     std::random_device seed;
     std::mt19937_64 random(seed());
     constexpr int attempts = 16;
     for (int i = 0; i < attempts; ++i) {
         folder = parent / fmt::format("{}{:016x}", stagingPrefix, random());
-        const auto error = native_files::makeFolder(folder, true);
+        const auto error = calls.makeFolder(folder, true);
         if (!error) {
             break;
         }
@@ -38,36 +38,81 @@ StagingFolder::StagingFolder(const std::filesystem::path& parent, FileMover move
 }
 
 StagingFolder::~StagingFolder() {
-    std::error_code ignored;
-    for (const std::string& name : files) {
-        std::filesystem::remove(folder / name, ignored);
+    removeAll();
+}
+
+std::error_code StagingFolder::removeAll() {
+    std::error_code first;
+    if (kept) {
+        return first;
     }
-    // An error leaves the folder for the next update's clean-up.
-    std::filesystem::remove(folder, ignored);
+    kept = true;
+    for (const std::string& name : files) {
+        if (auto error = calls.removeFile(folder / name); error && !first) {
+            first = error;
+        }
+    }
+    files.clear();
+    if (auto error = calls.removeFolder(folder); error && !first) {
+        first = error;
+    }
+    return first;
 }
 
 NewFile StagingFolder::createFile(const std::string& name) {
+    if (const auto error = calls.ask("create", folder / name)) {
+        throw fileError(error, "Cannot create", folder / name);
+    }
     NewFile file(folder / name);
     files.insert(name);
     return file;
 }
 
+void StagingFolder::close(NewFile& file) const {
+    if (const auto error = calls.ask("close", file.path())) {
+        throw fileError(error, "Cannot write", file.path());
+    }
+    file.close();
+}
+
 void StagingFolder::moveTo(const std::string& name, const std::filesystem::path& target) {
-    if (const auto error = move(folder / name, target)) {
+    if (const auto error = calls.move(folder / name, target)) {
         throw ReplaceError(error, fmt::format("Cannot replace {}", target.string()));
     }
     files.erase(name);
 }
 
 void StagingFolder::takeIn(const std::filesystem::path& file, const std::string& name) {
-    if (const auto error = move(file, folder / name)) {
+    if (const auto error = calls.move(file, folder / name)) {
         throw ReplaceError(error, fmt::format("Cannot move {} aside", file.string()));
     }
     files.insert(name);
 }
 
+void StagingFolder::keepCopy(const std::filesystem::path& file, const std::string& name) {
+    if (const auto error = calls.keepAs(file, folder / name)) {
+        throw ReplaceError(error, fmt::format("Cannot keep {} in the staging folder", file.string()));
+    }
+    files.insert(name);
+}
+
+void StagingFolder::rename(const std::string& from, const std::string& to) {
+    if (const auto error = calls.renameInside(folder / from, folder / to)) {
+        throw fileError(error, "Cannot rename", folder / from);
+    }
+    files.erase(from);
+    files.insert(to);
+}
+
+void StagingFolder::remove(const std::string& name) {
+    if (const auto error = calls.removeFile(folder / name)) {
+        throw fileError(error, "Cannot remove", folder / name);
+    }
+    files.erase(name);
+}
+
 void StagingFolder::sync() const {
-    if (const auto error = native_files::syncVolumeOf(folder)) {
+    if (const auto error = calls.sync(folder)) {
         throw fileError(error, "Cannot write to disk the files in", folder);
     }
 }

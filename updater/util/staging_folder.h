@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/util/file_replacer.h"
+#include "updater/util/install_calls.h"
 #include "updater/util/new_file.h"
 
 #include <cstdint>
@@ -13,11 +13,14 @@ namespace updater {
 
 // A new hidden folder for the files of an update, made in the plug-in folder so that each file
 // can later be renamed into place on the same file system. What is still in it when it goes is
-// removed, one level deep, never recursively.
+// removed, one level deep, never recursively, unless it is kept for the next start.
 class StagingFolder {
 public:
-    // Throws when the folder cannot be made. Its files are renamed in and out with move.
-    StagingFolder(const std::filesystem::path& parent, FileMover move);
+    // The length of a staging folder's name, for the path limits.
+    static constexpr std::size_t nameLength = 32;
+
+    // Throws when the folder cannot be made.
+    StagingFolder(const std::filesystem::path& parent, const InstallCalls& calls);
     ~StagingFolder();
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
@@ -25,18 +28,29 @@ public:
     const std::filesystem::path& path() const { return folder; }
     std::uint64_t volume() const { return folderVolume; }
 
-    // A new file of that name in the folder, for the caller to fill and close.
+    // A new file of that name in the folder, for the caller to fill and close with close.
     NewFile createFile(const std::string& name);
+    // Throws std::system_error when its last bytes could not be written.
+    void close(NewFile& file) const;
     // Renames one of its files over the target; throws ReplaceError when that fails, leaving
     // both as they were.
     void moveTo(const std::string& name, const std::filesystem::path& target);
     // Renames the file into the folder under that name, as one of its files; throws ReplaceError
     // when that fails, leaving the file where it was.
     void takeIn(const std::filesystem::path& file, const std::string& name);
-    // The file stays when the folder goes, for the user to find.
-    void keep(const std::string& name) { files.erase(name); }
+    // Gives the file a second name in the folder; throws ReplaceError when that fails.
+    void keepCopy(const std::filesystem::path& file, const std::string& name);
+    // Renames one of its files to another name in it.
+    void rename(const std::string& from, const std::string& to);
+    // Throws std::system_error when it cannot.
+    void remove(const std::string& name);
     // Writes what the file system holds back, so renames never reach the disk before the bytes do.
     void sync() const;
+    // Everything in it stays when the object goes, for the next start to finish or undo.
+    void keepAll() { kept = true; }
+    // Removes its files and itself, unless kept; the first error, what is left being cleared by
+    // the next update.
+    std::error_code removeAll();
 
     // Whether a folder name has the form of staging folders, which a killed update leaves.
     static bool isStagingName(std::string_view name);
@@ -44,9 +58,10 @@ public:
 private:
     std::filesystem::path folder;
     std::uint64_t folderVolume = 0;
-    FileMover move;
+    const InstallCalls& calls;
     // Looked up at every rename, so a package of many entries does not take quadratic time.
     std::set<std::string> files;
+    bool kept = false;
 };
 
 } // namespace updater
