@@ -52,6 +52,11 @@ Host& Host::instance() {
 Host::Host() = default;
 
 Host::~Host() {
+    shutDown();
+}
+
+void Host::shutDown() {
+    // The plug-ins release their GL objects while the context is there.
     plugins.clear();
     scene.reset();
     framebuffer.reset();
@@ -59,6 +64,7 @@ Host::~Host() {
     if (temporaryRoot) {
         std::error_code ignored;
         fs::remove_all(rootPath, ignored);
+        temporaryRoot = false;
     }
 }
 

@@ -151,6 +151,11 @@ public:
     int screenWidthBoxels() const;
     int screenHeightBoxels() const;
 
+    // Unloads the plug-ins, then ends the GL context's work and the context. Done before the
+    // process's exit handlers run: they take the driver's own statics while its threads may still
+    // be compiling the last frame's programs.
+    void shutDown();
+
     ~Host();
 
 private:
