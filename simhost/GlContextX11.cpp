@@ -70,10 +70,6 @@ struct GlContext::System {
         if (display == nullptr) {
             return;
         }
-        // The driver's threads finish what was sent before the context they work for goes.
-        if (context != nullptr && glXGetCurrentContext() == context) {
-            glFinish();
-        }
         glXMakeContextCurrent(display, None, None, nullptr);
         if (pbuffer != 0) {
             glXDestroyPbuffer(display, pbuffer);

@@ -51,11 +51,20 @@ Host& Host::instance() {
 
 Host::Host() = default;
 
+// A host still there at exit is released without waiting for the driver: among the exit
+// handlers, zink's glFinish waits for good on threads whose state is gone.
 Host::~Host() {
-    shutDown();
+    release();
 }
 
 void Host::shutDown() {
+    if (gl) {
+        glFinish();
+    }
+    release();
+}
+
+void Host::release() {
     // The plug-ins release their GL objects while the context is there.
     plugins.clear();
     scene.reset();

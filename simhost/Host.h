@@ -151,7 +151,7 @@ public:
     int screenWidthBoxels() const;
     int screenHeightBoxels() const;
 
-    // Unloads the plug-ins, then ends the GL context's work and the context. Done before the
+    // Ends the GL work sent so far, unloads the plug-ins, then ends the context. Done before the
     // process's exit handlers run: they take the driver's own statics while its threads may still
     // be compiling the last frame's programs.
     void shutDown();
@@ -160,6 +160,7 @@ public:
 
 private:
     Host();
+    void release();
     void defineDatarefs();
     void publishWindowSize();
     void publishPhase(XPLMDrawingPhase phase);

@@ -76,10 +76,6 @@ struct GlContext::System {
 
     ~System() {
         if (context != nullptr) {
-            // The driver's threads finish what was sent before the context they work for goes.
-            if (wglGetCurrentContext() == context) {
-                glFinish();
-            }
             wglMakeCurrent(nullptr, nullptr);
             wglDeleteContext(context);
         }
