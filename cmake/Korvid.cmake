@@ -63,7 +63,7 @@ function(korvid_test_program target)
   endif()
 endfunction()
 
-# korvid_register_test_program(TARGET [prop value...]): the whole GoogleTest program is one CTest
+# korvid_register_test_program(TARGET [ZINK] [prop value...]): the whole GoogleTest program is one CTest
 # test, judged by its exit code. A process per case cost more than the cases themselves: each
 # started its own GL context, simhost or wine process again.
 #
@@ -85,13 +85,23 @@ set(korvid_test_costs
   plugin_windows_paste_and_update_test 120
   platform_windows_crash_handler_test 60
   plugin_windows_end_to_end_test 60)
+#
+# ZINK registers the program a second time, as TARGET_zink, on a second GL implementation (where
+# the including tree sets KORVID_ZINK_ENVIRONMENT): the programs that compare pixels or read back
+# intermediate buffers, and those that once crashed when their context went.
 function(korvid_register_test_program target)
-  add_test(NAME ${target} COMMAND ${target})
+  cmake_parse_arguments(ARG "ZINK" "" "" ${ARGN})
   set(cost 0)
   list(FIND korvid_test_costs ${target} at)
   if(at GREATER_EQUAL 0)
     math(EXPR at "${at} + 1")
     list(GET korvid_test_costs ${at} cost)
   endif()
-  set_tests_properties(${target} PROPERTIES TIMEOUT 1500 COST ${cost} ${ARGN})
+  add_test(NAME ${target} COMMAND ${target})
+  set_tests_properties(${target} PROPERTIES TIMEOUT 1500 COST ${cost} ${ARG_UNPARSED_ARGUMENTS})
+  if(ARG_ZINK AND KORVID_ZINK_ENVIRONMENT)
+    add_test(NAME ${target}_zink COMMAND ${target})
+    set_tests_properties(${target}_zink PROPERTIES TIMEOUT 1500 COST ${cost} ${ARG_UNPARSED_ARGUMENTS}
+      ENVIRONMENT_MODIFICATION "${KORVID_ZINK_ENVIRONMENT}")
+  endif()
 endfunction()

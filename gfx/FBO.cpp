@@ -29,13 +29,14 @@ FBO::~FBO() {
     }
 }
 
-void FBO::SyncFboDimension(std::shared_ptr<FBO>& fbo, const Params& params, int width, int height) {
+bool FBO::SyncFboDimension(std::shared_ptr<FBO>& fbo, const Params& params, int width, int height) {
     if (fbo && fbo->width == width && fbo->height == height) {
-        return;
+        return false;
     }
     // Drop the old one first so its GL objects go before the new ones are made.
     fbo.reset();
     fbo = std::make_shared<FBO>(width, height, params);
+    return true;
 }
 
 void FBO::bind() {

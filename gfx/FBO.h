@@ -22,7 +22,8 @@ public:
     FBO(const FBO&) = delete;
     FBO& operator=(const FBO&) = delete;
 
-    static void SyncFboDimension(std::shared_ptr<FBO>& fbo, const Params& params, int width, int height);
+    // Whether it made a new one, whose texels are undefined until drawn or cleared.
+    static bool SyncFboDimension(std::shared_ptr<FBO>& fbo, const Params& params, int width, int height);
 
     void bind();
     static void unbind(int framebuffer, int width, int height);

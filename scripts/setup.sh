@@ -10,6 +10,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 packages=(
   build-essential cmake ninja-build pkg-config git dpkg-dev
   libglew-dev libgl-dev libgl1-mesa-dri libglx-mesa0 mesa-utils-bin
+  # The tests' second GL implementation: zink over lavapipe, the Vulkan software driver.
+  mesa-vulkan-drivers
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev xvfb xauth xclip
   # Tests click into the updater's real window on their own X server.
   libxtst-dev

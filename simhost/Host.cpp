@@ -53,7 +53,21 @@ Host& Host::instance() {
 
 Host::Host() = default;
 
+// A host still there at exit is released without waiting for the driver: among the exit
+// handlers, zink's glFinish waits for good on threads whose state is gone.
 Host::~Host() {
+    release();
+}
+
+void Host::shutDown() {
+    if (gl) {
+        glFinish();
+    }
+    release();
+}
+
+void Host::release() {
+    // The plug-ins release their GL objects while the context is there.
     plugins.clear();
     glAudit.reset();
     scene.reset();
@@ -62,6 +76,7 @@ Host::~Host() {
     if (temporaryRoot) {
         std::error_code ignored;
         fs::remove_all(rootPath, ignored);
+        temporaryRoot = false;
     }
 }
 

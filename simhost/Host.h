@@ -198,10 +198,16 @@ public:
     // What XPLMGetScreenBoundsGlobal answers: the frame buffer, from the desktop's origin.
     DesktopBounds desktopBounds() const;
 
+    // Ends the GL work sent so far, unloads the plug-ins, then ends the context. Done before the
+    // process's exit handlers run: they take the driver's own statics while its threads may still
+    // be compiling the last frame's programs.
+    void shutDown();
+
     ~Host();
 
 private:
     Host();
+    void release();
     void defineDatarefs();
     void publishWindowSize();
     void publishPhase(XPLMDrawingPhase phase);

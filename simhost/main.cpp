@@ -74,11 +74,14 @@ int main(int argc, char** argv) {
         std::cerr << "simhost: " << error.what() << '\n' << simhost::CommandLine::usage();
         return badUsage;
     }
+    int exitCode = ok;
     try {
-        return run(line);
+        exitCode = run(line);
     } catch (const std::exception& error) {
         std::cerr << "simhost: " << error.what() << '\n';
         writeReport(line);
-        return pluginFailed;
+        exitCode = pluginFailed;
     }
+    simhost::Host::instance().shutDown();
+    return exitCode;
 }

@@ -249,11 +249,9 @@ CinematicDoF::CinematicDoF(std::filesystem::path resourcesPath)
     depthInput = true;
     noiseTexture =
         std::make_unique<Texture>(monochrome_gaussnoise_png, monochrome_gaussnoise_png_size, 0, true, Texture::repeat);
-    for (std::shared_ptr<FBO>* focus : {&focusFbo, &prevFocusFbo}) {
-        FBO::SyncFboDimension(*focus, R16FFBOParams, 1, 1);
-        // A new texture's memory is undefined, and the focus smoothing starts from it.
-        const std::array<GLfloat, 4> zero{};
-        glClearNamedFramebufferfv((*focus)->getId(), GL_COLOR, 0, zero.data());
+    // The focus smoothing starts from the cleared value.
+    for (Route::Buffer focus : {&CinematicDoF::focusFbo, &CinematicDoF::prevFocusFbo}) {
+        syncBuffer(focus, R16FFBOParams, 1, 1);
     }
     buildPasses();
     buildParameters();
@@ -337,30 +335,58 @@ void CinematicDoF::preWindowCallback(const RenderParams& params) {
 
 void CinematicDoF::syncFBOs(const RenderParams& params) {
     struct Sizing {
-        std::shared_ptr<FBO>& buffer;
+        Route::Buffer buffer;
         const FBO::Params& params;
         bool halfSize;
     };
     const int width = params.frameVariables->windowWidth;
     const int height = params.frameVariables->windowHeight;
     for (const Sizing& sizing : {
-             Sizing{cocFbo, R16FFBOParams, false},
-             Sizing{cocTile1Fbo, R16FFBOParams, false},
-             Sizing{cocTile2Fbo, R16FFBOParams, false},
-             Sizing{cocTileNeighborFbo, R16FFBOParams, false},
-             Sizing{cocBlur1Fbo, R16FFBOParams, true},
-             Sizing{cocBlur2Fbo, RG16FFBOParams, true},
-             Sizing{preBlurFbo, RGBA16FFBOParams, true},
-             Sizing{bokehBlurFbo, RGBA16FFBOParams, true},
-             Sizing{nearBokehBlurFbo, RGBA16FFBOParams, true},
-             Sizing{tentFilterFbo, RGBA16FFBOParams, true},
-             Sizing{combinerFbo, RGBA16FFBOParams, false},
-             Sizing{postSmoothing1Fbo, RGBA16FFBOParams, false},
-             Sizing{spareFbo, RGBA16FFBOParams, false},
+             Sizing{&CinematicDoF::cocFbo, R16FFBOParams, false},
+             Sizing{&CinematicDoF::cocTile1Fbo, R16FFBOParams, false},
+             Sizing{&CinematicDoF::cocTile2Fbo, R16FFBOParams, false},
+             Sizing{&CinematicDoF::cocTileNeighborFbo, R16FFBOParams, false},
+             Sizing{&CinematicDoF::cocBlur1Fbo, R16FFBOParams, true},
+             Sizing{&CinematicDoF::cocBlur2Fbo, RG16FFBOParams, true},
+             Sizing{&CinematicDoF::preBlurFbo, RGBA16FFBOParams, true},
+             Sizing{&CinematicDoF::bokehBlurFbo, RGBA16FFBOParams, true},
+             Sizing{&CinematicDoF::nearBokehBlurFbo, RGBA16FFBOParams, true},
+             Sizing{&CinematicDoF::tentFilterFbo, RGBA16FFBOParams, true},
+             Sizing{&CinematicDoF::combinerFbo, RGBA16FFBOParams, false},
+             Sizing{&CinematicDoF::postSmoothing1Fbo, RGBA16FFBOParams, false},
+             Sizing{&CinematicDoF::spareFbo, RGBA16FFBOParams, false},
          }) {
-        FBO::SyncFboDimension(sizing.buffer, sizing.params, sizing.halfSize ? width / 2 : width,
-                              sizing.halfSize ? height / 2 : height);
+        syncBuffer(sizing.buffer, sizing.params, sizing.halfSize ? width / 2 : width,
+                   sizing.halfSize ? height / 2 : height);
     }
+}
+
+// A new buffer's memory is undefined (on most drivers it holds what an earlier texture left), so it
+// starts cleared: a pass switched off leaves a defined value for the passes after it. The passes
+// read with texture(), which blends in the next level wherever the computed level of detail comes
+// out a little above 0; a buffer whose pass makes no mipmaps is read at the one level it writes.
+void CinematicDoF::syncBuffer(Route::Buffer buffer, const FBO::Params& bufferParams, int width, int height) {
+    std::shared_ptr<FBO>& fbo = this->*buffer;
+    if (!FBO::SyncFboDimension(fbo, bufferParams, width, height)) {
+        return;
+    }
+    const std::array<GLfloat, 4> zero{};
+    glClearNamedFramebufferfv(fbo->getId(), GL_COLOR, 0, zero.data());
+    if (makesMipmaps(buffer)) {
+        fbo->regenerateMipmaps();
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, fbo->getColorTextureId());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+}
+
+bool CinematicDoF::makesMipmaps(Route::Buffer buffer) {
+    for (const Route& route : routes()) {
+        if (route.target == buffer && route.mipmaps) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void CinematicDoF::updateCameraParams(const RenderParams& params) {

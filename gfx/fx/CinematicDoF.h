@@ -64,6 +64,9 @@ private:
     static const std::vector<Route>& routes();
     static const Route* findRoute(const std::string& passName);
 
+    // Makes the buffer again at a new size, cleared.
+    void syncBuffer(std::shared_ptr<FBO> CinematicDoF::*buffer, const FBO::Params& bufferParams, int width, int height);
+    static bool makesMipmaps(std::shared_ptr<FBO> CinematicDoF::*buffer);
     void buildPasses();
     void buildParameters();
     bool programsRunnable();

@@ -39,6 +39,13 @@ public:
     using CinematicDoF::spareFbo;
     using CinematicDoF::tentFilterFbo;
 
+    // Every buffer a pass draws into, the output aside.
+    std::vector<std::shared_ptr<FBO>> workingBuffers() const {
+        return {focusFbo,           prevFocusFbo,  cocFbo,      cocTile1Fbo,      cocTile2Fbo,
+                cocTileNeighborFbo, cocBlur1Fbo,   cocBlur2Fbo, preBlurFbo,       bokehBlurFbo,
+                nearBokehBlurFbo,   tentFilterFbo, combinerFbo, postSmoothing1Fbo};
+    }
+
     void setPassActive(const std::string& passName, bool active) {
         for (gfx::fx::Pass& pass : getWindowPasses()) {
             if (pass.name == passName) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -9,7 +12,9 @@ namespace {
 
 using gfx::shader::UiWidget;
 using korvid::test::CinematicDoFFixture;
+using korvid::test::Picture;
 using korvid::test::regionScene;
+using korvid::test::Scene;
 
 using CinematicDoFModelTest = CinematicDoFFixture;
 
@@ -120,6 +125,55 @@ TEST_F(CinematicDoFModelTest, FocusBuffersStartClearedAtOneTexel) {
         EXPECT_EQ(focus->getHeight(), 1);
         EXPECT_EQ(readFloats(*focus, 1)[0], 0.0f);
     }
+}
+
+// A pass switched off leaves its buffer as it was made for the passes after it: cleared, not
+// holding what an earlier texture left in its memory (as a new texture does on most drivers).
+TEST_F(CinematicDoFModelTest, EveryBufferStartsCleared) {
+    setScene(regionScene());
+    auto effect = makeEffect();
+    for (gfx::fx::Pass& pass : effect->getWindowPasses()) {
+        pass.active = false;
+    }
+    run(*effect);
+    for (const auto& buffer : effect->workingBuffers()) {
+        const std::vector<float> values = readFloats(*buffer, 1);
+        ASSERT_EQ(std::count(values.begin(), values.end(), 0.0f), std::ssize(values));
+    }
+}
+
+// Every level above a buffer's first filled with NaN.
+void spoilSmallerLevels(const FBO& buffer) {
+    const std::array<float, 4> nan{NAN, NAN, NAN, NAN};
+    const int levels = static_cast<int>(std::log2(std::max(buffer.getWidth(), buffer.getHeight()))) + 1;
+    for (int level = 1; level < levels; ++level) {
+        glClearTexImage(buffer.getColorTextureId(), level, GL_RGBA, GL_FLOAT, nan.data());
+    }
+}
+
+// A lookup whose level of detail comes out a little above 0 blends in the next level: no pass may
+// find there anything but what a pass wrote this frame.
+TEST_F(CinematicDoFModelTest, NoPassReadsALevelOfABufferThatNoPassWrote) {
+    const Scene scene = regionScene();
+    auto effect = makeFocusedEffect();
+    useWideOpenLens(*effect);
+    set(*effect, "uPostBlurSmoothing", 1.0f);
+    // The frame is drawn over its input: each run starts from the scene again.
+    auto frame = [&] {
+        setScene(scene);
+        return run(*effect);
+    };
+    frame();
+    const Picture settled = frame();
+    for (const auto& buffer : effect->workingBuffers()) {
+        spoilSmallerLevels(*buffer);
+    }
+    const Picture next = frame();
+    std::size_t changed = 0;
+    for (std::size_t index = 0; index < settled.size(); ++index) {
+        changed += next[index] != settled[index] ? 1 : 0;
+    }
+    EXPECT_EQ(changed, 0u);
 }
 
 struct SizeCase {
