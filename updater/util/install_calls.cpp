@@ -5,11 +5,13 @@
 namespace updater {
 namespace {
 
-// What a file system without hard links answers (FAT and exFAT; on Windows FAT32 says "not supported").
+#ifndef _WIN32
+// What a file system without hard links answers (FAT and exFAT).
 bool hasNoLinks(const std::error_code& error) {
     return error == std::errc::operation_not_permitted || error == std::errc::operation_not_supported ||
            error == std::errc::function_not_supported || error == std::errc::too_many_links;
 }
+#endif
 
 std::error_code copyWhole(const std::filesystem::path& file, const std::filesystem::path& kept) {
     std::error_code error;
@@ -68,9 +70,15 @@ std::error_code InstallCalls::keepAs(const std::filesystem::path& file, const st
     if (auto error = ask("link", kept)) {
         return error;
     }
+#ifdef _WIN32
+    // A second link shares the file's open handles: while the simulator holds the binary, a put-back
+    // could not remove the link, so Windows keeps a copy.
+    return copyWhole(file, kept);
+#else
     std::error_code error;
     std::filesystem::create_hard_link(file, kept, error);
     return error && hasNoLinks(error) ? copyWhole(file, kept) : error;
+#endif
 }
 
 std::error_code InstallCalls::sync(const std::filesystem::path& folder) const {
