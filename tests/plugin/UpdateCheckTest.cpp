@@ -670,18 +670,6 @@ protected:
         return next.version;
     }
 
-    // Waits for the process to be the program at `program`; false when it ended or at the deadline.
-    static bool becomes(korvid::test::StartedProcess& process, const fs::path& program,
-                        std::chrono::steady_clock::time_point deadline) {
-        const fs::path image = "/proc/" + std::to_string(process.id()) + "/exe";
-        std::error_code ignored;
-        while (process.running() && fs::read_symlink(image, ignored) != program &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return process.running() && fs::read_symlink(image, ignored) == program;
-    }
-
     static int installedBuild(const Root& root) { return korvid::test::NextBuild::buildIn(root.pluginFolder()); }
 };
 
@@ -707,7 +695,7 @@ TEST_P(ExitAndUpdate, TheFolderInstallsTheNextBuildThroughItsUpdaterIntoItselfAn
                                             (root.folder / "scenario.txt").string()});
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    ASSERT_TRUE(becomes(simulator, fs::weakly_canonical(root.updater()), deadline))
+    ASSERT_TRUE(korvid::test::becomesProgram(simulator, fs::weakly_canonical(root.updater()), deadline))
         << "simhost's process did not become the folder's updater";
     std::error_code ignored;
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(simulator.id()) + "/cwd", ignored),

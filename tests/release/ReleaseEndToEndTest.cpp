@@ -41,18 +41,6 @@ fs::path releasedFolder() {
     return folder == nullptr ? fs::path() : fs::path(folder);
 }
 
-// Waits for the process to be the program at `program`; false when it ended or at the deadline.
-bool becomes(korvid::test::StartedProcess& process, const fs::path& program,
-             std::chrono::steady_clock::time_point deadline) {
-    const fs::path image = "/proc/" + std::to_string(process.id()) + "/exe";
-    std::error_code ignored;
-    while (process.running() && fs::read_symlink(image, ignored) != program &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return process.running() && fs::read_symlink(image, ignored) == program;
-}
-
 TEST(ReleaseEndToEnd, TheReleasedFolderInstallsTheNextReleaseThroughItsUpdaterOnLinux) {
     ASSERT_TRUE(fs::is_directory(releasedFolder()))
         << "KORVID_RELEASE_FOLDER names no release folder: the Windows tree lays it out";
@@ -91,7 +79,7 @@ TEST(ReleaseEndToEnd, TheReleasedFolderInstallsTheNextReleaseThroughItsUpdaterOn
     korvid::test::StartedProcess simulator(
         KORVID_SIMHOST, {"--root", root.string(), "--plugin", plugin.string(), (work / "click.txt").string()});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    ASSERT_TRUE(becomes(simulator, fs::weakly_canonical(updater), deadline))
+    ASSERT_TRUE(korvid::test::becomesProgram(simulator, fs::weakly_canonical(updater), deadline))
         << "simhost's process did not become the folder's updater";
 
     namespace window = korvid::test::updater_window;
