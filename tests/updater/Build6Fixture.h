@@ -19,15 +19,6 @@ protected:
         writeFile(tree.pluginFolder() / "readme.txt", "old read-me");
     }
 
-    static std::string versionJson(int buildNumber) {
-        return nlohmann::json{{"version", "1.0." + std::to_string(buildNumber)},
-                              {"major", 1},
-                              {"minor", 0},
-                              {"revision", buildNumber},
-                              {"buildNumber", buildNumber}}
-            .dump();
-    }
-
     // As the publisher ships it: the version file first.
     static ZipBuilder build6() {
         return std::move(ZipBuilder()

@@ -74,15 +74,20 @@ protected:
         return *updater;
     }
 
+    // A build's version record, as "version.json" and the versions document hold it.
+    static nlohmann::json versionRecord(int buildNumber, const std::string& version) {
+        return {{"version", version}, {"major", 1}, {"minor", 0}, {"revision", buildNumber}, {"buildNumber", buildNumber}};
+    }
+
+    // The "version.json" of build 1.0.N.
+    static std::string versionJson(int buildNumber) {
+        return versionRecord(buildNumber, "1.0." + std::to_string(buildNumber)).dump();
+    }
+
     static nlohmann::json package(int buildNumber, const std::string& version, const std::string& binaryDigest,
                                   std::optional<std::string> link = std::nullopt,
                                   std::optional<std::string> packageDigest = std::nullopt) {
-        nlohmann::json entry = {{"version",
-                                 {{"version", version},
-                                  {"major", 1},
-                                  {"minor", 0},
-                                  {"revision", buildNumber},
-                                  {"buildNumber", buildNumber}}},
+        nlohmann::json entry = {{"version", versionRecord(buildNumber, version)},
                                 {"md5",
                                  {{"package", packageDigest ? nlohmann::json(*packageDigest) : nlohmann::json(nullptr)},
                                   {"windows", nullptr},

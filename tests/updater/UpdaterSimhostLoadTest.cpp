@@ -32,21 +32,12 @@ protected:
                 bytes += "build 6";
                 newBinary = bytes;
             }
-            next.file("Korvid/" + relative, relative == "version.json" ? versionOf(6) : bytes);
+            next.file("Korvid/" + relative, relative == "version.json" ? versionJson(6) : bytes);
         }
         const std::string archive = next.bytes();
         server.reply("/Korvid/package.zip", Reply{200, "application/zip", archive});
         publish({package(5, "1.0.5", md5Hex(readFile(tree.binary()))),
                  package(6, "1.0.6", md5Hex(newBinary), server.url("/Korvid/package.zip"), md5Hex(archive))});
-    }
-
-    static std::string versionOf(int buildNumber) {
-        return nlohmann::json{{"version", "1.0." + std::to_string(buildNumber)},
-                              {"major", 1},
-                              {"minor", 0},
-                              {"revision", buildNumber},
-                              {"buildNumber", buildNumber}}
-            .dump();
     }
 
     void layOutBuild5() {
