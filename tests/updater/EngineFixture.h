@@ -26,6 +26,34 @@ inline LocalDateTime fixedTime() {
     return LocalDateTime{2021, 3, 4, 9, 5, 7, 123000};
 }
 
+// Runs the loop until done() holds or the time is up; whether it holds.
+template <class Predicate> bool runLoopUntil(EventLoop& loop, Predicate done, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        loop.runOnce(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+// A fresh load of the engine's data, as delivered; nothing when it was not delivered in time.
+inline std::optional<LoadOutcome> deliveredLoad(Updater& engine, EventLoop& loop, std::chrono::seconds limit) {
+    std::optional<LoadOutcome> outcome;
+    engine.invalidateData();
+    engine.loadData([&](LoadOutcome delivered) { outcome = std::move(delivered); });
+    const auto delivered = [&] { return outcome.has_value(); };
+    runLoopUntil(loop, delivered, limit);
+    return outcome;
+}
+
+// An update, as delivered; nothing when it was not delivered in time.
+inline std::optional<Result<bool>> deliveredUpdate(Updater& engine, EventLoop& loop, std::chrono::seconds limit) {
+    std::optional<Result<bool>> result;
+    engine.performUpdate([&](Result<bool> delivered) { result = std::move(delivered); });
+    const auto delivered = [&] { return result.has_value(); };
+    runLoopUntil(loop, delivered, limit);
+    return result;
+}
+
 // A plug-in tree, a loopback server and an engine over them, with the updater's real HTTP client.
 class EngineFixture : public ::testing::Test {
 protected:
@@ -76,7 +104,8 @@ protected:
 
     // A build's version record, as "version.json" and the versions document hold it.
     static nlohmann::json versionRecord(int buildNumber, const std::string& version) {
-        return {{"version", version}, {"major", 1}, {"minor", 0}, {"revision", buildNumber}, {"buildNumber", buildNumber}};
+        return {
+            {"version", version}, {"major", 1}, {"minor", 0}, {"revision", buildNumber}, {"buildNumber", buildNumber}};
     }
 
     // The "version.json" of build 1.0.N.
@@ -121,25 +150,20 @@ protected:
     }
 
     template <class Predicate> void runUntil(Predicate done) {
-        const auto deadline = std::chrono::steady_clock::now() + deliveryDeadline;
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            loop->runOnce(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(done()) << "the engine did not deliver";
+        ASSERT_TRUE(runLoopUntil(*loop, done, deliveryDeadline)) << "the engine did not deliver";
     }
 
     LoadOutcome load() {
-        std::optional<LoadOutcome> outcome;
-        engine().invalidateData();
-        engine().loadData([&](LoadOutcome delivered) { outcome = std::move(delivered); });
-        runUntil([&] { return outcome.has_value(); });
+        Updater& loading = engine();
+        auto outcome = deliveredLoad(loading, *loop, deliveryDeadline);
+        EXPECT_TRUE(outcome.has_value()) << "the engine did not deliver";
         return outcome.value_or(LoadOutcome{});
     }
 
     Result<bool> update() {
-        std::optional<Result<bool>> result;
-        engine().performUpdate([&](Result<bool> delivered) { result = std::move(delivered); });
-        runUntil([&] { return result.has_value(); });
+        Updater& updating = engine();
+        auto result = deliveredUpdate(updating, *loop, deliveryDeadline);
+        EXPECT_TRUE(result.has_value()) << "the engine did not deliver";
         return result.value_or(Result<bool>{});
     }
 
