@@ -2,7 +2,14 @@
 
 #include "Build6Fixture.h"
 
+#include "updater/util/interrupted_install.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <set>
 #include <string>
 #include <system_error>
@@ -114,6 +121,88 @@ protected:
     std::string wholeBuild(const std::string& oldBuild) const {
         const std::string now = build();
         return now == oldBuild ? "old" : now == newBuild ? "new" : "mixed";
+    }
+
+    // What the kill left, for the table: the build number, which build, and a staging folder.
+    std::string leftByTheKill(const std::string& oldBuild) const {
+        const bool recorded = !InterruptedInstall::findIn(tree.pluginFolder()).empty();
+        const std::string staging = recorded ? ", staging with record" : leftovers().empty() ? "" : ", leftovers";
+        return fmt::format("build {} ({}{})", installedBuild(), wholeBuild(oldBuild), staging);
+    }
+
+    // The next start, and what it came to: one whole build, no record left, the window's ordinary
+    // view of that build.
+    std::string startAgain(const std::string& oldBuild) {
+        updater.reset();
+        const auto loaded = load();
+        EXPECT_TRUE(loaded.result.data) << loaded.result.message.value_or("");
+        const std::string whole = wholeBuild(oldBuild);
+        EXPECT_NE(whole, "mixed") << build();
+        EXPECT_EQ(engine().state(), whole == "new" ? UpdateState::upToDate : UpdateState::updateAvailable);
+        EXPECT_THAT(InterruptedInstall::findIn(tree.pluginFolder()), ::testing::IsEmpty());
+        return whole;
+    }
+
+    // A row of a table of calls: the call's number from 1, the call, what stopping there left and
+    // what the next start came to.
+    std::string tableRow(std::size_t point, const Call& call, const std::string& left, const std::string& next) const {
+        return fmt::format("{:>3} {:<58} {:<36} {}\n", point + 1, shown(call), left, next);
+    }
+
+    std::size_t indexOf(const std::vector<Call>& calls, const std::string& name, const std::filesystem::path& path) {
+        const auto found = std::find_if(calls.begin(), calls.end(),
+                                        [&](const Call& call) { return call.name == name && call.path == path; });
+        EXPECT_NE(found, calls.end()) << name << " " << path;
+        return static_cast<std::size_t>(found - calls.begin());
+    }
+
+    // Ends an install, or the start after one, just before its file-system call of that number,
+    // counting from 0, as a kill would end it; whether it ended there, not at its own end. Each
+    // system kills in a process of its own.
+    using Kill = std::function<bool(std::size_t point)>;
+
+    // An install of build 6 on a fresh build 5, killed before each of its calls in turn: every name
+    // is there after the kill, and the next start ends in a whole build. Prints the table.
+    void killAtEveryCall(const Kill& killInstall) {
+        const std::string oldBuild = build();
+        const auto calls = installCalls();
+        ASSERT_GT(calls.size(), 20u);
+        std::string table;
+        for (std::size_t point = 0; point < calls.size(); ++point) {
+            SCOPED_TRACE(fmt::format("killed before call {}: {}", point + 1, shown(calls[point])));
+            layOutBuild5();
+            updater.reset();
+            ASSERT_TRUE(killInstall(point));
+            EXPECT_THAT(missingNames(), ::testing::IsEmpty()) << "every name is there, old or new";
+            const std::string afterKill = leftByTheKill(oldBuild);
+            table += tableRow(point, calls[point], afterKill, startAgain(oldBuild));
+        }
+        std::cout << table;
+    }
+
+    // Killed before its last rename, and the next start killed in turn at each call of its
+    // recovery: the start after that still ends in the whole new build. Prints the table.
+    void killAtEveryRecoveryCall(const Kill& killInstall, const Kill& killStart) {
+        const std::string oldBuild = build();
+        const auto calls = installCalls();
+        const std::size_t last = indexOf(calls, "rename", tree.pluginFolder() / "version.json");
+        std::string table;
+        for (std::size_t point = 0;; ++point) {
+            SCOPED_TRACE(fmt::format("the next start killed at call {}", point + 1));
+            layOutBuild5();
+            updater.reset();
+            ASSERT_TRUE(killInstall(last));
+            updater.reset();
+            if (!killStart(point)) {
+                break;
+            }
+            EXPECT_THAT(missingNames(), ::testing::IsEmpty());
+            const std::string afterKill = leftByTheKill(oldBuild);
+            table += fmt::format("recovery call {:>2}: {:<36} {}\n", point + 1, afterKill, startAgain(oldBuild));
+            EXPECT_EQ(wholeBuild(oldBuild), "new");
+        }
+        EXPECT_GT(table.size(), 0u);
+        std::cout << table;
     }
 
     std::string newBuild;

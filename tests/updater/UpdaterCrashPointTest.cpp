@@ -1,10 +1,8 @@
-// An install stopped at any one of its file-system calls, killed there or failed there, leaves
-// every name of the installed build in place, and the next start ends in one whole build, old or
-// new, with the window's ordinary view of it.
+// An install killed at any one of its file-system calls leaves every name of the installed build in
+// place, and the next start ends in one whole build, old or new, with the window's ordinary view of
+// it. A failure at each call instead: UpdaterFailurePointTest.
 #include "ChildProcess.h"
 #include "CrashPointFixture.h"
-
-#include "updater/util/interrupted_install.h"
 
 #include <gmock/gmock.h>
 
@@ -46,88 +44,13 @@ protected:
     void killAt(std::size_t point) {
         ASSERT_TRUE(killedIn([this] { update(); }, point));
     }
-
-    std::size_t indexOf(const std::vector<Call>& calls, const std::string& name, const std::filesystem::path& path) {
-        const auto found = std::find_if(calls.begin(), calls.end(),
-                                        [&](const Call& call) { return call.name == name && call.path == path; });
-        EXPECT_NE(found, calls.end()) << name << " " << path;
-        return static_cast<std::size_t>(found - calls.begin());
-    }
-
-    // What the kill left, for the table: the build number, which build, and a staging folder.
-    std::string leftByTheKill(const std::string& oldBuild) const {
-        const bool recorded = !InterruptedInstall::findIn(tree.pluginFolder()).empty();
-        const std::string staging = recorded ? ", staging with record" : leftovers().empty() ? "" : ", leftovers";
-        return fmt::format("build {} ({}{})", installedBuild(), wholeBuild(oldBuild), staging);
-    }
-
-    // The next start, and what it came to.
-    std::string startAgain(const std::string& oldBuild) {
-        updater.reset();
-        const auto loaded = load();
-        EXPECT_TRUE(loaded.result.data) << loaded.result.message.value_or("");
-        const std::string whole = wholeBuild(oldBuild);
-        EXPECT_NE(whole, "mixed") << build();
-        EXPECT_EQ(engine().state(), whole == "new" ? UpdateState::upToDate : UpdateState::updateAvailable);
-        EXPECT_THAT(InterruptedInstall::findIn(tree.pluginFolder()), IsEmpty());
-        return whole;
-    }
 };
 
 TEST_F(CrashPointTest, AKillAtEveryCallLeavesEveryNameAndTheNextStartEndsInAWholeBuild) {
-    const std::string oldBuild = build();
-    const auto calls = installCalls();
-    ASSERT_GT(calls.size(), 20u);
-    std::string table;
-    for (std::size_t point = 0; point < calls.size(); ++point) {
-        SCOPED_TRACE(fmt::format("killed before call {}: {}", point + 1, shown(calls[point])));
-        layOutBuild5();
-        updater.reset();
-        ASSERT_TRUE(load().result.data);
-        killAt(point);
-        EXPECT_THAT(missingNames(), IsEmpty()) << "every name is there, old or new";
-        const std::string afterKill = leftByTheKill(oldBuild);
-        table +=
-            fmt::format("{:>3} {:<58} {:<36} {}\n", point + 1, shown(calls[point]), afterKill, startAgain(oldBuild));
-    }
-    std::cout << table;
-}
-
-TEST_F(CrashPointTest, AFailureAtEveryCallEndsInAWholeBuildReportedAsItIs) {
-    const std::string oldBuild = build();
-    const auto calls = installCalls();
-    std::string table;
-    for (std::size_t point = 0; point < calls.size(); ++point) {
-        SCOPED_TRACE(fmt::format("failed at call {}: {}", point + 1, shown(calls[point])));
-        layOutBuild5();
-        updater.reset();
-        ASSERT_TRUE(load().result.data);
-        std::size_t count = 0;
-        beforeInstallCall = [&count, point](std::string_view, const std::filesystem::path&) {
-            return count++ == point ? std::make_error_code(std::errc::io_error) : std::error_code();
-        };
-        const auto result = update();
-        beforeInstallCall = nullptr;
-        EXPECT_THAT(missingNames(), IsEmpty());
-        const std::string whole = wholeBuild(oldBuild);
-        if (result.data) {
-            // Only a clean-up after the last rename can fail so: a warning, and the build is new.
-            EXPECT_EQ(whole, "new");
-            EXPECT_THAT(logText(), HasSubstr("Warning: "));
-        } else {
-            // Before the first change the message is the failure alone; after it, the failure and
-            // what was put back, each a sentence of its own.
-            const std::string message = result.message.value_or("");
-            if (message.find("Nothing was changed") != std::string::npos) {
-                EXPECT_THAT(message,
-                            HasSubstr(". Nothing was changed: the plug-in folder is as it was before the update."));
-            }
-            EXPECT_EQ(whole, "old");
-        }
-        const std::string outcome = result.data ? "success, build new" : "failure, build " + whole;
-        table += fmt::format("{:>3} {:<58} {:<36} {}\n", point + 1, shown(calls[point]), outcome, startAgain(oldBuild));
-    }
-    std::cout << table;
+    killAtEveryCall([this](std::size_t point) {
+        EXPECT_TRUE(load().result.data);
+        return killedIn([this] { update(); }, point);
+    });
 }
 
 // Killed just before the binary's rename, then tried again in the same run with the package gone:
@@ -175,30 +98,14 @@ TEST_F(CrashPointTest, AKillDuringThePutBackLeavesTheOldBuildByTheNextStart) {
     std::cout << table;
 }
 
-// Killed before its last rename, and the next start killed in turn at each call of its recovery:
-// the start after that still ends in the whole new build.
+// Killed before its last rename, and the next start killed in turn at each call of its recovery.
 TEST_F(CrashPointTest, AKillDuringTheNextStartsRecoveryLeavesAWholeBuildByTheStartAfter) {
-    const std::string oldBuild = build();
-    const auto calls = installCalls();
-    const std::size_t last = indexOf(calls, "rename", tree.pluginFolder() / "version.json");
-    std::string table;
-    for (std::size_t point = 0;; ++point) {
-        SCOPED_TRACE(fmt::format("the next start killed at call {}", point + 1));
-        layOutBuild5();
-        updater.reset();
-        ASSERT_TRUE(load().result.data);
-        killAt(last);
-        updater.reset();
-        if (!killedIn([this] { engine(); }, point)) {
-            break;
-        }
-        EXPECT_THAT(missingNames(), IsEmpty());
-        const std::string afterKill = leftByTheKill(oldBuild);
-        table += fmt::format("recovery call {:>2}: {:<36} {}\n", point + 1, afterKill, startAgain(oldBuild));
-        EXPECT_EQ(wholeBuild(oldBuild), "new");
-    }
-    EXPECT_GT(table.size(), 0u);
-    std::cout << table;
+    killAtEveryRecoveryCall(
+        [this](std::size_t point) {
+            EXPECT_TRUE(load().result.data);
+            return killedIn([this] { update(); }, point);
+        },
+        [this](std::size_t point) { return killedIn([this] { engine(); }, point); });
 }
 
 } // namespace
