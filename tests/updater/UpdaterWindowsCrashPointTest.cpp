@@ -1,0 +1,85 @@
+// An install on Windows ended abruptly at any one of its file-system calls (the process terminated
+// there, as the task manager or a power cut would end it: no destructor, no clean-up) leaves every
+// name of the installed build in place, and the next start ends in one whole build, old or new,
+// with the window's ordinary view of it. The install runs in a second run of this program.
+#include "CrashPointFixture.h"
+
+#include "platform/windows/ChildProcess.h"
+#include "platform/windows/WindowsTestMain.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace updater::test {
+namespace {
+
+constexpr const wchar_t* killedChildFlag = L"--killed-child";
+// What a child that ended itself at its call exits with; a run to its end gives 0.
+constexpr UINT killedCode = 86;
+constexpr DWORD unfinishedCode = 3;
+constexpr std::chrono::seconds childDeadline{60};
+
+// What the child runs: an install (a load, then the update), or a start alone, whose engine
+// finishes or undoes an interrupted install.
+enum class ChildRun { install, start };
+
+// The child: the engine over the plug-in tree of the updater folder given, ended just before its
+// file-system call of that number, counting from 0.
+int runKilledChild(const std::filesystem::path& workingDirectory, ChildRun run, std::size_t point) {
+    CurlHttpClient http{HttpSettings{}};
+    EventLoop loop(http);
+    UpdateLogger logger(fixedTime, nullptr, nullptr);
+    std::size_t count = 0;
+    UpdaterServices services{loop, logger, fixedTime, workingDirectory};
+    services.beforeInstallCall = [&count, point](std::string_view, const std::filesystem::path&) {
+        if (count++ == point) {
+            ::TerminateProcess(::GetCurrentProcess(), killedCode);
+        }
+        return std::error_code();
+    };
+    const auto noProgress = [](double) {};
+    Updater engine(workingDirectory / "..", noProgress, noProgress, services);
+    if (run == ChildRun::start) {
+        return 0;
+    }
+    const auto loaded = deliveredLoad(engine, loop, childDeadline);
+    const bool ended = loaded && loaded->result.data && deliveredUpdate(engine, loop, childDeadline);
+    return ended ? 0 : static_cast<int>(unfinishedCode);
+}
+
+class WindowsCrashPointTest : public CrashPointFixture {
+protected:
+    // Runs the child, killed before its call of that number; whether it was killed there.
+    bool killedIn(ChildRun run, std::size_t point) {
+        const std::wstring runName = run == ChildRun::install ? L"install" : L"start";
+        const ChildExit exit = RunChild(
+            ThisProgram(), {killedChildFlag, tree.workingDirectory().wstring(), runName, std::to_wstring(point)},
+            std::chrono::seconds(120));
+        EXPECT_TRUE(exit.finished) << "the child hung";
+        EXPECT_TRUE(exit.code == killedCode || exit.code == 0) << "the child ended with " << exit.code;
+        return exit.code == killedCode;
+    }
+};
+
+TEST_F(WindowsCrashPointTest, AKillAtEveryCallLeavesEveryNameAndTheNextStartEndsInAWholeBuild) {
+    killAtEveryCall([this](std::size_t point) { return killedIn(ChildRun::install, point); });
+}
+
+// Killed before its last rename, and the next start killed in turn at each call of its recovery.
+TEST_F(WindowsCrashPointTest, AKillDuringTheNextStartsRecoveryLeavesAWholeBuildByTheStartAfter) {
+    killAtEveryRecoveryCall([this](std::size_t point) { return killedIn(ChildRun::install, point); },
+                            [this](std::size_t point) { return killedIn(ChildRun::start, point); });
+}
+
+} // namespace
+} // namespace updater::test
+
+int main(int argc, char** argv) {
+    const std::vector<std::wstring> arguments = CommandLineArguments();
+    if (arguments.size() == 4 && arguments[0] == updater::test::killedChildFlag) {
+        const auto run = arguments[2] == L"start" ? updater::test::ChildRun::start : updater::test::ChildRun::install;
+        return updater::test::runKilledChild(arguments[1], run, std::stoul(arguments[3]));
+    }
+    return RunWindowsTests(argc, argv);
+}
