@@ -127,6 +127,12 @@ public:
     void writeSettings(const std::string& versionsLink) const {
         writeFile(workingDirectory() / "updater.json", "{\"versionsInfoLink\": \"" + versionsLink + "\"}");
     }
+    // Gives the plug-in folder another name, all it holds moving along.
+    void renamePluginFolder(std::string name) {
+        const std::filesystem::path from = pluginFolder();
+        pluginFolderName = std::move(name);
+        std::filesystem::rename(from, pluginFolder());
+    }
 
 #ifndef _WIN32
     // Makes the whole tree the user's, for a child process that runs as that user.
