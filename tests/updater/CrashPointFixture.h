@@ -180,6 +180,31 @@ protected:
         std::cout << table;
     }
 
+    // The install's call of number failAt fails with EIO, and the put-back that follows is killed
+    // before each of its calls in turn: the next start goes on with the undo once the record says it
+    // is one. Prints the table.
+    void killAtEveryPutBackCall(const std::function<bool(std::size_t point, std::size_t failAt)>& killInstall) {
+        const std::string oldBuild = build();
+        const auto calls = installCalls();
+        const std::size_t failing = indexOf(calls, "rename", tree.pluginFolder() / "version.json");
+        std::string table;
+        for (std::size_t point = failing + 1;; ++point) {
+            SCOPED_TRACE(fmt::format("killed at call {} of the put-back", point - failing));
+            layOutBuild5();
+            updater.reset();
+            if (!killInstall(point, failing)) {
+                break;
+            }
+            EXPECT_THAT(missingNames(), ::testing::IsEmpty());
+            const std::string afterKill = leftByTheKill(oldBuild);
+            table += fmt::format("put-back call {:>2}: {:<36} {}\n", point - failing, afterKill, startAgain(oldBuild));
+            // Killed before its record says it is an undo, every new file still staged: finished.
+            EXPECT_EQ(wholeBuild(oldBuild), point == failing + 1 ? "new" : "old");
+        }
+        EXPECT_GT(table.size(), 0u);
+        std::cout << table;
+    }
+
     // Killed before its last rename, and the next start killed in turn at each call of its
     // recovery: the start after that still ends in the whole new build. Prints the table.
     void killAtEveryRecoveryCall(const Kill& killInstall, const Kill& killStart) {

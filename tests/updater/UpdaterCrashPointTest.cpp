@@ -44,13 +44,16 @@ protected:
     void killAt(std::size_t point) {
         ASSERT_TRUE(killedIn([this] { update(); }, point));
     }
+
+    // A load, then an install killed in a child as killedIn says; whether it was killed.
+    bool killedInstall(std::size_t point, std::size_t failAt = std::numeric_limits<std::size_t>::max()) {
+        EXPECT_TRUE(load().result.data);
+        return killedIn([this] { update(); }, point, failAt);
+    }
 };
 
 TEST_F(CrashPointTest, AKillAtEveryCallLeavesEveryNameAndTheNextStartEndsInAWholeBuild) {
-    killAtEveryCall([this](std::size_t point) {
-        EXPECT_TRUE(load().result.data);
-        return killedIn([this] { update(); }, point);
-    });
+    killAtEveryCall([this](std::size_t point) { return killedInstall(point); });
 }
 
 // Killed just before the binary's rename, then tried again in the same run with the package gone:
@@ -73,39 +76,15 @@ TEST_F(CrashPointTest, AKillAtTheBinaryThenAFailedDownloadLeavesAWholeBuild) {
     EXPECT_EQ(startAgain(oldBuild), "new");
 }
 
-// The version file's rename fails, and the put-back that follows is killed at each of its calls:
-// the next start goes on with the undo once the record says it is one.
+// The version file's rename fails, and the put-back that follows is killed at each of its calls.
 TEST_F(CrashPointTest, AKillDuringThePutBackLeavesTheOldBuildByTheNextStart) {
-    const std::string oldBuild = build();
-    const auto calls = installCalls();
-    const std::size_t failing = indexOf(calls, "rename", tree.pluginFolder() / "version.json");
-    std::string table;
-    for (std::size_t point = failing + 1;; ++point) {
-        SCOPED_TRACE(fmt::format("killed at call {} of the put-back", point - failing));
-        layOutBuild5();
-        updater.reset();
-        ASSERT_TRUE(load().result.data);
-        if (!killedIn([this] { update(); }, point, failing)) {
-            break;
-        }
-        EXPECT_THAT(missingNames(), IsEmpty());
-        const std::string afterKill = leftByTheKill(oldBuild);
-        table += fmt::format("put-back call {:>2}: {:<36} {}\n", point - failing, afterKill, startAgain(oldBuild));
-        // Killed before its record says it is an undo, every new file still staged: finished.
-        EXPECT_EQ(wholeBuild(oldBuild), point == failing + 1 ? "new" : "old");
-    }
-    EXPECT_GT(table.size(), 0u);
-    std::cout << table;
+    killAtEveryPutBackCall([this](std::size_t point, std::size_t failAt) { return killedInstall(point, failAt); });
 }
 
 // Killed before its last rename, and the next start killed in turn at each call of its recovery.
 TEST_F(CrashPointTest, AKillDuringTheNextStartsRecoveryLeavesAWholeBuildByTheStartAfter) {
-    killAtEveryRecoveryCall(
-        [this](std::size_t point) {
-            EXPECT_TRUE(load().result.data);
-            return killedIn([this] { update(); }, point);
-        },
-        [this](std::size_t point) { return killedIn([this] { engine(); }, point); });
+    killAtEveryRecoveryCall([this](std::size_t point) { return killedInstall(point); },
+                            [this](std::size_t point) { return killedIn([this] { engine(); }, point); });
 }
 
 } // namespace

@@ -9,34 +9,39 @@
 
 #include <windows.h>
 
+#include <limits>
 #include <string>
 
 namespace updater::test {
 namespace {
 
 constexpr const wchar_t* killedChildFlag = L"--killed-child";
-// What a child that ended itself at its call exits with; a run to its end gives 0.
+// What a child that ended itself at its call exits with; a run to its end gives 0, one whose load
+// or update was not delivered unfinishedCode.
 constexpr UINT killedCode = 86;
-constexpr DWORD unfinishedCode = 3;
+constexpr int unfinishedCode = 3;
 constexpr std::chrono::seconds childDeadline{60};
+constexpr std::size_t noFailure = std::numeric_limits<std::size_t>::max();
 
 // What the child runs: an install (a load, then the update), or a start alone, whose engine
 // finishes or undoes an interrupted install.
 enum class ChildRun { install, start };
 
 // The child: the engine over the plug-in tree of the updater folder given, ended just before its
-// file-system call of that number, counting from 0.
-int runKilledChild(const std::filesystem::path& workingDirectory, ChildRun run, std::size_t point) {
+// file-system call of that number, counting from 0, after its call of number failAt (if any)
+// failed with EIO.
+int runKilledChild(const std::filesystem::path& workingDirectory, ChildRun run, std::size_t point, std::size_t failAt) {
     CurlHttpClient http{HttpSettings{}};
     EventLoop loop(http);
     UpdateLogger logger(fixedTime, nullptr, nullptr);
     std::size_t count = 0;
     UpdaterServices services{loop, logger, fixedTime, workingDirectory};
-    services.beforeInstallCall = [&count, point](std::string_view, const std::filesystem::path&) {
-        if (count++ == point) {
+    services.beforeInstallCall = [&count, point, failAt](std::string_view, const std::filesystem::path&) {
+        const std::size_t call = count++;
+        if (call == point) {
             ::TerminateProcess(::GetCurrentProcess(), killedCode);
         }
-        return std::error_code();
+        return call == failAt ? std::make_error_code(std::errc::io_error) : std::error_code();
     };
     const auto noProgress = [](double) {};
     Updater engine(workingDirectory / "..", noProgress, noProgress, services);
@@ -45,17 +50,18 @@ int runKilledChild(const std::filesystem::path& workingDirectory, ChildRun run, 
     }
     const auto loaded = deliveredLoad(engine, loop, childDeadline);
     const bool ended = loaded && loaded->result.data && deliveredUpdate(engine, loop, childDeadline);
-    return ended ? 0 : static_cast<int>(unfinishedCode);
+    return ended ? 0 : unfinishedCode;
 }
 
 class WindowsCrashPointTest : public CrashPointFixture {
 protected:
     // Runs the child, killed before its call of that number; whether it was killed there.
-    bool killedIn(ChildRun run, std::size_t point) {
+    bool killedIn(ChildRun run, std::size_t point, std::size_t failAt = noFailure) {
         const std::wstring runName = run == ChildRun::install ? L"install" : L"start";
-        const ChildExit exit = RunChild(
-            ThisProgram(), {killedChildFlag, tree.workingDirectory().wstring(), runName, std::to_wstring(point)},
-            std::chrono::seconds(120));
+        const ChildExit exit = RunChild(ThisProgram(),
+                                        {killedChildFlag, tree.workingDirectory().wstring(), runName,
+                                         std::to_wstring(point), std::to_wstring(failAt)},
+                                        std::chrono::seconds(120));
         EXPECT_TRUE(exit.finished) << "the child hung";
         EXPECT_TRUE(exit.code == killedCode || exit.code == 0) << "the child ended with " << exit.code;
         return exit.code == killedCode;
@@ -64,6 +70,12 @@ protected:
 
 TEST_F(WindowsCrashPointTest, AKillAtEveryCallLeavesEveryNameAndTheNextStartEndsInAWholeBuild) {
     killAtEveryCall([this](std::size_t point) { return killedIn(ChildRun::install, point); });
+}
+
+// The version file's rename fails, and the put-back that follows is killed at each of its calls.
+TEST_F(WindowsCrashPointTest, AKillDuringThePutBackLeavesTheOldBuildByTheNextStart) {
+    killAtEveryPutBackCall(
+        [this](std::size_t point, std::size_t failAt) { return killedIn(ChildRun::install, point, failAt); });
 }
 
 // Killed before its last rename, and the next start killed in turn at each call of its recovery.
@@ -77,9 +89,9 @@ TEST_F(WindowsCrashPointTest, AKillDuringTheNextStartsRecoveryLeavesAWholeBuildB
 
 int main(int argc, char** argv) {
     const std::vector<std::wstring> arguments = CommandLineArguments();
-    if (arguments.size() == 4 && arguments[0] == updater::test::killedChildFlag) {
+    if (arguments.size() == 5 && arguments[0] == updater::test::killedChildFlag) {
         const auto run = arguments[2] == L"start" ? updater::test::ChildRun::start : updater::test::ChildRun::install;
-        return updater::test::runKilledChild(arguments[1], run, std::stoul(arguments[3]));
+        return updater::test::runKilledChild(arguments[1], run, std::stoull(arguments[3]), std::stoull(arguments[4]));
     }
     return RunWindowsTests(argc, argv);
 }
