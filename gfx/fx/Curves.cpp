@@ -12,6 +12,8 @@ using shader::UniformType;
 Curves::Curves() : Effect(cName, colorEffectOutputParams) {
     pixelByPixel = true;
     windowPasses.push_back({true, "Process", std::make_shared<shader::sweetfx::Curves>()});
+    windowPassChoices =
+        PassChoices({{"uMode", "CURVE_MODE", 0, 1, 2}, {"uFormula", "CURVE_FORMULA", 0, formulaCount - 2, -1}});
     const std::vector<const char*> modeLabels{"Luma", "Chroma", "Both"};
     const std::vector<const char*> formulaLabels{"Sine",
                                                  "Abs split",
@@ -35,31 +37,13 @@ void Curves::onWindowPass(const RenderParams& params, Pass& pass) {
     drawFullScreenPass(params, programFor(pass));
 }
 
-std::pair<int, int> Curves::modeAndFormulaIndex() const {
-    auto& uniforms = windowPasses.front().shader->getUniforms();
-    const int mode = shader::numericAs<int>(uniforms.at("uMode")->value).value_or(0);
-    const int formula = shader::numericAs<int>(uniforms.at("uFormula")->value).value_or(0);
-    return {mode == 0 || mode == 1 ? mode : 2, formula >= 0 && formula < formulaCount - 1 ? formula : formulaCount - 1};
-}
-
-int Curves::windowPassVariant() const {
-    const auto [modeIndex, formulaIndex] = modeAndFormulaIndex();
-    return modeIndex * formulaCount + formulaIndex;
-}
-
-std::string Curves::windowPassDefinitions() const {
-    const auto [modeIndex, formulaIndex] = modeAndFormulaIndex();
-    return shader::sweetfx::CurvesVariant::definitions(modeIndex, formulaIndex == formulaCount - 1 ? -1 : formulaIndex);
-}
-
 shader::Shader& Curves::programFor(Pass& pass) {
     auto& uniforms = pass.shader->getUniforms();
-    const auto [modeIndex, formulaIndex] = modeAndFormulaIndex();
-    std::shared_ptr<shader::Shader>& variant = variants[windowPassVariant()];
+    const int number = windowPassVariant();
+    std::shared_ptr<shader::Shader>& variant = variants[number];
     const bool made = !variant;
     if (made) {
-        variant = std::make_shared<shader::sweetfx::CurvesVariant>(
-            modeIndex, formulaIndex == formulaCount - 1 ? -1 : formulaIndex);
+        variant = std::make_shared<shader::sweetfx::CurvesVariant>(number, windowPassDefinitions());
     }
     // A variant that did not build leaves the choice to the pass's own program.
     if (!variant->isValid()) {

@@ -5,7 +5,6 @@
 #include <array>
 #include <memory>
 #include <string>
-#include <utility>
 
 namespace gfx::fx {
 
@@ -18,16 +17,12 @@ public:
 
     // Draws with the program made for the pass's mode and formula, fed the pass program's values.
     void onWindowPass(const RenderParams& params, Pass& pass) override;
-    int windowPassVariant() const override;
-    std::string windowPassDefinitions() const override;
 
 private:
     // "Luma", "Chroma" and any other mode ("Both"); the eleven formulas and any other (unchanged).
     static constexpr int modeCount = 3;
     static constexpr int formulaCount = 12;
 
-    // The pass's mode and formula, each brought into its range.
-    std::pair<int, int> modeAndFormulaIndex() const;
     shader::Shader& programFor(Pass& pass);
 
     // Made when first drawn: a formula is picked once per draw, not per pixel.

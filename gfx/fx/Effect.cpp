@@ -28,6 +28,14 @@ bool links(const shader::Uniform& uniform, const GlobalUniform& global) {
 
 Effect::Effect(std::string name, const FBO::Params& outputParams) : name(std::move(name)), outputParams(outputParams) {}
 
+int Effect::windowPassVariant() const {
+    return windowPasses.empty() ? 0 : windowPassChoices.variant(*windowPasses.front().shader);
+}
+
+std::string Effect::windowPassDefinitions() const {
+    return windowPasses.empty() ? std::string() : windowPassChoices.definitions(*windowPasses.front().shader);
+}
+
 void Effect::resetValues() {
     for (auto& [varName, var] : vars) {
         var.value = var.uiData.defaultValue;

@@ -3,6 +3,7 @@
 #include "gfx/FBO.h"
 #include "gfx/fx/GlobalUniform.h"
 #include "gfx/fx/Pass.h"
+#include "gfx/fx/PassChoices.h"
 #include "gfx/fx/Var.h"
 
 #include <functional>
@@ -68,8 +69,8 @@ public:
     virtual void updatePassValues() {}
     // Which build of its window pass's source its current values call for, and the definitions
     // that build puts before the source: a run's program is made for one build of each effect.
-    virtual int windowPassVariant() const { return 0; }
-    virtual std::string windowPassDefinitions() const { return {}; }
+    int windowPassVariant() const;
+    std::string windowPassDefinitions() const;
 
 protected:
     // Not virtual: the shared owner destroys the concrete class, and nothing may delete an Effect.
@@ -93,6 +94,8 @@ protected:
     std::vector<Pass> windowPasses;
     std::map<std::string, Var> vars;
     std::map<std::string, GlobalUniform> globalUniforms;
+    // The window pass's uniforms that choose its build.
+    PassChoices windowPassChoices;
     // Last, so that it goes first: the window stops drawing before the values it shows go.
     std::shared_ptr<kwui::ImControlWindow> debugControlWindow;
     std::shared_ptr<std::function<void()>> debugControlsMenuItem;

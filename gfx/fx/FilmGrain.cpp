@@ -11,6 +11,7 @@ using shader::UniformType;
 FilmGrain::FilmGrain() : Effect(cName, colorEffectOutputParams) {
     pixelByPixel = true;
     windowPasses.push_back({true, "Process", std::make_shared<shader::sweetfx::FilmGrain>()});
+    windowPassChoices = PassChoices({{"uSignalToNoiseRatio", "GRAIN_SIGNAL_TO_NOISE", 0, 16, {}}});
     setGlobalUniforms({
         {"uIntensity", UniformType::float32, 0.0f, UiData{0.0f, 0.0f, 1.0f, UiWidget::sliderFloat, 0.01f, {}}},
         {"uVariance", UniformType::float32, 0.4f, UiData{0.4f, 0.0f, 1.0f, UiWidget::sliderFloat, 0.01f, {}}},

@@ -11,6 +11,8 @@ using shader::UniformType;
 Vignette::Vignette() : Effect(cName, colorEffectOutputParams) {
     pixelByPixel = true;
     windowPasses.push_back({true, "Process", std::make_shared<shader::sweetfx::Vignette>()});
+    // Every shape outside the list leaves the frame as it is.
+    windowPassChoices = PassChoices({{"uType", "VIGNETTE_TYPE", 0, 6, -1}, {"uSlope", "VIGNETTE_SLOPE", 2, 16, {}}});
     const std::vector<const char*> typeLabels{"Original", "New", "TV Style", "x1", "x2", "x3", "x4"};
     const glm::vec2 center(0.5f, 0.5f);
     setGlobalUniforms({

@@ -40,6 +40,7 @@ public:
     const std::string& getName() const { return name; }
     const std::string& getFragmentSource() const { return fragmentSource; }
     std::map<std::string, std::shared_ptr<Uniform>>& getUniforms() { return uniforms; }
+    const std::map<std::string, std::shared_ptr<Uniform>>& getUniforms() const { return uniforms; }
 
     // Makes the program current, feeds the built-ins when given the frame, uploads what changed.
     void use(const RenderParams* params);

@@ -8,14 +8,10 @@
 
 namespace gfx::shader::sweetfx {
 
-CurvesVariant::CurvesVariant(int mode, int formula)
-    : Shader(fmt::format("swfx/curves/{}/{}", mode, formula), korvid::glsl::gfx::fx::shaders::color_effect_vert,
-             withDefinitions(korvid::glsl::gfx::fx::shaders::curves_frag, definitions(mode, formula)),
+CurvesVariant::CurvesVariant(int variant, const std::string& definitions)
+    : Shader(fmt::format("swfx/curves/{}", variant), korvid::glsl::gfx::fx::shaders::color_effect_vert,
+             withDefinitions(korvid::glsl::gfx::fx::shaders::curves_frag, definitions),
              {builtInUniform(BuiltInVarRef::ndcNearClip, 0), builtInUniform(BuiltInVarRef::colorTexture, 0),
               makeUniform("uContrast", UniformType::float32, 0.65f, false)}) {}
-
-std::string CurvesVariant::definitions(int mode, int formula) {
-    return fmt::format("#define CURVE_MODE {}\n#define CURVE_FORMULA {}", mode, formula);
-}
 
 } // namespace gfx::shader::sweetfx

@@ -14,6 +14,11 @@ const float PI = 3.1415927;
 const int kMinSignalToNoise = 0;
 const int kMaxSignalToNoise = 16;
 
+// A program made for one ratio defines it: a known exponent is a few products, not a power.
+#ifndef GRAIN_SIGNAL_TO_NOISE
+#define GRAIN_SIGNAL_TO_NOISE clamp(uSignalToNoiseRatio, kMinSignalToNoise, kMaxSignalToNoise)
+#endif
+
 vec3 FilmGrainPass(vec3 color, vec2 p) {
     float invLuma = dot(color, vec3(-1.0 / 3.0)) + 1.0;
     float t = uTimer;
@@ -21,7 +26,7 @@ vec3 FilmGrainPass(vec3 color, vec2 p) {
     float u1 = fract(sin(seed) * 43758.5453 + t);
     float u2 = fract(cos(seed) * 53758.5453 - t);
     // A hand-written preset may go past the slider; a negative exponent of white's 0 is infinite.
-    int signalToNoise = clamp(uSignalToNoiseRatio, kMinSignalToNoise, kMaxSignalToNoise);
+    int signalToNoise = GRAIN_SIGNAL_TO_NOISE;
     float stn = signalToNoise != 0 ? pow(abs(invLuma), float(signalToNoise)) : 1.0;
     float spread = uVariance * uVariance * stn;
     // Keeps the logarithm finite.

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "gfx/shader/Shader.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gfx::fx {
+
+// The whole-number uniforms of a window pass that choose what its source computes (a mode, a
+// shape, an exponent). A run's program is built for their current values, each a definition put
+// before the source, so that no pixel makes the choice.
+class PassChoices {
+public:
+    struct Choice {
+        // Kept as a string: the per-frame look-up must not build one.
+        std::string uniform;
+        std::string macro;
+        int lowest;
+        int highest;
+        // What a value outside lowest..highest stands for; without it, the nearer end.
+        std::optional<int> outside;
+    };
+
+    PassChoices() = default;
+    explicit PassChoices(std::vector<Choice> choices) : choices(std::move(choices)) {}
+
+    // One number per combination of the values brought into range; 0 without choices.
+    int variant(const shader::Shader& pass) const;
+    std::string definitions(const shader::Shader& pass) const;
+
+private:
+    static int valueOf(const Choice& choice, const shader::Shader& pass);
+
+    std::vector<Choice> choices;
+};
+
+} // namespace gfx::fx
