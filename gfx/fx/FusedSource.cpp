@@ -135,9 +135,11 @@ bool FusedSource::add(std::string_view fragmentSource, const std::string& prefix
         functions += "#undef " + name + "\n";
     }
     // Each effect's output was stored in the 8-bit frame: clamped and rounded to its steps, so that
-    // the run draws the frame that the effects one by one drew.
-    calls += "    " + prefix +
-             "main(fusedColour);\n    fusedColour = round(clamp(fusedColour, 0.0, 1.0) * 255.0) / 255.0;\n";
+    // the run draws the frame that the effects one by one drew. Alpha is left as it is: every effect
+    // writes 1 or the alpha it read, which is already a step.
+    calls +=
+        "    " + prefix +
+        "main(fusedColour);\n    fusedColour.rgb = round(clamp(fusedColour.rgb, 0.0, 1.0) * 255.0) * (1.0 / 255.0);\n";
     return true;
 }
 
