@@ -74,6 +74,13 @@ std::map<std::string, std::shared_ptr<Effect>> madeEffects() {
             {"aloneOnly", std::make_shared<SepiaWithProgram>(compilingOnlyAlone)}};
 }
 
+// A whole-number value that chooses what an effect's source computes (a mode, a shape, an exponent).
+struct Choice {
+    const char* effect;
+    const char* uniform;
+    int value;
+};
+
 struct ChainCase {
     const char* name;
     std::vector<const char*> effects;
@@ -81,6 +88,7 @@ struct ChainCase {
     // Full-screen draws of the fused frame.
     int fusedDraws;
     bool fallbackLogged = false;
+    std::vector<Choice> choices = {};
 };
 
 void PrintTo(const ChainCase& chainCase, std::ostream* out) {
@@ -106,6 +114,9 @@ protected:
         }
         for (const char* name : GetParam().passesOff) {
             effects.at(name)->getWindowPasses().front().active = false;
+        }
+        for (const Choice& choice : GetParam().choices) {
+            effects.at(choice.effect)->getGlobalUniforms().at(choice.uniform).value = choice.value;
         }
     }
     void TearDown() override {
@@ -187,9 +198,9 @@ TEST_P(EffectChainTest, AValueChangedInsideARunShowsInTheNextFrame) {
                 global.value = *value * 0.5f + 0.1f;
                 global.push();
             }
-            // Another formula of the curves calls for another build of their source.
-            if (name == "uFormula") {
-                global.value = 2;
+            // Another mode, shape or exponent calls for another build of the effect's source.
+            if (const int* value = std::get_if<int>(&global.value)) {
+                global.value = *value + 1;
                 global.push();
             }
         }
@@ -213,7 +224,37 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"SharpeningFirst", {"sharpen", "sepia", "saturation"}, {}, 2},
         ChainCase{"PassSwitchedOff", {"curves", "sepia", "temp", "saturation"}, {"sepia"}, 2},
         ChainCase{"OwnProgramDoesNotCompile", {"curves", "lgg", "broken", "vignette"}, {}, 2},
-        ChainCase{"RunProgramDoesNotCompile", {"curves", "aloneOnly", "sepia"}, {}, 3, true}),
+        ChainCase{"RunProgramDoesNotCompile", {"curves", "aloneOnly", "sepia"}, {}, 3, true},
+        ChainCase{"OtherChoices",
+                  sevenInListOrder,
+                  {},
+                  1,
+                  false,
+                  {{"curves", "uMode", 0},
+                   {"curves", "uFormula", 7},
+                   {"vignette", "uSlope", 5},
+                   {"saturation", "uCoefficientMode", 0},
+                   {"grain", "uSignalToNoiseRatio", 0}}},
+        ChainCase{"ChoicesOutsideTheirRange",
+                  sevenInListOrder,
+                  {},
+                  1,
+                  false,
+                  {{"curves", "uMode", 7},
+                   {"curves", "uFormula", 12},
+                   {"vignette", "uType", 9},
+                   {"vignette", "uSlope", 40},
+                   {"saturation", "uCoefficientMode", 30},
+                   {"grain", "uSignalToNoiseRatio", -3}}},
+        ChainCase{"BorderShapes",
+                  sevenInListOrder,
+                  {},
+                  1,
+                  false,
+                  {{"curves", "uMode", 1},
+                   {"vignette", "uType", 4},
+                   {"saturation", "uCoefficientMode", 9},
+                   {"grain", "uSignalToNoiseRatio", 7}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
