@@ -136,10 +136,12 @@ bool FusedSource::add(std::string_view fragmentSource, const std::string& prefix
     }
     // Each effect's output was stored in the 8-bit frame: clamped and rounded to its steps, so that
     // the run draws the frame that the effects one by one drew. Alpha is left as it is: every effect
-    // writes 1 or the alpha it read, which is already a step.
-    calls +=
-        "    " + prefix +
-        "main(fusedColour);\n    fusedColour.rgb = round(clamp(fusedColour.rgb, 0.0, 1.0) * 255.0) * (1.0 / 255.0);\n";
+    // writes 1 or the alpha it read, which is already a step. The last effect's output is stored by
+    // the draw itself.
+    if (!calls.empty()) {
+        calls += "    fusedColour.rgb = round(clamp(fusedColour.rgb, 0.0, 1.0) * 255.0) * (1.0 / 255.0);\n";
+    }
+    calls += "    " + prefix + "main(fusedColour);\n";
     return true;
 }
 
