@@ -29,11 +29,17 @@ bool links(const shader::Uniform& uniform, const GlobalUniform& global) {
 Effect::Effect(std::string name, const FBO::Params& outputParams) : name(std::move(name)), outputParams(outputParams) {}
 
 int Effect::windowPassVariant() const {
-    return windowPasses.empty() ? 0 : windowPassChoices.variant(*windowPasses.front().shader);
+    const shader::Shader* program = windowPassProgram();
+    return program ? windowPassChoices.variant(*program) : 0;
 }
 
 std::string Effect::windowPassDefinitions() const {
-    return windowPasses.empty() ? std::string() : windowPassChoices.definitions(*windowPasses.front().shader);
+    const shader::Shader* program = windowPassProgram();
+    return program ? windowPassChoices.definitions(*program) : std::string();
+}
+
+const shader::Shader* Effect::windowPassProgram() const {
+    return windowPasses.empty() ? nullptr : windowPasses.front().shader.get();
 }
 
 void Effect::resetValues() {

@@ -101,6 +101,8 @@ protected:
     std::shared_ptr<std::function<void()>> debugControlsMenuItem;
 
 private:
+    // The first window pass's program, which holds the values the choices are read from.
+    const shader::Shader* windowPassProgram() const;
     void linkPasses(const std::vector<Pass>& passes);
     void buildVarControls();
     void buildGlobalUniformControls();
