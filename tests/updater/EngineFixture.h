@@ -150,7 +150,8 @@ protected:
     }
 
     template <class Predicate> void runUntil(Predicate done) {
-        ASSERT_TRUE(runLoopUntil(*loop, done, deliveryDeadline)) << "the engine did not deliver";
+        // The condition may make the engine, and with it the loop, on its first look.
+        ASSERT_TRUE(done() || runLoopUntil(*loop, done, deliveryDeadline)) << "the engine did not deliver";
     }
 
     LoadOutcome load() {
