@@ -12,8 +12,9 @@ using shader::UniformType;
 Curves::Curves() : Effect(cName, colorEffectOutputParams) {
     pixelByPixel = true;
     windowPasses.push_back({true, "Process", std::make_shared<shader::sweetfx::Curves>()});
-    windowPassChoices =
-        PassChoices({{"uMode", "CURVE_MODE", 0, 1, 2}, {"uFormula", "CURVE_FORMULA", 0, formulaCount - 2, -1}});
+    // "Luma", "Chroma" and any other mode ("Both"); the eleven formulas and any other (unchanged).
+    windowPassChoices = PassChoices({{"uMode", "CURVE_MODE", 0, 1, 2}, {"uFormula", "CURVE_FORMULA", 0, 10, -1}});
+    variants.resize(windowPassChoices.variantCount());
     const std::vector<const char*> modeLabels{"Luma", "Chroma", "Both"};
     const std::vector<const char*> formulaLabels{"Sine",
                                                  "Abs split",

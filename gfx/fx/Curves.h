@@ -2,9 +2,9 @@
 
 #include "gfx/fx/Effect.h"
 
-#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace gfx::fx {
 
@@ -19,14 +19,11 @@ public:
     void onWindowPass(const RenderParams& params, Pass& pass) override;
 
 private:
-    // "Luma", "Chroma" and any other mode ("Both"); the eleven formulas and any other (unchanged).
-    static constexpr int modeCount = 3;
-    static constexpr int formulaCount = 12;
-
     shader::Shader& programFor(Pass& pass);
 
-    // Made when first drawn: a formula is picked once per draw, not per pixel.
-    std::array<std::shared_ptr<shader::Shader>, modeCount * formulaCount> variants;
+    // One per build of the pass's choices, made when first drawn: a formula is picked once per
+    // draw, not per pixel.
+    std::vector<std::shared_ptr<shader::Shader>> variants;
 };
 
 } // namespace gfx::fx

@@ -8,22 +8,24 @@ namespace gfx::fx {
 
 int PassChoices::valueOf(const Choice& choice, const shader::Shader& pass) {
     const int value = shader::numericAs<int>(pass.getUniforms().at(choice.uniform)->value).value_or(choice.lowest);
-    if (value >= choice.lowest && value <= choice.highest) {
-        return value;
-    }
-    return choice.outside.value_or(std::clamp(value, choice.lowest, choice.highest));
+    return inRange(choice, value) ? value : choice.outside.value_or(std::clamp(value, choice.lowest, choice.highest));
 }
 
 int PassChoices::variant(const shader::Shader& pass) const {
     int number = 0;
     for (const Choice& choice : choices) {
-        // The values in range, then one place for every value outside it.
-        const int places = choice.highest - choice.lowest + 2;
         const int value = valueOf(choice, pass);
-        const int place = value >= choice.lowest && value <= choice.highest ? value - choice.lowest : places - 1;
-        number = number * places + place;
+        number = number * places(choice) + (inRange(choice, value) ? value - choice.lowest : places(choice) - 1);
     }
     return number;
+}
+
+int PassChoices::variantCount() const {
+    int count = 1;
+    for (const Choice& choice : choices) {
+        count *= places(choice);
+    }
+    return count;
 }
 
 std::string PassChoices::definitions(const shader::Shader& pass) const {

@@ -26,11 +26,16 @@ public:
     PassChoices() = default;
     explicit PassChoices(std::vector<Choice> choices) : choices(std::move(choices)) {}
 
-    // One number per combination of the values brought into range; 0 without choices.
+    // One number per combination of the values brought into range, below variantCount(); 0
+    // without choices.
     int variant(const shader::Shader& pass) const;
+    int variantCount() const;
     std::string definitions(const shader::Shader& pass) const;
 
 private:
+    // The values in range, then one place for every value outside it.
+    static int places(const Choice& choice) { return choice.highest - choice.lowest + 2; }
+    static bool inRange(const Choice& choice, int value) { return value >= choice.lowest && value <= choice.highest; }
     static int valueOf(const Choice& choice, const shader::Shader& pass);
 
     std::vector<Choice> choices;
