@@ -10,12 +10,31 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
+#include <memory>
 #include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
 namespace updater::test {
+
+// No call of the install fails.
+inline constexpr std::size_t noFailure = std::numeric_limits<std::size_t>::max();
+
+// The hook of an install that `kill` ends just before its file-system call of number `point`,
+// counting from 0, after its call of number failAt (if any) failed with EIO. With no such point,
+// `kill` may be null.
+inline FileCallHook killingHook(std::size_t point, std::size_t failAt, void (*kill)()) {
+    auto count = std::make_shared<std::size_t>(0);
+    return [count, point, failAt, kill](std::string_view, const std::filesystem::path&) {
+        const std::size_t call = (*count)++;
+        if (call == point) {
+            kill();
+        }
+        return call == failAt ? std::make_error_code(std::errc::io_error) : std::error_code();
+    };
+}
 
 // Build 5 as a user has it, and build 6 that replaces five of its files (the binary, the version
 // file, a preset, a read-only manual, the read-me) and adds one file in the plug-in folder and one
@@ -149,6 +168,13 @@ protected:
         return fmt::format("{:>3} {:<58} {:<36} {}\n", point + 1, shown(call), left, next);
     }
 
+    // A row of a table of one phase's calls: the phase, the call's number, what stopping there left
+    // and what the next start came to.
+    static std::string phaseRow(const char* phase, std::size_t number, const std::string& left,
+                                const std::string& next) {
+        return fmt::format("{} call {:>2}: {:<36} {}\n", phase, number, left, next);
+    }
+
     std::size_t indexOf(const std::vector<Call>& calls, const std::string& name, const std::filesystem::path& path) {
         const auto found = std::find_if(calls.begin(), calls.end(),
                                         [&](const Call& call) { return call.name == name && call.path == path; });
@@ -197,7 +223,7 @@ protected:
             }
             EXPECT_THAT(missingNames(), ::testing::IsEmpty());
             const std::string afterKill = leftByTheKill(oldBuild);
-            table += fmt::format("put-back call {:>2}: {:<36} {}\n", point - failing, afterKill, startAgain(oldBuild));
+            table += phaseRow("put-back", point - failing, afterKill, startAgain(oldBuild));
             // Killed before its record says it is an undo, every new file still staged: finished.
             EXPECT_EQ(wholeBuild(oldBuild), point == failing + 1 ? "new" : "old");
         }
@@ -223,7 +249,7 @@ protected:
             }
             EXPECT_THAT(missingNames(), ::testing::IsEmpty());
             const std::string afterKill = leftByTheKill(oldBuild);
-            table += fmt::format("recovery call {:>2}: {:<36} {}\n", point + 1, afterKill, startAgain(oldBuild));
+            table += phaseRow("recovery", point + 1, afterKill, startAgain(oldBuild));
             EXPECT_EQ(wholeBuild(oldBuild), "new");
         }
         EXPECT_GT(table.size(), 0u);

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <functional>
 #include <iostream>
-#include <limits>
 #include <sys/wait.h>
 
 namespace updater::test {
@@ -22,17 +21,9 @@ class CrashPointTest : public CrashPointFixture {
 protected:
     // Runs the body in a child that is killed just before the install call of that number,
     // counting from 0, after the call of number failAt (if any) failed; whether it was killed.
-    bool killedIn(const std::function<void()>& body, std::size_t point,
-                  std::size_t failAt = std::numeric_limits<std::size_t>::max()) {
+    bool killedIn(const std::function<void()>& body, std::size_t point, std::size_t failAt = noFailure) {
         ChildProcess child([this, &body, point, failAt] {
-            std::size_t count = 0;
-            beforeInstallCall = [&count, point, failAt](std::string_view, const std::filesystem::path&) {
-                const std::size_t call = count++;
-                if (call == point) {
-                    ::raise(SIGKILL);
-                }
-                return call == failAt ? std::make_error_code(std::errc::io_error) : std::error_code();
-            };
+            beforeInstallCall = killingHook(point, failAt, [] { ::raise(SIGKILL); });
             body();
             return std::string("ran to its end");
         });
@@ -46,7 +37,7 @@ protected:
     }
 
     // A load, then an install killed in a child as killedIn says; whether it was killed.
-    bool killedInstall(std::size_t point, std::size_t failAt = std::numeric_limits<std::size_t>::max()) {
+    bool killedInstall(std::size_t point, std::size_t failAt = noFailure) {
         EXPECT_TRUE(load().result.data);
         return killedIn([this] { update(); }, point, failAt);
     }

@@ -23,10 +23,7 @@ TEST_F(FailurePointTest, AFailureAtEveryCallEndsInAWholeBuildReportedAsItIs) {
         layOutBuild5();
         updater.reset();
         ASSERT_TRUE(load().result.data);
-        std::size_t count = 0;
-        beforeInstallCall = [&count, point](std::string_view, const std::filesystem::path&) {
-            return count++ == point ? std::make_error_code(std::errc::io_error) : std::error_code();
-        };
+        beforeInstallCall = killingHook(noFailure, point, nullptr); // failed, never killed
         const auto result = update();
         beforeInstallCall = nullptr;
         EXPECT_THAT(missingNames(), IsEmpty());

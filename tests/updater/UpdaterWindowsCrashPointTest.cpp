@@ -9,7 +9,6 @@
 
 #include <windows.h>
 
-#include <limits>
 #include <string>
 
 namespace updater::test {
@@ -21,7 +20,6 @@ constexpr const wchar_t* killedChildFlag = L"--killed-child";
 constexpr UINT killedCode = 86;
 constexpr int unfinishedCode = 3;
 constexpr std::chrono::seconds childDeadline{60};
-constexpr std::size_t noFailure = std::numeric_limits<std::size_t>::max();
 
 // What the child runs: an install (a load, then the update), or a start alone, whose engine
 // finishes or undoes an interrupted install.
@@ -34,15 +32,9 @@ int runKilledChild(const std::filesystem::path& workingDirectory, ChildRun run, 
     CurlHttpClient http{HttpSettings{}};
     EventLoop loop(http);
     UpdateLogger logger(fixedTime, nullptr, nullptr);
-    std::size_t count = 0;
     UpdaterServices services{loop, logger, fixedTime, workingDirectory};
-    services.beforeInstallCall = [&count, point, failAt](std::string_view, const std::filesystem::path&) {
-        const std::size_t call = count++;
-        if (call == point) {
-            ::TerminateProcess(::GetCurrentProcess(), killedCode);
-        }
-        return call == failAt ? std::make_error_code(std::errc::io_error) : std::error_code();
-    };
+    services.beforeInstallCall =
+        killingHook(point, failAt, [] { ::TerminateProcess(::GetCurrentProcess(), killedCode); });
     const auto noProgress = [](double) {};
     Updater engine(workingDirectory / "..", noProgress, noProgress, services);
     if (run == ChildRun::start) {
