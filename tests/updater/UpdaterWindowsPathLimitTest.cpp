@@ -73,6 +73,12 @@ TEST_F(WindowsPathLimitTest, OneUnitLongerIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(pluginTree(), before);
     EXPECT_THAT(leftovers(), IsEmpty());
     EXPECT_EQ(readFile(tree.binary()), installedBinary);
+    // The next start still offers the update, and refuses it the same way.
+    updater.reset();
+    ASSERT_TRUE(load().result.data);
+    EXPECT_EQ(engine().state(), UpdateState::updateAvailable);
+    EXPECT_FALSE(update().data);
+    EXPECT_EQ(pluginTree(), before);
 }
 
 } // namespace
