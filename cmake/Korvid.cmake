@@ -30,16 +30,19 @@ function(korvid_component name)
   endif()
 endfunction()
 
-# korvid_split_debug_info(TARGET FOLDER): what users download carries no debug information. It is
-# kept beside the build, in debug/FOLDER/<file>.debug, which the stripped binary names in its
-# debug link; gdb and addr2line read a crash with it.
+# korvid_shipped_binary(TARGET FOLDER): what users download keeps only what loading it needs (the
+# dynamic symbols, the exports): no symbol table, no debug information. Both are kept beside the
+# build, in debug/FOLDER/<file>.debug, which the stripped binary names in its debug link; gdb and
+# addr2line read a crash with it. The link's map, debug/FOLDER/<file>.map, tells which archives
+# and objects went into the binary, so the licence check sees what the linker saw.
 set(KORVID_DEBUG_DIR ${CMAKE_BINARY_DIR}/debug)
-function(korvid_split_debug_info target folder)
+function(korvid_shipped_binary target folder)
   set(debug_file ${KORVID_DEBUG_DIR}/${folder}/$<TARGET_FILE_NAME:${target}>.debug)
+  file(MAKE_DIRECTORY ${KORVID_DEBUG_DIR}/${folder})
+  target_link_options(${target} PRIVATE -Wl,-Map=${KORVID_DEBUG_DIR}/${folder}/$<TARGET_FILE_NAME:${target}>.map)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${KORVID_DEBUG_DIR}/${folder}
     COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${debug_file}
-    COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=${debug_file} $<TARGET_FILE:${target}>
+    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${debug_file} $<TARGET_FILE:${target}>
     VERBATIM)
 endfunction()
 

@@ -5,10 +5,10 @@
 #   check_deliverables.sh --plugin <Korvid.xpl> --updater <korvid_updater[.exe]> --folder <Korvid>
 # A binary may need only the libraries every such system has (plus FreeType for the Linux
 # plug-in, the simulator's XPLM library for the Windows one), no symbol version newer than those
-# systems provide, and carries no debug sections (they stay in the build's debug/ folder); the
-# plug-in exports exactly its five entry points; the Windows updater exports nothing and is a
-# windowed program. The plug-in folder carries the two files its updater cannot update without:
-# "version.json" and "updater.json", each with every key the updater reads.
+# systems provide, and carries no symbol table and no debug sections (they stay in the build's
+# debug/ folder); the plug-in exports exactly its five entry points; the Windows updater exports
+# nothing and is a windowed program. The plug-in folder carries the two files its updater cannot
+# update without: "version.json" and "updater.json", each with every key the updater reads.
 set -euo pipefail
 
 base_libraries="libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 ld-linux-x86-64.so.2 libstdc++.so.6
@@ -71,13 +71,20 @@ check_exports() {
     awk 'NR > 3 && $7 != "UND" && $5 != "LOCAL" { sub(/@.*/, "", $8); print $8 }')
 }
 
-# Debug information goes beside the build, never into what users download.
-check_no_debug_sections() {
-  local sections
+# A shipped binary keeps only what loading it needs (its dynamic symbols, its exports): the symbol
+# table and the debug information go beside the build.
+check_stripped() {
+  local sections symbol_table
   if is_pe "$1"; then
     sections="$("$windows_objdump" -h "$1")"
+    # The COFF symbol table is not a section: the file header says whether there is one.
+    symbol_table="$("$windows_objdump" -f "$1" | grep -w HAS_SYMS || true)"
   else
     sections="$(readelf -S -W "$1")"
+    symbol_table="$(grep -w '\.symtab' <<<"$sections" || true)"
+  fi
+  if [ -n "$symbol_table" ]; then
+    fault "$(basename "$1"): carries a symbol table"
   fi
   if grep -q '[[:space:]]\.debug_' <<<"$sections"; then
     fault "$(basename "$1"): carries debug sections"
@@ -150,7 +157,7 @@ check() {
     fault "$1: missing"
     return
   fi
-  check_no_debug_sections "$1"
+  check_stripped "$1"
   if is_pe "$1"; then
     check_pe "$1" "$3"
     return
