@@ -24,3 +24,34 @@ function(korvid_plugin_folder_files target folder update_info_link versions_info
   add_custom_target(${target}_folder_files DEPENDS ${folder}/version.json ${folder}/updater.json)
   add_dependencies(${target} ${target}_folder_files)
 endfunction()
+
+# korvid_licensed(FILE...): the libraries and fonts these files belong to are compiled into or
+# linked with the shipped binaries, and their licences ask that their notices go with every copy:
+# the plug-in folder's licenses/ carries each one's Debian copyright file, the licence texts it
+# refers to and an index (scripts/licenses.sh; tests/deliverables/check_licenses.sh finds what
+# the links used and fails on any library without its notice).
+add_custom_target(korvid_licenses ALL DEPENDS ${KORVID_PLUGIN_DIR}/licenses/index.txt)
+function(korvid_licensed)
+  set_property(TARGET korvid_licenses APPEND PROPERTY KORVID_LICENSED_FILES ${ARGN})
+endfunction()
+
+# korvid_licensed_runtime(FILE...): the toolchain's own files its links take in, found as the
+# compiler finds them.
+function(korvid_licensed_runtime)
+  foreach(runtime IN LISTS ARGN)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime} OUTPUT_VARIABLE runtime_file
+      OUTPUT_STRIP_TRAILING_WHITESPACE)
+    korvid_licensed(${runtime_file})
+  endforeach()
+endfunction()
+
+# korvid_lay_out_licenses(PREFIX): once the third-party prefix is known.
+function(korvid_lay_out_licenses prefix)
+  set(licensed $<TARGET_PROPERTY:korvid_licenses,KORVID_LICENSED_FILES>)
+  set(script ${PROJECT_SOURCE_DIR}/scripts/licenses.sh)
+  add_custom_command(OUTPUT ${KORVID_PLUGIN_DIR}/licenses/index.txt
+    COMMAND ${script} lay-out ${KORVID_PLUGIN_DIR} ${prefix} ${licensed}
+    DEPENDS ${script} ${licensed} ${prefix}/versions.txt
+    COMMENT "Laying out the licences of what the plug-in folder's binaries carry"
+    COMMAND_EXPAND_LISTS VERBATIM)
+endfunction()

@@ -59,3 +59,15 @@ add_library(imgui STATIC IMPORTED GLOBAL)
 set_target_properties(imgui PROPERTIES IMPORTED_LOCATION ${IMGUI_STATIC_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES /usr/include/imgui
   INTERFACE_LINK_LIBRARIES "glfw;OpenGL::GL;${STB_STATIC_LIBRARY};${CMAKE_DL_LIBS}")
+
+# What goes into the shipped binaries, by one file of each library (a header stands for the
+# header-only ones), and what of the C library and of GCC every link takes in (start-up code,
+# libc_nonshared): their notices go into the plug-in folder. GLEW, stb and the header-only
+# libraries are found in the top-level CMakeLists.txt.
+korvid_licensed(${OPENSSL_SSL_LIBRARY} ${OPENSSL_CRYPTO_LIBRARY} ${ZLIB_STATIC_LIBRARY} ${IMGUI_STATIC_LIBRARY}
+  ${STB_STATIC_LIBRARY})
+foreach(archive IN ITEMS libcurl.a libzip.a libfmt.a libglfw3.a)
+  korvid_licensed(${KORVID_THIRD_PARTY_PREFIX}/lib/${archive})
+endforeach()
+korvid_licensed_runtime(libc_nonshared.a crtbeginS.o)
+korvid_lay_out_licenses(${KORVID_THIRD_PARTY_PREFIX})

@@ -71,3 +71,14 @@ korvid_third_party_library(glew_static libglew32.a DEFINITIONS GLEW_STATIC LINK 
 # The core with the GLFW and OpenGL 3 back ends, included as <imgui.h> or <imgui/imgui.h>.
 korvid_third_party_library(imgui libimgui.a INCLUDE ${third_party_include}/imgui
   LINK "glfw;OpenGL::GL;${third_party_lib}/libstb.a")
+
+# What goes into the shipped binaries, by one file of each library (a header stands for the
+# header-only ones), and the runtime the toolchain's -static links in: their notices go into the
+# plug-in folder.
+foreach(archive IN ITEMS libfreetype.a libcurl.a libzip.a libfmt.a libglfw3.a libglew32.a libimgui.a libstb.a)
+  korvid_licensed(${third_party_lib}/${archive})
+endforeach()
+korvid_licensed(${ZLIB_STATIC_LIBRARY} ${third_party_include}/nlohmann/json.hpp ${third_party_include}/glm/glm.hpp
+  ${third_party_include}/utf8cpp/utf8.h)
+korvid_licensed_runtime(libstdc++.a libgcc.a libgcc_eh.a libwinpthread.a libmingwex.a)
+korvid_lay_out_licenses(${KORVID_THIRD_PARTY_PREFIX})

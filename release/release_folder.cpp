@@ -1,10 +1,14 @@
 #include "release/release_folder.h"
 
+#include "release/file_modes.h"
 #include "release/json_file.h"
 #include "release/scratch_folder.h"
 
 #include <fmt/format.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -37,8 +41,30 @@ updater::VersionInfo readVersion(const fs::path& folder) {
     }
 }
 
-// Copies every file of `from` into `into` but `left`; one that is there already must have the same
-// bytes.
+// Each tree lists the libraries its own binaries carry: the release's index lists those of both,
+// each once, under the one heading both trees write.
+void mergeLicenceIndex(const fs::path& from, const fs::path& into) {
+    std::istringstream lines(readFileBytes(from) + readFileBytes(into));
+    std::string heading;
+    std::getline(lines, heading);
+    std::set<std::string> entries;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line != heading) {
+            entries.insert(line);
+        }
+    }
+    std::ofstream out(into, std::ios::binary | std::ios::trunc);
+    out << heading << '\n';
+    for (const auto& entry : entries) {
+        out << entry << '\n';
+    }
+    if (!out.flush()) {
+        throw std::runtime_error("Cannot write " + into.string());
+    }
+}
+
+// Copies every file of `from` into `into` but `left`, in the release's modes; one that is there
+// already must have the same bytes.
 void mergeFiles(const fs::path& from, const fs::path& into, const fs::path& left = {}) {
     for (const auto& entry : fs::recursive_directory_iterator(from)) {
         const auto relative = entry.path().lexically_relative(from);
@@ -48,10 +74,15 @@ void mergeFiles(const fs::path& from, const fs::path& into, const fs::path& left
         const auto target = into / relative;
         if (entry.is_directory()) {
             fs::create_directories(target);
+            fs::permissions(target, kReleaseFolderMode);
             continue;
         }
         if (!entry.is_regular_file()) {
             throw std::runtime_error(entry.path().string() + " is neither a file nor a folder");
+        }
+        if (fs::exists(target) && relative == ReleaseFolder::kLicenceIndex) {
+            mergeLicenceIndex(entry.path(), target);
+            continue;
         }
         if (fs::exists(target)) {
             if (readFileBytes(target) != readFileBytes(entry.path())) {
@@ -62,6 +93,7 @@ void mergeFiles(const fs::path& from, const fs::path& into, const fs::path& left
             continue;
         }
         fs::copy_file(entry.path(), target);
+        fs::permissions(target, releaseModeOf(target));
     }
 }
 
@@ -116,6 +148,7 @@ ReleaseFolder ReleaseFolder::layOut(const fs::path& linuxFolder, const fs::path&
     ScratchFolder scratch(parent, into.filename().string() + ".layout");
     const auto staged = scratch.path() / "new";
     fs::create_directories(staged);
+    fs::permissions(staged, kReleaseFolderMode);
     const fs::path settingsFile = "updater.json";
     mergeFiles(linuxFolder, staged, settings == UpdaterSettings::windows ? settingsFile : fs::path());
     mergeFiles(windowsFolder, staged, settings == UpdaterSettings::linux ? settingsFile : fs::path());

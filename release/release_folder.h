@@ -30,6 +30,8 @@ public:
 
     static constexpr const char* kLinuxBinary = "lin_x64/Korvid.xpl";
     static constexpr const char* kWindowsBinary = "win_x64/Korvid.xpl";
+    // Written by each tree for the libraries in its binaries (scripts/licenses.sh).
+    static constexpr const char* kLicenceIndex = "licenses/index.txt";
 
 private:
     std::filesystem::path folder;

@@ -1,5 +1,7 @@
 #include "release/update_package.h"
 
+#include "release/file_modes.h"
+
 #include <fmt/format.h>
 #include <zip.h>
 
@@ -43,9 +45,10 @@ std::string zipErrorOf(zip_t* archive) {
     return zip_error_strerror(zip_get_error(archive));
 }
 
-// The file's permissions as a Unix archiver stores them, so a hand-unpacked updater can run.
+// The file's release mode as a Unix archiver stores them, so a hand-unpacked updater can run and
+// nothing unpacks group-writable.
 zip_uint32_t unixAttributes(const fs::path& file) {
-    const auto permissions = static_cast<zip_uint32_t>(fs::status(file).permissions()) & 0777u;
+    const auto permissions = static_cast<zip_uint32_t>(releaseModeOf(file));
     return (static_cast<zip_uint32_t>(S_IFREG) | permissions) << 16;
 }
 

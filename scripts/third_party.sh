@@ -39,6 +39,16 @@ mkdir -p "$work"
 versions=()
 started=$SECONDS
 
+# Each library's record, in share/doc/<source package>/ as Debian keeps its own: "copyright" (the
+# package's notice and licence, which must go with every binary that links the library),
+# "version", and "files", what the prefix holds of it, by which a path is traced to its library.
+record() {
+  local doc="$prefix/share/doc/$1"
+  mkdir -p "$doc"
+  cp "$2" "$doc/copyright"
+  echo "$3" >"$doc/version"
+}
+
 # fetch <source package>: unpacks it into its own work folder, `fetched`, and sets `tree` to
 # the unpacked source.
 fetch() {
@@ -48,6 +58,7 @@ fetch() {
   local dsc; dsc="$(basename "$(ls "$fetched"/*.dsc)" .dsc)"
   tree="$(find "$fetched" -mindepth 1 -maxdepth 1 -type d)"
   echo "${dsc/_/ }" >"$fetched/version"
+  record "$1" "$tree/debian/copyright" "${dsc#*_}"
   echo "third_party.sh: ${dsc/_/ }"
 }
 
@@ -72,6 +83,7 @@ build() {
     return 1
   fi
   cmake --install "$fetched/build" >/dev/null
+  cp "$fetched/build/install_manifest.txt" "$prefix/share/doc/$(basename "$fetched")/files"
 }
 
 # The libraries do not depend on each other, and most of each build is a one-threaded
@@ -109,12 +121,16 @@ fmt_options=(-DFMT_DOC=OFF -DFMT_TEST=OFF -DFMT_INSTALL=ON)
 # stage <folder or file under /usr/include>...: header-only libraries, copied from their Debian
 # packages into the prefix's own include folder.
 stage() {
-  local header package
+  local header package source version
   mkdir -p "$prefix/include"
   for header in "$@"; do
     cp -rL "/usr/include/$header" "$prefix/include/"
     package="$(dpkg -S "/usr/include/$header" | head -1 | cut -d: -f1)"
-    versions+=("$package $(dpkg-query -W -f='${Version}' "$package") (headers)")
+    version="$(dpkg-query -W -f='${Version}' "$package")"
+    source="$(dpkg-query -W -f='${source:Package}' "$package")"
+    versions+=("$package $version (headers)")
+    record "$source" "/usr/share/doc/$package/copyright" "$version"
+    find "$prefix/include/$header" -type f >"$prefix/share/doc/$source/files"
   done
 }
 
@@ -145,6 +161,7 @@ else
   # The test servers' library, whole: Debian's header declares what its shared object holds.
   fetch cpp-httplib
   cp "$tree/httplib.h" "$prefix/include/"
+  echo "$prefix/include/httplib.h" >"$prefix/share/doc/cpp-httplib/files"
 
   # The compiled-in TrueType faces only: no PNG glyphs or shaping. Its gzip module uses the one
   # zlib everything else links, not a copy of its own, whose names would clash with it.
