@@ -151,7 +151,7 @@ lay_out() {
     copy_common_licenses "$into.new" "$copyright"
     lines+=("$(index_line "$source" "$copyright" "$version")")
   done < <(owners "$prefix" "$@")
-  { echo "$index_header"; printf '%s\n' "${lines[@]}" | sort -f; } >"$into.new/index.txt"
+  { echo "$index_header"; printf '%s\n' "${lines[@]}" | LC_ALL=C sort; } >"$into.new/index.txt"
   rm -rf "$into"
   mv "$into.new" "$into"
 }

@@ -19,6 +19,8 @@ packages=(
   libssl-dev openssl zlib1g-dev libutfcpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   glslang-tools fonts-roboto-unhinted fonts-dejavu-core zip
+  # The release tests unpack the package as a user does.
+  unzip
   # The updater's tests on a case-insensitive file system: an exFAT image mounted through FUSE.
   exfatprogs exfat-fuse
   # The Windows tree: cross compiler, GoogleTest's sources to cross-build, wine to run the tests.

@@ -18,7 +18,9 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -31,6 +33,7 @@ namespace {
 
 constexpr const char* kVersionsAddress = "https://updates.example.org/Korvid/versions.json";
 constexpr const char* kUpdateAddress = "http://updates.example.org/Korvid/current.json";
+constexpr const char* kIndexHeading = "library\tversion\tlicence\tnotice\n";
 
 // Every file below a folder with its bytes, to tell whether anything changed.
 std::map<std::string, std::string> contentsOf(const fs::path& folder) {
@@ -76,7 +79,9 @@ protected:
         writeFile(folder / "updater.json",
                   nlohmann::json({{"updateInfoLink", kUpdateAddress}, {"versionsInfoLink", kVersionsAddress}}).dump(2));
         writeFile(folder / "presets/Cinematic.kvd.json", "{}");
-        writeFile(folder / "licenses/Roboto-LICENSE.txt", "Apache");
+        writeFile(folder / "licenses/fonts-roboto/copyright", "Apache");
+        writeFile(folder / "licenses/index.txt", std::string(kIndexHeading) + "Roboto\t2\tApache-2.0\tfonts-roboto/copyright\n" +
+                                                     system + "-only\t1\tMIT\t" + system + "-only/copyright\n");
         writeFile(folder / (isLinux ? "lin_x64/Korvid.xpl" : "win_x64/Korvid.xpl"),
                   system + " binary of build " + std::to_string(build));
         writeFile(folder / (isLinux ? "updater/linux/korvid_updater" : "updater/windows/korvid_updater.exe"),
@@ -107,7 +112,7 @@ TEST_F(ReleaseTool, LaysOutEveryFileOfBothSystemsIntoOneFolder) {
     const auto files = contentsOf(folder.path());
     for (const char* expected : {"lin_x64/Korvid.xpl", "win_x64/Korvid.xpl", "updater/linux/korvid_updater",
                                  "updater/windows/korvid_updater.exe", "presets/Cinematic.kvd.json",
-                                 "licenses/Roboto-LICENSE.txt", "version.json", "updater.json"}) {
+                                 "licenses/fonts-roboto/copyright", "version.json", "updater.json"}) {
         EXPECT_TRUE(files.contains(expected)) << expected;
     }
     EXPECT_EQ(files.at("win_x64/Korvid.xpl"), "windows binary of build 11");
@@ -160,6 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutRefusal{"APresetThatDiffers",
                       [](const fs::path&, const fs::path& w) { writeFile(w / "presets/Cinematic.kvd.json", "[]"); },
                       "The Linux and the Windows folder differ in presets/Cinematic.kvd.json"},
+        LayoutRefusal{"ANoticeThatDiffers",
+                      [](const fs::path&, const fs::path& w) { writeFile(w / "licenses/fonts-roboto/copyright", "MIT"); },
+                      "The Linux and the Windows folder differ in licenses/fonts-roboto/copyright"},
         LayoutRefusal{"UpdaterSettingsThatDiffer",
                       [](const fs::path&, const fs::path& w) { writeFile(w / "updater.json", "{}"); },
                       "The Linux and the Windows folder differ in updater.json"},
@@ -167,6 +175,14 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const fs::path& l, const fs::path&) { writeFile(l / "version.json", "{\"buildNumber\": "); },
                       "version.json does not name a build"}),
     [](const auto& info) { return info.param.name; });
+
+// Each tree indexes the libraries of its own binaries; the release's index lists both trees'.
+TEST_F(ReleaseTool, IndexesTheLicencesOfBothSystemsEachOnce) {
+    const auto folder = releaseOf(11);
+    EXPECT_EQ(korvid::release::readFileBytes(folder.path() / "licenses/index.txt"),
+              std::string(kIndexHeading) + "Roboto\t2\tApache-2.0\tfonts-roboto/copyright\n" +
+                  "linux-only\t1\tMIT\tlinux-only/copyright\n" + "windows-only\t1\tMIT\twindows-only/copyright\n");
+}
 
 // Test folders whose trees serve loopback ports of their own take one system's settings.
 TEST_F(ReleaseTool, TakesOneSystemsUpdaterSettingsWhenAskedTo) {
@@ -223,6 +239,73 @@ TEST_F(ReleaseTool, PublishesThePackageAndBothDocumentsAsTheUpdaterAndThePluginR
         }
     }
     EXPECT_EQ(entries, expected);
+}
+
+std::string octal(fs::perms mode) {
+    std::ostringstream text;
+    text << std::oct << static_cast<unsigned>(mode & fs::perms::mask);
+    return text.str();
+}
+
+// The modes, in octal, of a folder's files below it, folders left out.
+std::map<std::string, std::string> fileModesOf(const fs::path& folder) {
+    std::map<std::string, std::string> modes;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            modes[entry.path().lexically_relative(folder).generic_string()] = octal(entry.status().permissions());
+        }
+    }
+    return modes;
+}
+
+class UmaskForTheCase {
+public:
+    explicit UmaskForTheCase(mode_t mask) : previous(umask(mask)) {}
+    ~UmaskForTheCase() { umask(previous); }
+
+private:
+    mode_t previous;
+};
+
+// A build machine's umask of 002 leaves the trees' files group-writable; what users get holds the
+// programs 755 and every other file 644, in the folder and as unzip unpacks the package.
+TEST_F(ReleaseTool, GivesProgramsAndFilesTheirModesWhateverTheUmask) {
+    const UmaskForTheCase groupWritable(002);
+    const auto linuxFolder = systemFolder("linux", 11);
+    const auto windowsFolder = systemFolder("windows", 11);
+    writeFile(linuxFolder / "lin_x64/Korvid.xpl", "\x7f" "ELF linux plug-in");
+    writeFile(linuxFolder / "updater/linux/korvid_updater", "\x7f" "ELF linux updater");
+    writeFile(windowsFolder / "win_x64/Korvid.xpl", "MZ windows plug-in");
+    writeFile(windowsFolder / "updater/windows/korvid_updater.exe", "MZ windows updater");
+    fs::permissions(linuxFolder / "updater/linux/korvid_updater", static_cast<fs::perms>(0775));
+    fs::permissions(linuxFolder / "presets/Cinematic.kvd.json", static_cast<fs::perms>(0600));
+    fs::permissions(windowsFolder / "updater.json", static_cast<fs::perms>(0777));
+    const auto folder = ReleaseFolder::layOut(linuxFolder, windowsFolder, root / "release/Korvid");
+
+    std::map<std::string, std::string> expected;
+    for (const auto& [name, bytes] : contentsOf(folder.path())) {
+        if (bytes != "<folder>") {
+            expected[name] = "644";
+        }
+    }
+    for (const char* program : {"lin_x64/Korvid.xpl", "win_x64/Korvid.xpl", "updater/linux/korvid_updater",
+                                "updater/windows/korvid_updater.exe"}) {
+        expected.at(program) = "755";
+    }
+    EXPECT_EQ(fileModesOf(folder.path()), expected);
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+        if (entry.is_directory()) {
+            EXPECT_EQ(octal(entry.status().permissions()), "755") << entry.path();
+        }
+    }
+
+    // The package holds the same modes whatever its folder's files have.
+    fs::permissions(folder.path() / "version.json", static_cast<fs::perms>(0666));
+    const auto published = publish(folder);
+    const auto unpacked = root / "unpacked";
+    const std::string unzip = "unzip -q " + published[0].file.string() + " -d " + unpacked.string();
+    ASSERT_EQ(std::system(unzip.c_str()), 0) << unzip;
+    EXPECT_EQ(fileModesOf(unpacked / "Korvid"), expected);
 }
 
 TEST_F(ReleaseTool, AddsTheNewBuildToThePublishedRecordsAndKeepsThemAsTheyWere) {
