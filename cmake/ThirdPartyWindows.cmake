@@ -79,6 +79,6 @@ foreach(archive IN ITEMS libfreetype.a libcurl.a libzip.a libfmt.a libglfw3.a li
   korvid_licensed(${third_party_lib}/${archive})
 endforeach()
 korvid_licensed(${ZLIB_STATIC_LIBRARY} ${third_party_include}/nlohmann/json.hpp ${third_party_include}/glm/glm.hpp
-  ${third_party_include}/utf8cpp/utf8.h)
+  ${third_party_include}/stb/stb_image.h ${third_party_include}/utf8cpp/utf8.h)
 korvid_licensed_runtime(libstdc++.a libgcc.a libgcc_eh.a libwinpthread.a libmingwex.a)
 korvid_lay_out_licenses(${KORVID_THIRD_PARTY_PREFIX})

@@ -96,7 +96,7 @@ record_of() {
     return
   fi
   binary="$(dpkg_owner "$(realpath -m "$2")")"
-  echo "/usr/share/doc/$binary/copyright" "$(dpkg-query -W -f='${Version}' "$binary")"
+  echo "/usr/share/doc/$binary/copyright" "$(dpkg-query -W -f='${source:Version}' "$binary")"
 }
 
 # A machine-readable copyright file's first stanza names the library (Upstream-Name) and its

@@ -61,10 +61,20 @@ archive_members() {
 loaded() {
   sed -n "s|^LOAD \\(.*$2\\)$|\\1|p" "$1" | sort -u | absolute
 }
+# The folders and files the line tables name (DWARF 5 keeps them in .debug_line_str, 4 in
+# .debug_line), a relative one from where the compiler ran, the build folder.
 compiled_from() {
-  strings -a "$1" | grep '^/' | sort -u | while IFS= read -r path; do
+  local objcopy=objcopy scratch section path
+  if [ "$(head -c 2 "$1")" = MZ ]; then objcopy=x86_64-w64-mingw32-objcopy; fi
+  scratch="$(mktemp -d)"
+  for section in .debug_line_str .debug_line; do
+    if "$objcopy" --dump-section "$section=$scratch/$section" "$1" "$scratch/copy" 2>/dev/null; then
+      strings -a "$scratch/$section"
+    fi
+  done | sort -u | absolute | while IFS= read -r path; do
     if [ -e "$path" ]; then echo "$path"; fi
   done
+  rm -rf "$scratch"
 }
 
 not_ours() {
