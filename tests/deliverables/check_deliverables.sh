@@ -2,7 +2,8 @@
 # Fails, naming each fault, when a binary of the plug-in folder would not load on every current
 # desktop Linux (glibc 2.34 and GCC 11's libstdc++, as on Ubuntu 22.04, or newer) or, for the
 # Windows binaries (PE files), on every 64-bit Windows:
-#   check_deliverables.sh --plugin <Korvid.xpl> --updater <korvid_updater[.exe]> --folder <Korvid>
+#   check_deliverables.sh --plugin <Korvid.xpl> [--plugin-debug <Korvid.xpl.debug>]
+#                         --updater <korvid_updater[.exe]> --folder <Korvid>
 # A binary may need only the libraries every such system has (plus FreeType for the Linux
 # plug-in, the simulator's XPLM library for the Windows one), no symbol version newer than those
 # systems provide, and carries no symbol table and no debug sections (they stay in the build's
@@ -91,6 +92,27 @@ check_stripped() {
   fi
 }
 
+# The debug file beside the build still belongs to its binary: the entry point's address resolves
+# there to its function and source line, as the offsets of a crash trace do.
+check_debug_file() {
+  local binary="$1" debug="$2" address addr2line=addr2line resolved
+  if is_pe "$binary"; then
+    local exports base index
+    exports="$("$windows_objdump" -p "$binary")"
+    base="$(sed -n 's/^ImageBase[[:space:]]*\([0-9a-f]*\)$/\1/p' <<<"$exports")"
+    index="$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *\([0-9]*\)\] XPluginStart$/\1/p' <<<"$exports")"
+    address="$(sed -n "s/^[[:space:]]*\[ *$index\] +base\[ *[0-9]*\] \([0-9a-f]*\) Export RVA$/\1/p" <<<"$exports")"
+    address="$(printf '0x%x' $((0x$base + 0x$address)))"
+    addr2line=x86_64-w64-mingw32-addr2line
+  else
+    address="0x$(readelf --dyn-syms -W "$binary" | awk '$8 == "XPluginStart" { print $2 }')"
+  fi
+  resolved="$("$addr2line" -f -e "$debug" "$address" 2>&1 || true)"
+  if ! grep -qx XPluginStart <<<"$resolved" || ! grep -q 'Plugin\.cpp:[0-9]' <<<"$resolved"; then
+    fault "$(basename "$binary"): $debug does not resolve XPluginStart ($address) to its line: $resolved"
+  fi
+}
+
 is_pe() {
   [ "$(head -c 2 "$1")" = MZ ]
 }
@@ -140,14 +162,17 @@ check_folder() {
 }
 
 plugin=""
+plugin_debug=""
 updater=""
 folder=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --plugin) plugin="$2"; shift 2 ;;
+    --plugin-debug) plugin_debug="$2"; shift 2 ;;
     --updater) updater="$2"; shift 2 ;;
     --folder) folder="$2"; shift 2 ;;
-    *) echo "usage: check_deliverables.sh [--plugin <file>] [--updater <file>] [--folder <plug-in folder>]" >&2; exit 2 ;;
+    *) echo "usage: check_deliverables.sh [--plugin <file> [--plugin-debug <its debug file>]] [--updater <file>]" \
+      "[--folder <plug-in folder>]" >&2; exit 2 ;;
   esac
 done
 
@@ -179,6 +204,7 @@ check_pe() {
 }
 
 if [ -n "$plugin" ]; then check "$plugin" "$base_libraries libfreetype.so.6" plugin; fi
+if [ -n "$plugin_debug" ]; then check_debug_file "$plugin" "$plugin_debug"; fi
 if [ -n "$updater" ]; then check "$updater" "$base_libraries" updater; fi
 if [ -n "$folder" ]; then check_folder "$folder"; fi
 
