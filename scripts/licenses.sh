@@ -96,7 +96,8 @@ record_of() {
     return
   fi
   binary="$(dpkg_owner "$(realpath -m "$2")")"
-  echo "/usr/share/doc/$binary/copyright" "$(dpkg-query -W -f='${source:Version}' "$binary")"
+  # A binary-only rebuild's suffix (+b1) says nothing of the library.
+  echo "/usr/share/doc/$binary/copyright" "$(dpkg-query -W -f='${Version}' "$binary" | sed 's/+b[0-9]*$//')"
 }
 
 # A machine-readable copyright file's first stanza names the library (Upstream-Name) and its
