@@ -25,18 +25,17 @@ other_alias() {
   esac
 }
 
-# dpkg_owner <path>: the binary package holding it, or nothing when none or several do.
-dpkg_owner() {
-  local found candidate
-  for candidate in "$1" "$(other_alias "$1")"; do
-    if found="$(dpkg-query -S "$candidate" 2>/dev/null | grep -F ": $candidate" | head -1)"; then
-      found="${found%%: *}"
-      if [[ "$found" != *,* ]]; then
-        echo "${found%%:*}"
-      fi
-      return
-    fi
-  done
+# binaries_of <path>...: "<binary package>\t<path>" for each path that one package holds, in one
+# look-up of dpkg's records, which takes seconds each time; a folder of several packages belongs
+# to none of them.
+binaries_of() {
+  local line packages
+  while IFS= read -r line; do
+    [[ "$line" == diversion* ]] && continue
+    packages="${line%%: /*}"
+    [[ "$packages" == *,* ]] && continue
+    printf '%s\t%s\n' "${packages%%:*}" "/${line#*: /}"
+  done < <(dpkg-query -S "$@" 2>/dev/null || true)
 }
 
 # prefix_owner <prefix> <path>: the prefix's library that installed it (a folder: the one library
@@ -49,10 +48,9 @@ prefix_owner() {
   fi
 }
 
-# owners <prefix> <path>...: in one look-up of dpkg's records for all of them, which takes
-# seconds each time.
+# owners <prefix> <path>...
 owners() {
-  local prefix path real line packages binary
+  local prefix path real line binary
   prefix="$(realpath -m "$1")"
   shift
   local -A real_of=() binary_of=() source_of=()
@@ -63,15 +61,10 @@ owners() {
     if [[ "$real" != "$prefix"/* ]]; then asked+=("$real" "$(other_alias "$real")"); fi
   done
   if [ ${#asked[@]} -gt 0 ]; then
-    while IFS= read -r line; do
-      [[ "$line" == diversion* ]] && continue
-      packages="${line%%: /*}"
-      path="/${line#*: /}"
-      # A folder of several packages belongs to none of them.
-      [[ "$packages" == *,* ]] && continue
-      binary_of[$path]="${packages%%:*}"
-      binary_of[$(other_alias "$path")]="${packages%%:*}"
-    done < <(dpkg-query -S "${asked[@]}" 2>/dev/null || true)
+    while IFS=$'\t' read -r binary path; do
+      binary_of[$path]="$binary"
+      binary_of[$(other_alias "$path")]="$binary"
+    done < <(binaries_of "${asked[@]}")
     while IFS=$'\t' read -r binary line; do
       source_of[$binary]="$line"
     done < <(dpkg-query -W -f='${Package}\t${source:Package}\n' $(printf '%s\n' "${binary_of[@]}" | sort -u) 2>/dev/null || true)
@@ -90,12 +83,13 @@ owners() {
 
 # record_of <prefix> <path> <source package>: the package's copyright file and version.
 record_of() {
-  local doc="$1/share/doc/$3" binary
+  local doc="$1/share/doc/$3" binary real
   if [ -f "$doc/copyright" ]; then
     echo "$doc/copyright" "$(cat "$doc/version")"
     return
   fi
-  binary="$(dpkg_owner "$(realpath -m "$2")")"
+  real="$(realpath -m "$2")"
+  binary="$(binaries_of "$real" "$(other_alias "$real")" | awk -F '\t' 'NR == 1 { print $1 }')"
   # A binary-only rebuild's suffix (+b1) says nothing of the library.
   echo "/usr/share/doc/$binary/copyright" "$(dpkg-query -W -f='${Version}' "$binary" | sed 's/+b[0-9]*$//')"
 }
