@@ -1,6 +1,6 @@
 #include "release/release_folder.h"
 
-#include "release/json_file.h"
+#include "release/file_reading.h"
 #include "release/scratch_folder.h"
 
 #include <fmt/format.h>

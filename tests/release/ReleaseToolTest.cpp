@@ -1,7 +1,7 @@
 // The release tool on small plug-in folders of its own: the two-system folder it lays out, the
 // package and documents it publishes as the updater reads them, and every refusal, which leaves
 // what was there as it was.
-#include "release/json_file.h"
+#include "release/file_reading.h"
 #include "release/release_folder.h"
 #include "release/site_publication.h"
 #include "updater/model/json/versions.h"
