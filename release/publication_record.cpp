@@ -61,8 +61,8 @@ RecordedFile RecordedFile::of(const fs::path& file, fs::path sitePath) {
 bool RecordedFile::isIn(const fs::path& site) const {
     const auto file = site / sitePath;
     std::error_code failed;
-    return fs::is_regular_file(fs::symlink_status(file, failed)) && fs::file_size(file, failed) == bytes &&
-           !failed && updater::md5HexOfFile(file) == md5;
+    return fs::is_regular_file(fs::symlink_status(file, failed)) && fs::file_size(file, failed) == bytes && !failed &&
+           updater::md5HexOfFile(file) == md5;
 }
 
 PublicationRecord PublicationRecord::read(const fs::path& file) {

@@ -60,17 +60,16 @@ dev_t deviceOf(const fs::path& path) {
     return status.st_dev;
 }
 
-// The nearest folder of `path` that exists; throws when a file stands where a folder must be.
-fs::path existingFolderOf(const fs::path& path) {
-    fs::path folder = path;
+// Throws when a file stands where a folder of `target` must be.
+void requireFolderRoom(const fs::path& target) {
+    fs::path folder = target.parent_path();
     while (!fs::exists(fs::symlink_status(folder))) {
         folder = folder.parent_path();
     }
     if (!fs::is_directory(folder)) {
-        throw std::runtime_error(fmt::format("{} is in the way of {}: it is not a folder", folder.string(),
-                                             path.string()));
+        throw std::runtime_error(
+            fmt::format("{} is in the way of {}: it is not a folder", folder.string(), target.string()));
     }
-    return folder;
 }
 
 // Refuses, before anything is moved, every place a move would fail at or that holds what the
@@ -86,11 +85,12 @@ std::vector<fs::path> prepareTargets(const std::vector<fs::path>& targets, const
                                                  "cannot take its place: move it away",
                                                  targets[at].string()));
         }
-        existingFolderOf(targets[at].parent_path());
+        requireFolderRoom(targets[at]);
     }
     std::vector<fs::path> made;
     for (const auto& target : targets) {
-        for (auto folder = target.parent_path(); !fs::exists(fs::symlink_status(folder)); folder = folder.parent_path()) {
+        for (auto folder = target.parent_path(); !fs::exists(fs::symlink_status(folder));
+             folder = folder.parent_path()) {
             made.push_back(folder);
         }
         fs::create_directories(target.parent_path());
@@ -218,15 +218,13 @@ std::vector<PublishedFile> SitePublication::publish() {
     const std::string versionsDocument = versions.toJson().dump(2) + "\n";
     requireReadableByUpdaters(versionsDocument);
     writeSyncedFile(staged[1], versionsDocument);
-    writeSyncedFile(staged[2],
-                    nlohmann::json({{"buildNumber", folder.buildNumber()}, {"version", *folder.version().version}})
-                            .dump(2) +
-                        "\n");
+    writeSyncedFile(
+        staged[2],
+        nlohmann::json({{"buildNumber", folder.buildNumber()}, {"version", *folder.version().version}}).dump(2) + "\n");
     syncPath(staged[0]);
 
     const auto made = prepareTargets(
-        {request.site / places.package, request.site / places.versions, request.site / places.update},
-        scratch.path());
+        {request.site / places.package, request.site / places.versions, request.site / places.update}, scratch.path());
     const PublicationRecord moves{folder.buildNumber(),
                                   *folder.version().version,
                                   RecordedFile::of(staged[0], places.package),

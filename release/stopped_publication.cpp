@@ -15,8 +15,7 @@ std::string shown(const RecordedFile& file) {
     return file.sitePath.generic_string();
 }
 
-void finish(const SiteWorkFolder& work, const fs::path& site, const PublicationRecord& record,
-            const FileMove& move) {
+void finish(const SiteWorkFolder& work, const fs::path& site, const PublicationRecord& record, const FileMove& move) {
     const auto target = site / record.update.sitePath;
     const auto status = fs::symlink_status(target);
     if (fs::exists(status) && !fs::is_regular_file(status)) {
@@ -42,8 +41,8 @@ std::optional<StoppedPublication> StoppedPublication::settle(const SiteWorkFolde
     const std::string build = fmt::format("build {} ({})", record.buildNumber, record.version);
     stopped.finished = record.versions.isIn(site);
     if (stopped.finished && record.update.isIn(site)) {
-        stopped.said = fmt::format("A run that published {} stopped after its last move: its publication is whole",
-                                   build);
+        stopped.said =
+            fmt::format("A run that published {} stopped after its last move: its publication is whole", build);
     } else if (stopped.finished) {
         finish(work, site, record, move);
         stopped.said = fmt::format("Finished the publication of {} that a stopped run left: moved {} into the site, "
@@ -56,8 +55,7 @@ std::optional<StoppedPublication> StoppedPublication::settle(const SiteWorkFolde
                                    "published document names",
                                    build, shown(record.package));
     } else {
-        stopped.said = fmt::format("A run that was to publish {} stopped before it moved anything into the site",
-                                   build);
+        stopped.said = fmt::format("A run that was to publish {} stopped with none of its files in the site", build);
     }
     fs::remove(work.recordFile());
     syncPath(work.path());
