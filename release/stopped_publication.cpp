@@ -1,9 +1,13 @@
 #include "release/stopped_publication.h"
 
+#include "release/file_reading.h"
 #include "release/scratch_folder.h"
+#include "release/site_path.h"
+#include "updater/model/json/versions.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -13,6 +17,24 @@ namespace {
 
 std::string shown(const RecordedFile& file) {
     return file.sitePath.generic_string();
+}
+
+// Whether the versions document in the site names the package, as one changed by hand after the
+// stop could; a document that does not read may, so it counts as naming it.
+bool isNamedInSite(const fs::path& site, const PublicationRecord& record) {
+    updater::Versions versions;
+    try {
+        versions = updater::Versions::fromJson(readJsonFile(site / record.versions.sitePath));
+    } catch (const std::exception&) {
+        return fs::exists(site / record.versions.sitePath);
+    }
+    return std::any_of(versions.versions.begin(), versions.versions.end(), [&](const updater::PackageInfo& package) {
+        try {
+            return package.link && sitePathOf(*package.link) == record.package.sitePath;
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
 }
 
 void finish(const SiteWorkFolder& work, const fs::path& site, const PublicationRecord& record, const FileMove& move) {
@@ -48,6 +70,12 @@ std::optional<StoppedPublication> StoppedPublication::settle(const SiteWorkFolde
         stopped.said = fmt::format("Finished the publication of {} that a stopped run left: moved {} into the site, "
                                    "after its package and versions document",
                                    build, shown(record.update));
+    } else if (record.package.isIn(site) && isNamedInSite(site, record)) {
+        throw std::runtime_error(fmt::format("A stopped run of {} left {}, and {} names it although that run did not "
+                                             "move it there: nothing was changed for it. Compare the site with {}, "
+                                             "then remove that record",
+                                             build, shown(record.package), shown(record.versions),
+                                             work.recordFile().string()));
     } else if (record.package.isIn(site)) {
         fs::remove(site / record.package.sitePath);
         syncPath((site / record.package.sitePath).parent_path());

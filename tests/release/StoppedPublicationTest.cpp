@@ -297,6 +297,27 @@ TEST_F(StoppedRun, TheNextRunRemovesTheScratchFoldersKilledRunsLeft) {
     expectNothingLeftBesideTheSite();
 }
 
+TEST_F(StoppedRun, APackageTheVersionsDocumentNamesSinceIsNotUndone) {
+    publish(releaseOf(10));
+    const auto folder = releaseOf(11);
+    EXPECT_THROW(SitePublication(folder, {site(), std::nullopt, std::nullopt, std::nullopt}, failingMove(1)).publish(),
+                 PublicationStopped);
+    // Named by hand after the stop, as a maintainer mending the site might.
+    auto document = korvid::release::readJsonFile(site() / "Korvid/versions.json");
+    document["versions"].push_back(document["versions"][0]);
+    document["versions"][1]["version"]["buildNumber"] = 11;
+    document["versions"][1]["link"] = "https://updates.example.org/Korvid/Korvid-1.0.5-11.zip";
+    writeFile(site() / "Korvid/versions.json", document.dump());
+    const auto before = contentsOf(site());
+    try {
+        SitePublication(folder, {site(), std::nullopt, std::nullopt, std::nullopt}).publish();
+        FAIL() << "published";
+    } catch (const std::exception& error) {
+        EXPECT_THAT(error.what(), HasSubstr("left Korvid/Korvid-1.0.5-11.zip, and Korvid/versions.json names it"));
+    }
+    EXPECT_EQ(contentsOf(site()), before);
+}
+
 // A record beside the site is read as input: one that names a file outside the site, or does
 // not hold together, is never acted on.
 struct UnreadableRecord {
