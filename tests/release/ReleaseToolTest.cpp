@@ -243,6 +243,11 @@ TEST_P(ReleaseToolUnreadable, RefusesNamingWhatAndWritesNothing) {
     EXPECT_EQ(contentsOf(korvid::release::SiteWorkFolder::of(request.site)).size(), 1u) << "more than the lock left";
 }
 
+// A row's change to the request: `value` for `field`.
+auto requesting(std::optional<std::string> PublicationRequest::*field, std::string value) {
+    return [field, value](const fs::path&, const fs::path&, PublicationRequest& request) { request.*field = value; };
+}
+
 void linkTo(const fs::path& link, const fs::path& target) {
     fs::create_directories(target.parent_path());
     fs::create_symlink(target, link);
@@ -250,76 +255,62 @@ void linkTo(const fs::path& link, const fs::path& target) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReleaseToolUnreadable,
-    ::testing::Values(UnreadableRelease{"AFiveMegabyteChangeLog",
-                                        [](const fs::path&, const fs::path&, PublicationRequest& request) {
-                                            request.changeLog = std::string(5'000'000, 'x');
-                                        },
-                                        "The record of build 11 would make the versions document 5,00"},
-                      UnreadableRelease{"AChangeLogJustPastTheCap",
-                                        [](const fs::path&, const fs::path&, PublicationRequest& request) {
-                                            request.changeLog = std::string(updater::maxDocumentBytesRead, 'x');
-                                        },
-                                        "bytes, above the 4,194,304 the updater reads"},
-                      UnreadableRelease{
-                          "AChangeLogLinkThatIsATextOfWords",
-                          [](const fs::path&, const fs::path&, PublicationRequest& request) {
-                              request.changeLogLink = "see the forum";
-                          },
+    ::testing::Values(
+        UnreadableRelease{"AFiveMegabyteChangeLog",
+                          requesting(&PublicationRequest::changeLog, std::string(5'000'000, 'x')),
+                          "The record of build 11 would make the versions document 5,00"},
+        UnreadableRelease{"AChangeLogJustPastTheCap",
+                          requesting(&PublicationRequest::changeLog, std::string(updater::maxDocumentBytesRead, 'x')),
+                          "bytes, above the 4,194,304 the updater reads"},
+        UnreadableRelease{"AChangeLogLinkThatIsATextOfWords",
+                          requesting(&PublicationRequest::changeLogLink, "see the forum"),
                           "The record of build 11 has a change-log link the updater refuses (\"see the forum\" "
                           "is not a valid link)"},
-                      UnreadableRelease{"AChangeLogLinkWithoutAHost",
-                                        [](const fs::path&, const fs::path&, PublicationRequest& request) {
-                                            request.changeLogLink = "/Korvid/notes.txt";
-                                        },
-                                        "(\"/Korvid/notes.txt\" is not a valid link)"},
-                      UnreadableRelease{"AChangeLogLinkOverPlainHttp",
-                                        [](const fs::path&, const fs::path&, PublicationRequest& request) {
-                                            request.changeLogLink = "http://updates.example.org/Korvid/notes.txt";
-                                        },
-                                        "does not use HTTPS"},
-                      UnreadableRelease{"AnEarlierRecordsChangeLogLink",
-                                        [](const fs::path& site, const fs::path&, PublicationRequest&) {
-                                            auto document =
-                                                korvid::release::readJsonFile(site / "Korvid/versions.json");
-                                            document["versions"][0]["changeLogLink"] = "see the forum";
-                                            writeFile(site / "Korvid/versions.json", document.dump());
-                                        },
-                                        "The record of build 10 has a change-log link the updater refuses"},
-                      UnreadableRelease{"AChangeLogThatIsNotUtf8",
-                                        [](const fs::path&, const fs::path&, PublicationRequest& request) {
-                                            request.changeLog = "Caf\xe9 grain";
-                                        },
-                                        "The change log is not UTF-8 text"},
-                      UnreadableRelease{"ALinkedFolderInTheReleaseFolder",
-                                        [](const fs::path&, const fs::path& release, PublicationRequest&) {
-                                            writeFile(release.parent_path() / "elsewhere/more.kvd.json", "{}");
-                                            linkTo(release / "presets/more", release.parent_path() / "elsewhere");
-                                        },
-                                        "presets/more in the release folder"},
-                      UnreadableRelease{"ALinkedFileInTheReleaseFolder",
-                                        [](const fs::path&, const fs::path& release, PublicationRequest&) {
-                                            writeFile(release.parent_path() / "elsewhere.txt", "text");
-                                            linkTo(release / "readme.txt", release.parent_path() / "elsewhere.txt");
-                                        },
-                                        "readme.txt in the release folder"},
-                      UnreadableRelease{"AnEmptyFolderInTheReleaseFolder",
-                                        [](const fs::path&, const fs::path& release, PublicationRequest&) {
-                                            fs::create_directories(release / "presets/empty");
-                                        },
-                                        "presets/empty in the release folder"},
-                      UnreadableRelease{"TheUpdateDocumentsPlaceTakenByAFolder",
-                                        [](const fs::path& site, const fs::path&, PublicationRequest&) {
-                                            fs::remove(site / "Korvid/current.json");
-                                            fs::create_directories(site / "Korvid/current.json/inside");
-                                        },
-                                        "current.json is not a plain file (a folder or a link)"},
-                      UnreadableRelease{"AFileWhereTheDocumentsFolderGoes",
-                                        [](const fs::path& site, const fs::path&, PublicationRequest& request) {
-                                            request.publishedVersions = site / "Korvid/versions.json";
-                                            request.site = site.parent_path() / "other-site";
-                                            writeFile(request.site / "Korvid", "a file");
-                                        },
-                                        "Korvid is in the way of"}),
+        UnreadableRelease{"AChangeLogLinkWithoutAHost",
+                          requesting(&PublicationRequest::changeLogLink, "/Korvid/notes.txt"),
+                          "(\"/Korvid/notes.txt\" is not a valid link)"},
+        UnreadableRelease{"AChangeLogLinkOverPlainHttp",
+                          requesting(&PublicationRequest::changeLogLink, "http://updates.example.org/Korvid/notes.txt"),
+                          "does not use HTTPS"},
+        UnreadableRelease{"AnEarlierRecordsChangeLogLink",
+                          [](const fs::path& site, const fs::path&, PublicationRequest&) {
+                              auto document = korvid::release::readJsonFile(site / "Korvid/versions.json");
+                              document["versions"][0]["changeLogLink"] = "see the forum";
+                              writeFile(site / "Korvid/versions.json", document.dump());
+                          },
+                          "The record of build 10 has a change-log link the updater refuses"},
+        UnreadableRelease{"AChangeLogThatIsNotUtf8", requesting(&PublicationRequest::changeLog, "Caf\xe9 grain"),
+                          "The change log is not UTF-8 text"},
+        UnreadableRelease{"ALinkedFolderInTheReleaseFolder",
+                          [](const fs::path&, const fs::path& release, PublicationRequest&) {
+                              writeFile(release.parent_path() / "elsewhere/more.kvd.json", "{}");
+                              linkTo(release / "presets/more", release.parent_path() / "elsewhere");
+                          },
+                          "presets/more in the release folder"},
+        UnreadableRelease{"ALinkedFileInTheReleaseFolder",
+                          [](const fs::path&, const fs::path& release, PublicationRequest&) {
+                              writeFile(release.parent_path() / "elsewhere.txt", "text");
+                              linkTo(release / "readme.txt", release.parent_path() / "elsewhere.txt");
+                          },
+                          "readme.txt in the release folder"},
+        UnreadableRelease{"AnEmptyFolderInTheReleaseFolder",
+                          [](const fs::path&, const fs::path& release, PublicationRequest&) {
+                              fs::create_directories(release / "presets/empty");
+                          },
+                          "presets/empty in the release folder"},
+        UnreadableRelease{"TheUpdateDocumentsPlaceTakenByAFolder",
+                          [](const fs::path& site, const fs::path&, PublicationRequest&) {
+                              fs::remove(site / "Korvid/current.json");
+                              fs::create_directories(site / "Korvid/current.json/inside");
+                          },
+                          "current.json is not a plain file (a folder or a link)"},
+        UnreadableRelease{"AFileWhereTheDocumentsFolderGoes",
+                          [](const fs::path& site, const fs::path&, PublicationRequest& request) {
+                              request.publishedVersions = site / "Korvid/versions.json";
+                              request.site = site.parent_path() / "other-site";
+                              writeFile(request.site / "Korvid", "a file");
+                          },
+                          "Korvid is in the way of"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ReleaseTool, RefusesAFolderOfOneSystem) {
