@@ -72,8 +72,36 @@ void requireFolderRoom(const fs::path& target) {
     }
 }
 
+// Removes the folders a run made, the deepest first; those that are not empty stay.
+void removeFolders(std::vector<fs::path> folders) {
+    std::sort(folders.begin(), folders.end(),
+              [](const fs::path& a, const fs::path& b) { return a.native() > b.native(); });
+    std::error_code ignored;
+    for (const auto& folder : folders) {
+        fs::remove(folder, ignored);
+    }
+}
+
+// Makes the folder `target` goes into, noting in `made` each one it makes, and refuses one the
+// run cannot rename into.
+void makeWritableFolderOf(const fs::path& target, const fs::path& scratch, std::vector<fs::path>& made) {
+    const auto folder = target.parent_path();
+    for (auto missing = folder; !fs::exists(fs::symlink_status(missing)); missing = missing.parent_path()) {
+        made.push_back(missing);
+    }
+    fs::create_directories(folder);
+    if (::access(folder.c_str(), W_OK) != 0) {
+        throw std::runtime_error("The release tool may not write into " + folder.string());
+    }
+    if (deviceOf(folder) != deviceOf(scratch)) {
+        throw std::runtime_error(fmt::format("{} is on another file system than the release tool's folder {}, so the "
+                                             "finished files cannot be renamed into place",
+                                             folder.string(), scratch.parent_path().string()));
+    }
+}
+
 // Refuses, before anything is moved, every place a move would fail at or that holds what the
-// move must not replace; makes the folders the moves need and returns them, the deepest first.
+// move must not replace; makes the folders the moves need and returns them.
 std::vector<fs::path> prepareTargets(const std::vector<fs::path>& targets, const fs::path& scratch) {
     for (std::size_t at = 0; at < targets.size(); ++at) {
         const auto status = fs::symlink_status(targets[at]);
@@ -88,30 +116,15 @@ std::vector<fs::path> prepareTargets(const std::vector<fs::path>& targets, const
         requireFolderRoom(targets[at]);
     }
     std::vector<fs::path> made;
-    for (const auto& target : targets) {
-        for (auto folder = target.parent_path(); !fs::exists(fs::symlink_status(folder));
-             folder = folder.parent_path()) {
-            made.push_back(folder);
+    try {
+        for (const auto& target : targets) {
+            makeWritableFolderOf(target, scratch, made);
         }
-        fs::create_directories(target.parent_path());
-        if (::access(target.parent_path().c_str(), W_OK) != 0) {
-            throw std::runtime_error("The release tool may not write into " + target.parent_path().string());
-        }
-        if (deviceOf(target.parent_path()) != deviceOf(scratch)) {
-            throw std::runtime_error(fmt::format("{} is on another file system than the release tool's folder {}, so "
-                                                 "the finished files cannot be renamed into place",
-                                                 target.parent_path().string(), scratch.parent_path().string()));
-        }
+    } catch (...) {
+        removeFolders(made);
+        throw;
     }
-    std::sort(made.begin(), made.end(), [](const fs::path& a, const fs::path& b) { return a.native() > b.native(); });
     return made;
-}
-
-void removeFolders(const std::vector<fs::path>& folders) {
-    std::error_code ignored;
-    for (const auto& folder : folders) {
-        fs::remove(folder, ignored);
-    }
 }
 
 } // namespace

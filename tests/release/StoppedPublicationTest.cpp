@@ -165,6 +165,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Korvid/current.json into the site"}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(StoppedRun, AFirstPublicationThatFailsBeforeItsFirstMoveLeavesNoFolderBehind) {
+    const auto folder = releaseOf(10);
+    EXPECT_THROW(SitePublication(folder, {site(), std::nullopt, std::nullopt, std::nullopt}, failingMove(0)).publish(),
+                 std::runtime_error);
+    EXPECT_FALSE(fs::exists(site())) << "the folders made for the files stayed";
+    expectNothingLeftBesideTheSite();
+}
+
 struct KilledRun {
     std::string name;
     std::size_t killedAfter;
