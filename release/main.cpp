@@ -2,15 +2,17 @@
 //   korvid_release layout LINUX_FOLDER WINDOWS_FOLDER INTO [--updater-settings-of linux|windows]
 //   korvid_release publish FOLDER SITE [--versions FILE]
 //                  [--change-log TEXT | --change-log-file FILE | --change-log-link ADDRESS]
-#include "release/json_file.h"
+#include "release/file_reading.h"
 #include "release/release_folder.h"
 #include "release/site_publication.h"
+#include "release/updater_reading.h"
 
 #include <fmt/format.h>
 
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,25 +71,56 @@ void layout(const Arguments& arguments) {
                folder.path().string());
 }
 
-void publish(const Arguments& arguments) {
+std::optional<std::string> changeLogOf(const Arguments& arguments) {
+    const auto text = option(arguments, "--change-log");
+    const auto file = option(arguments, "--change-log-file");
+    if (!file) {
+        return text;
+    }
+    if (text) {
+        throw UsageError("--change-log and --change-log-file both give the change log");
+    }
+    auto bytes = korvid::release::readFileBytes(*file);
+    korvid::release::requireUtf8Text(bytes, "The change-log file " + *file);
+    return bytes;
+}
+
+// Says what the run wrote into the site: everything after a publication, what it left after one
+// that stopped, nothing but the truth otherwise.
+int publish(const Arguments& arguments) {
     if (arguments.positional.size() != 2) {
         throw UsageError("publish takes the release folder and the site folder");
     }
     const korvid::release::ReleaseFolder folder(arguments.positional[0]);
-    korvid::release::PublicationRequest request{arguments.positional[1], std::nullopt,
-                                                option(arguments, "--change-log"),
+    korvid::release::PublicationRequest request{arguments.positional[1], std::nullopt, changeLogOf(arguments),
                                                 option(arguments, "--change-log-link")};
     if (const auto versions = option(arguments, "--versions")) {
         request.publishedVersions = *versions;
     }
-    if (const auto file = option(arguments, "--change-log-file")) {
-        if (request.changeLog) {
-            throw UsageError("--change-log and --change-log-file both give the change log");
+    korvid::release::SitePublication publication(folder, request);
+    const auto saySettled = [&publication] {
+        for (const auto& step : publication.settled()) {
+            fmt::print("{}\n", step);
         }
-        request.changeLog = korvid::release::readFileBytes(*file);
+    };
+    std::vector<korvid::release::PublishedFile> published;
+    try {
+        published = publication.publish();
+    } catch (const korvid::release::PublicationStopped& stopped) {
+        saySettled();
+        fmt::print(stderr, "korvid_release: {}\nLeft in the site by this run:\n", stopped.what());
+        for (const auto& file : stopped.leftInSite) {
+            fmt::print(stderr, "  {}\n", file.string());
+        }
+        fmt::print(stderr, "The next run into this site finishes or undoes this publication.\n");
+        return 1;
+    } catch (const std::exception& error) {
+        saySettled();
+        fmt::print(stderr, "korvid_release: {}\n{}\n", error.what(),
+                   publication.settled().empty() ? "Nothing was written." : "Nothing else was written.");
+        return 1;
     }
-    const korvid::release::SitePublication publication(folder, request);
-    const auto published = publication.publish();
+    saySettled();
     fmt::print("Published build {} ({}) from {}\n", folder.buildNumber(), *folder.version().version,
                folder.path().string());
     if (publication.previousDocument()) {
@@ -99,6 +132,7 @@ void publish(const Arguments& arguments) {
     for (const auto& file : published) {
         fmt::print("  {}\n    -> {}\n", file.file.string(), file.address);
     }
+    return 0;
 }
 
 } // namespace
@@ -109,7 +143,7 @@ int main(int argc, char** argv) {
         if (command == "layout") {
             layout(parse(argc, argv, {"--updater-settings-of"}));
         } else if (command == "publish") {
-            publish(parse(argc, argv, {"--versions", "--change-log", "--change-log-file", "--change-log-link"}));
+            return publish(parse(argc, argv, {"--versions", "--change-log", "--change-log-file", "--change-log-link"}));
         } else {
             throw UsageError(command.empty() ? "no command" : "unknown command " + command);
         }

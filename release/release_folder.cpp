@@ -1,7 +1,7 @@
 #include "release/release_folder.h"
 
 #include "release/file_modes.h"
-#include "release/json_file.h"
+#include "release/file_reading.h"
 #include "release/scratch_folder.h"
 
 #include <fmt/format.h>

@@ -21,6 +21,13 @@ ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::str
     throw std::runtime_error("Cannot make a temporary folder in " + parent.string());
 }
 
+bool ScratchFolder::isNamedFor(const std::filesystem::path& candidate, const std::string& purpose) {
+    const std::string name = candidate.filename().string();
+    const std::string start = "." + purpose + ".";
+    return name.size() == start.size() + 16 && name.starts_with(start) &&
+           name.find_first_not_of("0123456789abcdef", start.size()) == std::string::npos;
+}
+
 ScratchFolder::~ScratchFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace korvid::release {
 
@@ -14,6 +15,10 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     const std::filesystem::path& path() const { return folder; }
+
+    // Whether `candidate` is named as a scratch folder of `purpose` is, so a later run can tell
+    // one that a stopped run left from anything else.
+    static bool isNamedFor(const std::filesystem::path& candidate, const std::string& purpose);
 
 private:
     std::filesystem::path folder;

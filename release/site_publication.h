@@ -1,9 +1,13 @@
 #pragma once
 
+#include "release/publication_record.h"
 #include "release/release_folder.h"
+#include "release/site_work_folder.h"
+#include "release/synced_files.h"
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,33 +29,58 @@ struct PublishedFile {
     std::string address;
 };
 
+// A publication that failed after it had moved files into the site: those files, which the next
+// run into the site finishes or undoes.
+struct PublicationStopped : std::runtime_error {
+    PublicationStopped(const std::string& reason, std::vector<std::filesystem::path> leftInSite)
+        : std::runtime_error(reason), leftInSite(std::move(leftInSite)) {}
+    std::vector<std::filesystem::path> leftInSite;
+};
+
 // What a build's release publishes, made from its folder: the update package, the versions
 // document (the published one with this build's record added: its version, the digests of the
 // package and of each system's binary, the package's address, its change log) and the update
-// document that the plug-in's update check reads. Every file is made and checked in a scratch
-// folder first; bad input throws before anything in the site folder changes.
+// document that the plug-in's update check reads. One run at a time publishes into a site (the
+// constructor takes the lock). Every file is made and read back as every updater reads it in a
+// scratch folder beside the site, and every place in the site is checked, before the first
+// move; the moves go package, versions document, update document, so the site is whole between
+// any two of them, and the next run settles a run that stopped in between.
 class SitePublication {
 public:
-    SitePublication(const ReleaseFolder& folder, PublicationRequest request);
+    SitePublication(const ReleaseFolder& folder, PublicationRequest request, FileMove move = renameSynced);
 
     // Writes the files and returns them in the order they must be uploaded (the package first,
     // the update document last, so no user is offered a build whose files are not there yet).
-    std::vector<PublishedFile> publish() const;
+    // Throws PublicationStopped once files are in the site, anything else before.
+    std::vector<PublishedFile> publish();
 
     // Where the versions document came from, or empty for a first release.
     const std::optional<std::filesystem::path>& previousDocument() const { return previous; }
+    // What this run did, before its own publication, about what stopped runs left.
+    const std::vector<std::string>& settled() const { return settledSteps; }
 
 private:
+    struct Places {
+        std::filesystem::path package;
+        std::filesystem::path versions;
+        std::filesystem::path update;
+    };
+
     std::string packageName() const;
     std::string packageAddress() const;
+    Places placesInSite() const;
+    std::vector<PublishedFile> publishedFiles(const Places& places) const;
+    // Whether a stopped run of this very build was finished, so there is nothing left to publish.
+    bool settleStoppedRuns(const Places& places);
+    std::vector<PublishedFile> moveIntoSite(const std::vector<std::filesystem::path>& staged, const Places& places,
+                                            const PublicationRecord& moves);
 
     const ReleaseFolder& folder;
     PublicationRequest request;
+    FileMove move;
+    SiteWorkFolder work;
     std::optional<std::filesystem::path> previous;
+    std::vector<std::string> settledSteps;
 };
-
-// The path of an address below its host ("Korvid/versions.json"), where the site folder holds
-// the file served there; throws for an address without one.
-std::filesystem::path sitePathOf(const std::string& address);
 
 } // namespace korvid::release

@@ -25,9 +25,24 @@ struct PackagedFile {
     std::string name;
 };
 
+// Why the package cannot hold what stands at `entry`, or empty: it holds plain files and the
+// folders they are in, which is all the updater installs.
+std::string refusalOf(const fs::directory_entry& entry) {
+    if (entry.is_symlink()) {
+        return "is a link; the package holds files and folders only: put the file itself there";
+    }
+    if (entry.is_directory()) {
+        return fs::is_empty(entry.path()) ? "is an empty folder, which the package cannot carry: remove it" : "";
+    }
+    return entry.is_regular_file() ? "" : "is neither a file nor a folder";
+}
+
 std::vector<PackagedFile> filesOf(const fs::path& folder) {
     std::vector<PackagedFile> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (const auto refusal = refusalOf(entry); !refusal.empty()) {
+            throw std::runtime_error(fmt::format("{} in the release folder {}", entry.path().string(), refusal));
+        }
         if (entry.is_regular_file()) {
             const std::u8string relative = entry.path().lexically_relative(folder).generic_u8string();
             files.push_back({entry.path(), std::string(UpdatePackage::kTopFolder) + "/" +

@@ -14,7 +14,8 @@ class UpdatePackage {
 public:
     static constexpr const char* kTopFolder = "Korvid";
 
-    // Writes the archive to `archive`, which must not exist yet; throws with libzip's reason.
+    // Writes the archive to `archive`, which must not exist yet; throws with libzip's reason, or
+    // naming a link, an empty folder or anything else but a file or a folder in `folder`.
     static void write(const std::filesystem::path& folder, const std::filesystem::path& archive);
 };
 

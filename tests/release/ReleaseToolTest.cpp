@@ -1,10 +1,10 @@
 // The release tool on small plug-in folders of its own: the two-system folder it lays out, the
 // package and documents it publishes as the updater reads them, and every refusal, which leaves
 // what was there as it was.
-#include "release/json_file.h"
-#include "release/release_folder.h"
-#include "release/site_publication.h"
+#include "ReleaseToolFixture.h"
+#include "release/site_work_folder.h"
 #include "updater/model/json/versions.h"
+#include "updater/util/curl_http_client.h"
 #include "updater/util/md5.h"
 #include "updater/util/zip_archive.h"
 
@@ -12,100 +12,22 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
+using namespace korvid::release::test;
 using korvid::release::PublicationRequest;
 using korvid::release::ReleaseFolder;
 using korvid::release::SitePublication;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
-
-constexpr const char* kVersionsAddress = "https://updates.example.org/Korvid/versions.json";
-constexpr const char* kUpdateAddress = "http://updates.example.org/Korvid/current.json";
-constexpr const char* kIndexHeading = "library\tversion\tlicence\tnotice\n";
-
-// Every file below a folder with its bytes, to tell whether anything changed.
-std::map<std::string, std::string> contentsOf(const fs::path& folder) {
-    std::map<std::string, std::string> contents;
-    if (!fs::exists(folder)) {
-        return contents;
-    }
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        contents[entry.path().lexically_relative(folder).generic_string()] =
-            entry.is_regular_file() ? korvid::release::readFileBytes(entry.path()) : "<folder>";
-    }
-    return contents;
-}
-
-void writeFile(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string versionFile(int build) {
-    return nlohmann::json({{"version", "1.0.5+" + std::to_string(build)},
-                           {"major", 1},
-                           {"minor", 0},
-                           {"revision", 5},
-                           {"buildNumber", build}})
-        .dump(2);
-}
-
-class ReleaseTool : public ::testing::Test {
-protected:
-    ReleaseTool() {
-        std::random_device seed;
-        root = fs::temp_directory_path() / ("korvid-release-test-" + std::to_string(seed()) + std::to_string(seed()));
-        fs::create_directories(root);
-    }
-    ~ReleaseTool() override { fs::remove_all(root); }
-
-    // One system's plug-in folder of `build`, as each tree lays it out.
-    fs::path systemFolder(const std::string& system, int build) const {
-        const auto folder = root / system / "Korvid";
-        const bool isLinux = system == "linux";
-        writeFile(folder / "version.json", versionFile(build));
-        writeFile(folder / "updater.json",
-                  nlohmann::json({{"updateInfoLink", kUpdateAddress}, {"versionsInfoLink", kVersionsAddress}}).dump(2));
-        writeFile(folder / "presets/Cinematic.kvd.json", "{}");
-        writeFile(folder / "licenses/fonts-roboto/copyright", "Apache");
-        writeFile(folder / "licenses/index.txt", std::string(kIndexHeading) + "Roboto\t2\tApache-2.0\tfonts-roboto/copyright\n" +
-                                                     system + "-only\t1\tMIT\t" + system + "-only/copyright\n");
-        writeFile(folder / (isLinux ? "lin_x64/Korvid.xpl" : "win_x64/Korvid.xpl"),
-                  system + " binary of build " + std::to_string(build));
-        writeFile(folder / (isLinux ? "updater/linux/korvid_updater" : "updater/windows/korvid_updater.exe"),
-                  system + " updater");
-        return folder;
-    }
-
-    ReleaseFolder releaseOf(int build) const {
-        return ReleaseFolder::layOut(systemFolder("linux", build), systemFolder("windows", build),
-                                     root / "release" / std::to_string(build) / "Korvid");
-    }
-
-    fs::path site() const { return root / "site"; }
-
-    std::vector<korvid::release::PublishedFile> publish(const ReleaseFolder& folder,
-                                                        PublicationRequest request = {}) const {
-        if (request.site.empty()) {
-            request.site = site();
-        }
-        return SitePublication(folder, request).publish();
-    }
-
-    fs::path root;
-};
 
 TEST_F(ReleaseTool, LaysOutEveryFileOfBothSystemsIntoOneFolder) {
     const auto folder = releaseOf(11);
@@ -374,6 +296,103 @@ INSTANTIATE_TEST_SUITE_P(
                            "has a record without a build number (the 2. of its \"versions\")"}),
     [](const auto& info) { return info.param.name; });
 
+// What the new build's request or folder, or the site, holds that no updater would read or the
+// site cannot take: refused before anything goes into the site, naming the record or the file.
+struct UnreadableRelease {
+    std::string name;
+    std::function<void(const fs::path& site, const fs::path& release, PublicationRequest& request)> spoil;
+    std::string message;
+};
+
+class ReleaseToolUnreadable : public ReleaseTool, public ::testing::WithParamInterface<UnreadableRelease> {};
+
+TEST_P(ReleaseToolUnreadable, RefusesNamingWhatAndWritesNothing) {
+    publish(releaseOf(10), {{}, std::nullopt, "The first build.", std::nullopt});
+    const auto folder = releaseOf(11);
+    PublicationRequest request{site(), std::nullopt, std::nullopt, std::nullopt};
+    GetParam().spoil(site(), folder.path(), request);
+    const auto before = contentsOf(request.site);
+    try {
+        publish(folder, request);
+        FAIL() << "published";
+    } catch (const std::exception& error) {
+        EXPECT_THAT(error.what(), HasSubstr(GetParam().message));
+        EXPECT_THAT(error.what(), Not(HasSubstr("[json.exception")));
+    }
+    EXPECT_EQ(contentsOf(request.site), before);
+    EXPECT_EQ(contentsOf(korvid::release::SiteWorkFolder::of(request.site)).size(), 1u) << "more than the lock left";
+}
+
+// A row's change to the request: `value` for `field`.
+auto requesting(std::optional<std::string> PublicationRequest::*field, std::string value) {
+    return [field, value](const fs::path&, const fs::path&, PublicationRequest& request) { request.*field = value; };
+}
+
+void linkTo(const fs::path& link, const fs::path& target) {
+    fs::create_directories(target.parent_path());
+    fs::create_symlink(target, link);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReleaseToolUnreadable,
+    ::testing::Values(
+        UnreadableRelease{"AFiveMegabyteChangeLog",
+                          requesting(&PublicationRequest::changeLog, std::string(5'000'000, 'x')),
+                          "The record of build 11 would make the versions document 5,00"},
+        UnreadableRelease{"AChangeLogJustPastTheCap",
+                          requesting(&PublicationRequest::changeLog, std::string(updater::maxDocumentBytesRead, 'x')),
+                          "bytes, above the 4,194,304 the updater reads"},
+        UnreadableRelease{"AChangeLogLinkThatIsATextOfWords",
+                          requesting(&PublicationRequest::changeLogLink, "see the forum"),
+                          "The record of build 11 has a change-log link the updater refuses (\"see the forum\" "
+                          "is not a valid link)"},
+        UnreadableRelease{"AChangeLogLinkWithoutAHost",
+                          requesting(&PublicationRequest::changeLogLink, "/Korvid/notes.txt"),
+                          "(\"/Korvid/notes.txt\" is not a valid link)"},
+        UnreadableRelease{"AChangeLogLinkOverPlainHttp",
+                          requesting(&PublicationRequest::changeLogLink, "http://updates.example.org/Korvid/notes.txt"),
+                          "does not use HTTPS"},
+        UnreadableRelease{"AnEarlierRecordsChangeLogLink",
+                          [](const fs::path& site, const fs::path&, PublicationRequest&) {
+                              auto document = korvid::release::readJsonFile(site / "Korvid/versions.json");
+                              document["versions"][0]["changeLogLink"] = "see the forum";
+                              writeFile(site / "Korvid/versions.json", document.dump());
+                          },
+                          "The record of build 10 has a change-log link the updater refuses"},
+        UnreadableRelease{"AChangeLogThatIsNotUtf8", requesting(&PublicationRequest::changeLog, "Caf\xe9 grain"),
+                          "The change log is not UTF-8 text"},
+        UnreadableRelease{"ALinkedFolderInTheReleaseFolder",
+                          [](const fs::path&, const fs::path& release, PublicationRequest&) {
+                              writeFile(release.parent_path() / "elsewhere/more.kvd.json", "{}");
+                              linkTo(release / "presets/more", release.parent_path() / "elsewhere");
+                          },
+                          "presets/more in the release folder"},
+        UnreadableRelease{"ALinkedFileInTheReleaseFolder",
+                          [](const fs::path&, const fs::path& release, PublicationRequest&) {
+                              writeFile(release.parent_path() / "elsewhere.txt", "text");
+                              linkTo(release / "readme.txt", release.parent_path() / "elsewhere.txt");
+                          },
+                          "readme.txt in the release folder"},
+        UnreadableRelease{"AnEmptyFolderInTheReleaseFolder",
+                          [](const fs::path&, const fs::path& release, PublicationRequest&) {
+                              fs::create_directories(release / "presets/empty");
+                          },
+                          "presets/empty in the release folder"},
+        UnreadableRelease{"TheUpdateDocumentsPlaceTakenByAFolder",
+                          [](const fs::path& site, const fs::path&, PublicationRequest&) {
+                              fs::remove(site / "Korvid/current.json");
+                              fs::create_directories(site / "Korvid/current.json/inside");
+                          },
+                          "current.json is not a plain file (a folder or a link)"},
+        UnreadableRelease{"AFileWhereTheDocumentsFolderGoes",
+                          [](const fs::path& site, const fs::path&, PublicationRequest& request) {
+                              request.publishedVersions = site / "Korvid/versions.json";
+                              request.site = site.parent_path() / "other-site";
+                              writeFile(request.site / "Korvid", "a file");
+                          },
+                          "Korvid is in the way of"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(ReleaseTool, RefusesAFolderOfOneSystem) {
     const auto linuxOnly = systemFolder("linux", 11);
     try {
@@ -382,19 +401,6 @@ TEST_F(ReleaseTool, RefusesAFolderOfOneSystem) {
     } catch (const std::exception& error) {
         EXPECT_THAT(error.what(), HasSubstr("has no win_x64/Korvid.xpl"));
     }
-}
-
-// The program as "./korvid release" runs it: what it prints, and its refusal.
-std::pair<int, std::string> runTool(const std::string& arguments) {
-    const std::string command = std::string(KORVID_RELEASE_TOOL) + " " + arguments + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    while (const auto read = std::fread(buffer, 1, sizeof buffer, pipe)) {
-        output.append(buffer, read);
-    }
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 TEST_F(ReleaseTool, TheProgramSaysWhatItWroteAndWhereEachFileGoes) {
@@ -415,6 +421,18 @@ TEST_F(ReleaseTool, TheProgramSaysWhatItWroteAndWhereEachFileGoes) {
     EXPECT_THAT(why, HasSubstr("Build 11 is not above the newest published build 11"));
     EXPECT_THAT(why, HasSubstr("Nothing was written."));
     EXPECT_EQ(contentsOf(site()), before);
+}
+
+TEST_F(ReleaseTool, TheProgramNamesAChangeLogFileThatIsNotUtf8) {
+    const auto folder = releaseOf(11);
+    const auto changeLog = root / "changes.txt";
+    writeFile(changeLog, "Sch\xe4rfer");
+    const auto [status, said] = runTool("publish " + folder.path().string() + " " + site().string() +
+                                        " --change-log-file " + changeLog.string());
+    EXPECT_EQ(status, 1);
+    EXPECT_THAT(said, HasSubstr("The change-log file " + changeLog.string() + " is not UTF-8 text"));
+    EXPECT_THAT(said, Not(HasSubstr("json.exception")));
+    EXPECT_FALSE(fs::exists(site()));
 }
 
 } // namespace

@@ -15,6 +15,10 @@ typedef void CURLM;
 
 namespace updater {
 
+// The largest document (versions, change log) the updater reads; the release tool publishes
+// none larger.
+inline constexpr std::uint64_t maxDocumentBytesRead = std::uint64_t{4} << 20;
+
 struct HttpSettings {
     // Certificates to trust instead of the system's.
     std::optional<std::filesystem::path> caFile;
@@ -29,7 +33,7 @@ struct HttpSettings {
     long lowSpeedBytesPerSecond = 1024;
     std::chrono::seconds lowSpeedTime{30};
     // Enforced while receiving: no answer is held past its cap.
-    std::uint64_t maxDocumentBytes = std::uint64_t{4} << 20;
+    std::uint64_t maxDocumentBytes = maxDocumentBytesRead;
     std::uint64_t maxPackageBytes = std::uint64_t{1} << 30;
     // An answer that is not 2xx is read this far for its message, then the transfer ends, so an
     // error page or a redirect without end is never held up to the caps above.

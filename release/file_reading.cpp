@@ -1,4 +1,4 @@
-#include "release/json_file.h"
+#include "release/file_reading.h"
 
 #include <fstream>
 #include <iterator>

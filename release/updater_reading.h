@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvid::release {
+
+// Throws, naming the record and the reason, where an updater would refuse the versions document
+// in `document`, whose last record is the one being published: larger than the updater reads,
+// not reading as it reads it, or a link its link policy refuses (a change-log link of any record,
+// the new record's package link). A record once published stays in every later document, so one
+// the updater cannot read would fail every user's update from then on.
+void requireReadableByUpdaters(const std::string& document);
+
+// Throws, naming `what`, unless the text is UTF-8, the only text the updater shows.
+void requireUtf8Text(std::string_view text, const std::string& what);
+
+// "5043820" as "5,043,820", for sizes in messages.
+std::string groupedDigits(std::uint64_t number);
+
+} // namespace korvid::release
