@@ -63,7 +63,7 @@ dev_t deviceOf(const fs::path& path) {
 // Throws when a file stands where a folder of `target` must be.
 void requireFolderRoom(const fs::path& target) {
     fs::path folder = target.parent_path();
-    while (!fs::exists(fs::symlink_status(folder))) {
+    while (!fs::exists(fs::symlink_status(folder)) && folder.has_relative_path()) {
         folder = folder.parent_path();
     }
     if (!fs::is_directory(folder)) {
@@ -86,7 +86,8 @@ void removeFolders(std::vector<fs::path> folders) {
 // run cannot rename into.
 void makeWritableFolderOf(const fs::path& target, const fs::path& scratch, std::vector<fs::path>& made) {
     const auto folder = target.parent_path();
-    for (auto missing = folder; !fs::exists(fs::symlink_status(missing)); missing = missing.parent_path()) {
+    for (auto missing = folder; !fs::exists(fs::symlink_status(missing)) && missing.has_relative_path();
+         missing = missing.parent_path()) {
         made.push_back(missing);
     }
     fs::create_directories(folder);
@@ -131,6 +132,8 @@ std::vector<fs::path> prepareTargets(const std::vector<fs::path>& targets, const
 
 SitePublication::SitePublication(const ReleaseFolder& folder, PublicationRequest request, FileMove move)
     : folder(folder), request(std::move(request)), move(std::move(move)), work(this->request.site) {
+    // Every place below the site is walked up to the root, which a relative path never reaches.
+    this->request.site = fs::absolute(this->request.site).lexically_normal();
     if (this->request.changeLog && this->request.changeLogLink) {
         throw std::runtime_error("Give the change log as a text or as a link, not both");
     }

@@ -100,10 +100,11 @@ protected:
     fs::path root;
 };
 
-// The program as "./korvid release" runs it, started now and read to its end by finishTool, so
-// two can run at once.
-inline std::FILE* startTool(const std::string& arguments) {
-    const std::string command = std::string(KORVID_RELEASE_TOOL) + " " + arguments + " 2>&1";
+// The program as "./korvid release" runs it, started now (in `folder`, if given) and read to its
+// end by finishTool, so two can run at once.
+inline std::FILE* startTool(const std::string& arguments, const fs::path& folder = {}) {
+    const std::string command =
+        (folder.empty() ? "" : "cd '" + folder.string() + "' && ") + KORVID_RELEASE_TOOL + " " + arguments + " 2>&1";
     return popen(command.c_str(), "r");
 }
 
@@ -118,8 +119,8 @@ inline std::pair<int, std::string> finishTool(std::FILE* pipe) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
-inline std::pair<int, std::string> runTool(const std::string& arguments) {
-    return finishTool(startTool(arguments));
+inline std::pair<int, std::string> runTool(const std::string& arguments, const fs::path& folder = {}) {
+    return finishTool(startTool(arguments, folder));
 }
 
 } // namespace korvid::release::test

@@ -423,6 +423,15 @@ TEST_F(ReleaseTool, TheProgramSaysWhatItWroteAndWhereEachFileGoes) {
     EXPECT_EQ(contentsOf(site()), before);
 }
 
+// Paths as a maintainer types them, relative to the folder the tool runs in.
+TEST_F(ReleaseTool, TheProgramPublishesIntoASiteGivenRelativeToItsFolder) {
+    const auto folder = releaseOf(11);
+    const auto [status, said] = runTool("publish " + folder.path().lexically_relative(root).string() + " site", root);
+    ASSERT_EQ(status, 0) << said;
+    EXPECT_EQ(korvid::release::readJsonFile(site() / "Korvid/current.json")["buildNumber"], 11);
+    EXPECT_TRUE(fs::exists(root / ".site.korvid-release/lock"));
+}
+
 TEST_F(ReleaseTool, TheProgramNamesAChangeLogFileThatIsNotUtf8) {
     const auto folder = releaseOf(11);
     const auto changeLog = root / "changes.txt";
