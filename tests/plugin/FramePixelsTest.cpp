@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using korvid::test::Picture;
@@ -58,8 +59,10 @@ class FramePixels : public ::testing::TestWithParam<Look> {
 protected:
     // The look applied through a quick-preset slot after the first frame, then 20 frames for the
     // depth of field's focus to settle; the film grain follows the frame count, fixed here.
-    Picture frameOf(const std::string& preset) const {
-        const fs::path root = korvid::test::freshFolder(std::string("frame-") + GetParam().picture);
+    // `hostOptions` go to simhost before the scenario.
+    Picture frameOf(const std::string& preset, const std::vector<std::string>& hostOptions = {}) const {
+        const fs::path root = korvid::test::freshFolder(std::string("frame-") + GetParam().picture +
+                                                        (hostOptions.empty() ? "" : "-host-options"));
         const fs::path prefs = root / "Output/preferences/Korvid";
         fs::create_directories(prefs / "presets");
         std::ofstream(prefs / "presets/Smoothed Depth of Field.kvd.json") << smoothedDepthOfField().dump(4);
@@ -68,11 +71,14 @@ protected:
         std::ofstream(root / "scenario.txt")
             << "frames 1\ncommand Korvid/quick_preset/01\nframes 20\n"
             << GetParam().steps << "screenshot " << korvid::test::Utf8Text(shot) << "\n";
-        const SimhostRun run =
-            SimhostRun::run(root, {"--plugin", korvid::test::Utf8Text(SimhostRun::pluginBinary()), "--size",
-                                   GetParam().size, korvid::test::Utf8Text(root / "scenario.txt")});
+        std::vector<std::string> arguments = {"--plugin", korvid::test::Utf8Text(SimhostRun::pluginBinary()), "--size",
+                                              GetParam().size};
+        arguments.insert(arguments.end(), hostOptions.begin(), hostOptions.end());
+        arguments.push_back(korvid::test::Utf8Text(root / "scenario.txt"));
+        const SimhostRun run = SimhostRun::run(root, arguments);
         EXPECT_EQ(run.exitCode, 0);
-        if (const char* target = std::getenv("KORVID_WRITE_FRAME_REFERENCES")) {
+        const char* target = std::getenv("KORVID_WRITE_FRAME_REFERENCES");
+        if (target != nullptr && hostOptions.empty()) {
             fs::create_directories(target);
             fs::copy_file(shot, fs::path(target) / GetParam().picture, fs::copy_options::overwrite_existing);
         }
@@ -80,15 +86,27 @@ protected:
     }
 };
 
-TEST_P(FramePixels, IsTheReferencePictureBitForBit) {
-    const Picture frame = frameOf(GetParam().preset);
-    const Picture reference = Picture::load(kReferences / GetParam().picture);
+void expectTheReference(const Picture& frame, const std::string& picture) {
+    const Picture reference = Picture::load(kReferences / picture);
     ASSERT_FALSE(frame.empty());
-    ASSERT_FALSE(reference.empty()) << (kReferences / GetParam().picture);
+    ASSERT_FALSE(reference.empty()) << (kReferences / picture);
     ASSERT_EQ(frame.width, reference.width);
     ASSERT_EQ(frame.height, reference.height);
     EXPECT_EQ(frame.differingOutside(reference, {}), 0u)
         << "largest channel difference " << frame.largestChannelDifference(reference);
+}
+
+// simhost leaves pixel buffers of its own bound (among other non-default states) before every
+// call into the plug-in, so the references are drawn with them bound.
+TEST_P(FramePixels, IsTheReferencePictureBitForBit) {
+    expectTheReference(frameOf(GetParam().preset), GetParam().picture);
+}
+
+class FramePixelsOnAPlainHost : public FramePixels {};
+
+// With GL at its defaults on entry, no pixel buffer bound, the frame is the same.
+TEST_P(FramePixelsOnAPlainHost, IsTheSamePictureAsWithPixelBuffersBound) {
+    expectTheReference(frameOf(GetParam().preset, {"--no-gl-state-checks"}), GetParam().picture);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,5 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
         std::erase(name, ' ');
         return name;
     });
+
+INSTANTIATE_TEST_SUITE_P(
+    UploadsAndReadBacks, FramePixelsOnAPlainHost,
+    ::testing::Values(Look{"Smoothed Depth of Field", "smoothed-depth-of-field.png"},
+                      Look{"Golden Hour", "overlay-moved-and-scaled.png", "800x500", kOverlayMovedAndScaled}),
+    [](const auto& info) { return *info.param.steps ? std::string("Overlay") : std::string("DepthOfField"); });
 
 } // namespace
