@@ -2,6 +2,8 @@
 
 #include "gfx/GlStateGuards.h"
 
+#include <vector>
+
 FBO::FBO(int width, int height, const Params& params) : width(width), height(height) {
     // Frame buffers are made inside the simulator's drawing; it must find its own binding back.
     gfx::ScopedFramebufferBinding keepBinding;
@@ -74,8 +76,11 @@ void FBO::attachColor(const Params& params) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(params.colorFormat), width, height, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                 nullptr);
+    // Cleared: its filtered mip levels are sampled, and a new texture otherwise holds whatever the
+    // driver's memory held. Four bytes a texel keep every row aligned.
+    const std::vector<unsigned char> cleared(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(params.colorFormat), width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 cleared.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTextureId, 0);
 }

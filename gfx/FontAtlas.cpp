@@ -111,7 +111,11 @@ void FontAtlas::measure(const std::vector<std::uint32_t>& list, std::uint32_t& l
 
 void FontAtlas::allocateTexture() const {
     bindForUpload(texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, atlasWidth, atlasHeight, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    // Cleared: scaled text filters across the rows below shorter glyphs and the gaps between them,
+    // which no glyph writes.
+    const std::vector<unsigned char> cleared(
+        static_cast<std::size_t>(atlasWidth) * static_cast<std::size_t>(atlasHeight), 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, atlasWidth, atlasHeight, 0, GL_RED, GL_UNSIGNED_BYTE, cleared.data());
 }
 
 void FontAtlas::resetLookup(std::uint32_t largestCodePoint) {
@@ -128,10 +132,7 @@ void FontAtlas::placeGlyph(std::uint32_t codePoint, int x) {
     const FT_Bitmap& bitmap = glyphSlot->bitmap;
     const auto width = static_cast<int>(bitmap.width);
     const auto rows = static_cast<int>(bitmap.rows);
-    const std::vector<unsigned char> blankColumn(static_cast<std::size_t>(rows), 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x, 0, 1, rows, GL_RED, GL_UNSIGNED_BYTE, blankColumn.data());
     glTexSubImage2D(GL_TEXTURE_2D, 0, x + 1, 0, width, rows, GL_RED, GL_UNSIGNED_BYTE, bitmap.buffer);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x + 1 + width, 0, 1, rows, GL_RED, GL_UNSIGNED_BYTE, blankColumn.data());
 
     const Character character{
         .codePoint = codePoint,

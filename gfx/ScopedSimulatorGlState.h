@@ -47,6 +47,8 @@ private:
     GLint vertexArray = 0;
     GLint arrayBuffer = 0;
     GLint elementArrayBuffer = 0;
+    GLint pixelUnpackBuffer = 0;
+    GLint pixelPackBuffer = 0;
     GLint activeTexture = GL_TEXTURE0;
     std::array<GLint, kTrackedTextureUnits> texture2d{};
     std::array<GLint, kTrackedTextureUnits> texture2dMultisample{};

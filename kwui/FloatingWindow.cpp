@@ -2,6 +2,7 @@
 
 #include "foundation/CallbackGuard.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kwui {
@@ -11,7 +12,9 @@ namespace {
 constexpr int kDefaultOffset = 100;
 constexpr const char* kFloatingWindowLogCategory = "kwui";
 
-FloatingWindow& self(void* refcon) { return *static_cast<FloatingWindow*>(refcon); }
+FloatingWindow& self(void* refcon) {
+    return *static_cast<FloatingWindow*>(refcon);
+}
 
 void drawWindow(XPLMWindowID, void* refcon) {
     callback::guard(logger::Level::error, kFloatingWindowLogCategory, "Exception in window drawing: {}",
@@ -54,22 +57,38 @@ FloatingWindow::FloatingWindow(int width, int height, int decoration)
     createWindow();
 }
 
-FloatingWindow::~FloatingWindow() { XPLMDestroyWindow(window); }
+FloatingWindow::~FloatingWindow() {
+    XPLMDestroyWindow(window);
+}
+
+FloatingWindow::Rect FloatingWindow::desktop() {
+    Rect bounds{};
+    XPLMGetScreenBoundsGlobal(&bounds.left, &bounds.top, &bounds.right, &bounds.bottom);
+    return bounds;
+}
+
+// A scaled or small desktop can be smaller than the window: it is sized down to the desktop and
+// moved onto it, its title bar, above its top, included.
+FloatingWindow::Rect FloatingWindow::fitOnDesktop(int left, int top) const {
+    const Rect bounds = desktop();
+    const int titleBar = decoration == xplm_WindowDecorationNone ? 0 : kTitleBarHeight;
+    const int fittedWidth = std::clamp(width, 1, std::max(1, bounds.right - bounds.left));
+    const int fittedHeight = std::clamp(height, 1, std::max(1, bounds.top - titleBar - bounds.bottom));
+    const int fittedLeft = std::clamp(left, bounds.left, std::max(bounds.left, bounds.right - fittedWidth));
+    const int fittedTop =
+        std::clamp(top, std::min(bounds.bottom + fittedHeight, bounds.top - titleBar), bounds.top - titleBar);
+    return {fittedLeft, fittedTop, fittedLeft + fittedWidth, fittedTop - fittedHeight};
+}
 
 FloatingWindow::Rect FloatingWindow::initialRect() const {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    XPLMGetScreenBoundsGlobal(&left, &top, &right, &bottom);
-    int windowLeft = left + kDefaultOffset;
-    int windowTop = top - kDefaultOffset;
-    return {windowLeft, windowTop, windowLeft + width, windowTop - height};
+    const Rect bounds = desktop();
+    return fitOnDesktop(bounds.left + kDefaultOffset, bounds.top - kDefaultOffset);
 }
 
 void FloatingWindow::placeFromDesktopLowerLeft(int right, int up) {
-    int desktopLeft = 0, desktopTop = 0, desktopRight = 0, desktopBottom = 0;
-    XPLMGetScreenBoundsGlobal(&desktopLeft, &desktopTop, &desktopRight, &desktopBottom);
-    const int left = desktopLeft + right;
-    const int bottom = desktopBottom + up;
-    XPLMSetWindowGeometry(window, left, bottom + height, left + width, bottom);
+    const Rect bounds = desktop();
+    const Rect rect = fitOnDesktop(bounds.left + right, bounds.bottom + up + height);
+    XPLMSetWindowGeometry(window, rect.left, rect.top, rect.right, rect.bottom);
 }
 
 void FloatingWindow::createWindow() {
@@ -123,7 +142,9 @@ int FloatingWindow::onClick(int x, int y, int status) {
     return 1;
 }
 
-int FloatingWindow::onRightClick(int, int, int) { return 1; }
+int FloatingWindow::onRightClick(int, int, int) {
+    return 1;
+}
 
 void FloatingWindow::onKey(char key, int flags, char virtualKey, bool losingFocus) {
     if (!losingFocus && keyCallback) {
@@ -131,19 +152,33 @@ void FloatingWindow::onKey(char key, int flags, char virtualKey, bool losingFocu
     }
 }
 
-int FloatingWindow::getCursor(int, int) { return xplm_CursorDefault; }
+int FloatingWindow::getCursor(int, int) {
+    return xplm_CursorDefault;
+}
 
-int FloatingWindow::onMouseWheel(int, int, int, int) { return 1; }
+int FloatingWindow::onMouseWheel(int, int, int, int) {
+    return 1;
+}
 
-void FloatingWindow::setTitle(const char* title) { XPLMSetWindowTitle(window, title); }
+void FloatingWindow::setTitle(const char* title) {
+    XPLMSetWindowTitle(window, title);
+}
 
-void FloatingWindow::setVisible(bool visible) { XPLMSetWindowIsVisible(window, visible ? 1 : 0); }
+void FloatingWindow::setVisible(bool visible) {
+    XPLMSetWindowIsVisible(window, visible ? 1 : 0);
+}
 
-bool FloatingWindow::isVisible() const { return XPLMGetWindowIsVisible(window) != 0; }
+bool FloatingWindow::isVisible() const {
+    return XPLMGetWindowIsVisible(window) != 0;
+}
 
-void FloatingWindow::requestInputFocus(bool take) { XPLMTakeKeyboardFocus(take ? window : nullptr); }
+void FloatingWindow::requestInputFocus(bool take) {
+    XPLMTakeKeyboardFocus(take ? window : nullptr);
+}
 
-bool FloatingWindow::hasInputFocus() const { return XPLMHasKeyboardFocus(window) != 0; }
+bool FloatingWindow::hasInputFocus() const {
+    return XPLMHasKeyboardFocus(window) != 0;
+}
 
 void FloatingWindow::reportClose() {
     if (closeCallback) {

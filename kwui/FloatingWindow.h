@@ -17,6 +17,9 @@ public:
     using CloseCallback = std::function<void(FloatingWindow&)>;
     using KeyCallback = std::function<void(FloatingWindow&, char key, char virtualKey, int flags)>;
 
+    // Room kept above a decorated window's top for the simulator's title bar.
+    static constexpr int kTitleBarHeight = 30;
+
     FloatingWindow(int width, int height, int decoration);
     virtual ~FloatingWindow();
     FloatingWindow(const FloatingWindow&) = delete;
@@ -44,7 +47,8 @@ public:
     int getHeight() const { return height; }
     void reportClose();
     // Moves the window, at its construction size, to this many boxels right of and above the
-    // global desktop's lower left corner, which need not be (0, 0).
+    // global desktop's lower left corner, which need not be (0, 0); as far as it must to lie on
+    // the desktop, sized down where it is larger.
     void placeFromDesktopLowerLeft(int right, int up);
 
     void updateMatrices();
@@ -54,6 +58,8 @@ private:
     struct Rect {
         int left, top, right, bottom;
     };
+    static Rect desktop();
+    Rect fitOnDesktop(int left, int top) const;
     Rect initialRect() const;
     void createWindow();
     void moveFromOrToVR();

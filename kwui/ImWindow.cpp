@@ -3,6 +3,7 @@
 #include "foundation/CallbackGuard.h"
 #include "foundation/Logger.h"
 #include "foundation/Utilities.h"
+#include "kwui/FontFileCheck.h"
 #include "kwui/ImGuiDrawState.h"
 
 #include <imgui/imgui.h>
@@ -48,6 +49,12 @@ std::filesystem::path simulatorFontPath() {
     char root[2048] = {};
     XPLMGetSystemPath(root);
     return util::PathFromUtf8(root) / kFontFile;
+}
+
+void useBuiltInFont(const std::filesystem::path& font, const std::string& why) {
+    logger::log(logger::Level::error, kImWindowLogCategory, "ImWindow: font {} {}, using ImGui's built-in font",
+                util::Utf8FromPath(font), why);
+    ImGui::GetIO().Fonts->AddFontDefault();
 }
 
 void releaseAllKeys(ImGuiIO& io) {
@@ -97,13 +104,16 @@ void ImWindow::loadFont() {
     ImGuiIO& io = ImGui::GetIO();
     const std::filesystem::path font = simulatorFontPath();
     // ImGui would open the file by a narrow name, which on Windows is not the UTF-16 one: the
-    // project reads it. ImGui asserts on a font it cannot read; its built-in font keeps the window usable.
+    // project reads it. ImGui crashes on a font it cannot read; its built-in font keeps the window usable.
     std::optional<std::string> bytes =
         std::filesystem::is_regular_file(font) ? util::ReadFileBytes(font) : std::nullopt;
     if (!bytes || bytes->empty()) {
-        logger::log(logger::Level::error, kImWindowLogCategory,
-                    "ImWindow: font {} not found, using ImGui's built-in font", util::Utf8FromPath(font));
-        io.Fonts->AddFontDefault();
+        useBuiltInFont(font, "not found");
+        return;
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
+    if (const std::optional<std::string> problem = FontFileCheck::problemOf({data, bytes->size()})) {
+        useBuiltInFont(font, fmt::format("cannot be read ({})", *problem));
         return;
     }
     fontFileBytes = std::move(*bytes);

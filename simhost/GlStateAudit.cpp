@@ -5,9 +5,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <span>
 #include <stdexcept>
+#include <vector>
 
 namespace simhost {
 
@@ -28,6 +30,7 @@ struct ComparedState {
 };
 
 constexpr int kUnits = GraphicsStateCache::kTextureUnits;
+constexpr GLsizeiptr kPixelBufferBytes = 1 << 24;
 
 // The GL states compared before and after each call into a plug-in.
 constexpr ComparedState kComparedStates[] = {
@@ -163,6 +166,16 @@ GlStateAudit::GlStateAudit(GraphicsStateCache& cache) : cache(cache), program(ma
     glGenBuffers(1, &arrayBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, arrayBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // Large enough that an upload or read-back which forgets them silently uses their bytes.
+    const std::vector<std::uint8_t> pixelBufferBytes(kPixelBufferBytes, 0x80);
+    glGenBuffers(1, &pixelUnpackBuffer);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, pixelUnpackBuffer);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, kPixelBufferBytes, pixelBufferBytes.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glGenBuffers(1, &pixelPackBuffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, pixelPackBuffer);
+    glBufferData(GL_PIXEL_PACK_BUFFER, kPixelBufferBytes, pixelBufferBytes.data(), GL_STREAM_READ);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glGenTextures(static_cast<GLsizei>(textures.size()), textures.data());
     // A texture a plug-in samples by mistake shows as magenta.
     constexpr std::array<std::uint8_t, 4> magenta = {255, 0, 255, 255};
@@ -176,6 +189,8 @@ GlStateAudit::GlStateAudit(GraphicsStateCache& cache) : cache(cache), program(ma
 
 GlStateAudit::~GlStateAudit() {
     glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    glDeleteBuffers(1, &pixelPackBuffer);
+    glDeleteBuffers(1, &pixelUnpackBuffer);
     glDeleteBuffers(1, &arrayBuffer);
     glDeleteVertexArrays(1, &vertexArray);
     glDeleteProgram(program);
@@ -185,6 +200,8 @@ void GlStateAudit::leavePlausibleState(int width, int height, bool drawsWindow) 
     glUseProgram(program);
     glBindVertexArray(vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, arrayBuffer);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, pixelUnpackBuffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, pixelPackBuffer);
     for (int unit = 0; unit < GraphicsStateCache::kTextureUnits; ++unit) {
         cache.bindTexture(static_cast<int>(textures[static_cast<std::size_t>(unit)]), unit);
     }

@@ -37,6 +37,8 @@ private:
     unsigned program = 0;
     unsigned vertexArray = 0;
     unsigned arrayBuffer = 0;
+    unsigned pixelUnpackBuffer = 0;
+    unsigned pixelPackBuffer = 0;
     std::array<unsigned, GraphicsStateCache::kTextureUnits> textures{};
 };
 

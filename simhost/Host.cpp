@@ -100,9 +100,13 @@ void Host::configure(const HostOptions& options) {
     defineDatarefs();
 }
 
-int Host::screenWidthBoxels() const { return static_cast<int>(settings.width / settings.uiScale); }
+int Host::screenWidthBoxels() const {
+    return static_cast<int>(settings.width / settings.uiScale);
+}
 
-int Host::screenHeightBoxels() const { return static_cast<int>(settings.height / settings.uiScale); }
+int Host::screenHeightBoxels() const {
+    return static_cast<int>(settings.height / settings.uiScale);
+}
 
 DesktopBounds Host::desktopBounds() const {
     return {settings.desktopLeft, settings.desktopBottom + screenHeightBoxels(),
@@ -168,7 +172,9 @@ int Host::registerTestPlugin(const std::string& name, const fs::path& binary) {
     return plugins.back()->id;
 }
 
-void Host::runAsPlugin(int pluginId, const std::function<void()>& body) { asPlugin(pluginId, body); }
+void Host::runAsPlugin(int pluginId, const std::function<void()>& body) {
+    asPlugin(pluginId, body);
+}
 
 bool Host::startPlugins() {
     bool allStarted = true;
@@ -267,8 +273,8 @@ void Host::publishPhase(XPLMDrawingPhase phase) {
     const auto projection3d = Scene::projectionMatrix(fov, aspect, settings.reverseZ);
     datarefs.setFloats("sim/graphics/view/projection_matrix_3d", projection3d);
     bool modern3d = phase == xplm_Phase_Modern3D;
-    const auto windowProjection = Scene::windowProjection(static_cast<float>(screenWidthBoxels()),
-                                                          static_cast<float>(screenHeightBoxels()));
+    const auto windowProjection =
+        Scene::windowProjection(static_cast<float>(screenWidthBoxels()), static_cast<float>(screenHeightBoxels()));
     datarefs.setFloats("sim/graphics/view/projection_matrix", modern3d ? projection3d : windowProjection);
     const auto world = Scene::worldMatrix();
     const DesktopBounds desktop = desktopBounds();
@@ -293,6 +299,8 @@ void Host::resetGlState() {
     glUseProgram(0);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glActiveTexture(GL_TEXTURE0);
     graphicsState.bindTexture(0, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -425,12 +433,12 @@ void Host::resize(int width, int height) {
     publishWindowSize();
 }
 
-int Host::sendButton(const WindowManager::WindowPtr& window, MouseButton button, XPLMMouseStatus status, int x,
-                     int y) {
+int Host::sendButton(const WindowManager::WindowPtr& window, MouseButton button, XPLMMouseStatus status, int x, int y) {
     if (!window || window->destroyed) {
         return 0;
     }
-    auto callback = button == MouseButton::left ? window->params.handleMouseClickFunc : window->params.handleRightClickFunc;
+    auto callback =
+        button == MouseButton::left ? window->params.handleMouseClickFunc : window->params.handleRightClickFunc;
     if (callback == nullptr) {
         return 0;
     }
@@ -480,9 +488,13 @@ void Host::button(MouseButton button, XPLMMouseStatus status, int x, int y) {
     recordButton(button, status, x, y, taker);
 }
 
-void Host::mouse(XPLMMouseStatus status, int x, int y) { button(MouseButton::left, status, x, y); }
+void Host::mouse(XPLMMouseStatus status, int x, int y) {
+    button(MouseButton::left, status, x, y);
+}
 
-void Host::rightMouse(XPLMMouseStatus status, int x, int y) { button(MouseButton::right, status, x, y); }
+void Host::rightMouse(XPLMMouseStatus status, int x, int y) {
+    button(MouseButton::right, status, x, y);
+}
 
 void Host::click(int x, int y) {
     mouse(xplm_MouseDown, x, y);
@@ -577,7 +589,9 @@ void Host::setAircraft(const std::string& file) {
     sendMessage(XPLM_MSG_PLANE_LOADED, XPLM_USER_AIRCRAFT);
 }
 
-void Host::addDebugString(const char* text) { debugLog.emplace_back(text != nullptr ? text : ""); }
+void Host::addDebugString(const char* text) {
+    debugLog.emplace_back(text != nullptr ? text : "");
+}
 
 bool Host::acceptsWindowCallbacks(const XPLMCreateWindow_t& params) {
     const auto missing = WindowManager::missingCallbacks(params, params.structSize);
@@ -598,13 +612,17 @@ bool Host::acceptsWindowCallbacks(const XPLMCreateWindow_t& params) {
     return false;
 }
 
-unsigned Host::simFramebuffer() const { return framebuffer ? framebuffer->name() : 0; }
+unsigned Host::simFramebuffer() const {
+    return framebuffer ? framebuffer->name() : 0;
+}
 
 std::vector<std::uint8_t> Host::readPixels() const {
     return framebuffer ? framebuffer->readColor() : std::vector<std::uint8_t>{};
 }
 
-std::vector<float> Host::readDepth() const { return framebuffer ? framebuffer->readDepth() : std::vector<float>{}; }
+std::vector<float> Host::readDepth() const {
+    return framebuffer ? framebuffer->readDepth() : std::vector<float>{};
+}
 
 bool Host::screenshot(const fs::path& file) const {
     if (!framebuffer) {

@@ -6,8 +6,7 @@
 
 namespace simhost {
 
-SimFramebuffer::SimFramebuffer(int width, int height, bool reverseZ)
-    : pixelWidth(width), pixelHeight(height) {
+SimFramebuffer::SimFramebuffer(int width, int height, bool reverseZ) : pixelWidth(width), pixelHeight(height) {
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 
@@ -18,8 +17,7 @@ SimFramebuffer::SimFramebuffer(int width, int height, bool reverseZ)
 
     glGenRenderbuffers(1, &depthBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, reverseZ ? GL_DEPTH_COMPONENT32F : GL_DEPTH_COMPONENT24,
-                          width, height);
+    glRenderbufferStorage(GL_RENDERBUFFER, reverseZ ? GL_DEPTH_COMPONENT32F : GL_DEPTH_COMPONENT24, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
 
@@ -37,6 +35,7 @@ SimFramebuffer::~SimFramebuffer() {
 std::vector<std::uint8_t> SimFramebuffer::readColor() const {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pixelWidth) * pixelHeight * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, pixelWidth, pixelHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
@@ -45,6 +44,7 @@ std::vector<std::uint8_t> SimFramebuffer::readColor() const {
 std::vector<float> SimFramebuffer::readDepth() const {
     std::vector<float> depth(static_cast<std::size_t>(pixelWidth) * pixelHeight);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, pixelWidth, pixelHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
     return depth;

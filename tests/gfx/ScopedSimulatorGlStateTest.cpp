@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 
 namespace {
@@ -63,6 +64,8 @@ protected:
         glBindVertexArray(vertexArray);
         glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffers[0]);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers[1]);
         for (int unit = 0; unit < ScopedSimulatorGlState::kTrackedTextureUnits; ++unit) {
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
             glBindTexture(GL_TEXTURE_2D, textures[unit]);
@@ -121,6 +124,19 @@ TEST_F(ScopedSimulatorGlStateTest, GivesThePluginTheStateItsDrawingIsWrittenFor)
     std::array<GLint, 4> viewport{};
     glGetIntegerv(GL_VIEWPORT, viewport.data());
     EXPECT_EQ(viewport, (std::array<GLint, 4>{1, 1, kWidth - 2, kHeight - 2}));
+}
+
+// The simulator leaves pixel buffers of its own bound: the plug-in's uploads and read-backs still
+// take and give its own memory.
+TEST_F(ScopedSimulatorGlStateTest, UploadsAndReadBacksUseThePluginsMemoryWithPixelBuffersBound) {
+    ScopedSimulatorGlState guard;
+    const std::array<std::uint8_t, 4> texel = {12, 34, 56, 78};
+    std::array<std::uint8_t, 4> readBack{};
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel.data());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, readBack.data());
+    EXPECT_EQ(readBack, texel);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // The guard every trampoline goes through keeps the state once, around the outermost call: a

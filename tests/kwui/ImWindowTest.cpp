@@ -1,3 +1,4 @@
+#include "DamagedFonts.h"
 #include "ImWindowFixture.h"
 #include "gfx/shader/Shader.h"
 
@@ -7,6 +8,7 @@
 #include <imgui/imgui.h>
 
 #include <cfloat>
+#include <fstream>
 #include <stdexcept>
 
 namespace korvid::test {
@@ -184,6 +186,37 @@ TEST_F(ImWindowTest, AMissingSimulatorFontFallsBackToTheBuiltInFont) {
     EXPECT_GT(darkPixelsIn(host().readPixels(), 100, 940, 250, 980), 30);
     EXPECT_THAT(logText(), HasSubstr("Roboto-Regular.ttf not found, using ImGui's built-in font"));
 }
+
+// The simulator's font damaged: the window refuses it with the file and the reason, and draws
+// its text in the built-in font; the simulator goes on.
+class DamagedSimulatorFont : public ImWindowTest, public ::testing::WithParamInterface<korvid::test::DamagedFont> {};
+
+TEST_P(DamagedSimulatorFont, EndsInTheBuiltInFont) {
+    const auto font = host().root() / "Resources/fonts/Roboto-Regular.ttf";
+    const auto intact = korvid::test::intactSimulatorFont();
+    const auto damaged = GetParam().damage(intact);
+    std::ofstream(font, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+    window.reset();
+    window = asPlugin([] { return std::make_unique<ScriptedImWindow>(); });
+    std::ofstream(font, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(intact.data()), static_cast<std::streamsize>(intact.size()));
+    float fontSize = 0;
+    window->content = [&] {
+        fontSize = ImGui::GetFontSize();
+        ImGui::TextUnformatted("Depth of Field");
+    };
+    host().runFrame();
+    EXPECT_EQ(fontSize, 13);
+    EXPECT_GT(darkPixelsIn(host().readPixels(), 100, 940, 250, 980), 30);
+    const std::string logged = logText();
+    EXPECT_THAT(logged, HasSubstr("Roboto-Regular.ttf cannot be read ("));
+    EXPECT_THAT(logged, HasSubstr(GetParam().refusal));
+    EXPECT_THAT(logged, HasSubstr("), using ImGui's built-in font"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedSimulatorFont, ::testing::ValuesIn(korvid::test::damagedFonts()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImWindowTest, LoadsTheSimulatorFontAtEighteenPixels) {
     float fontSize = 0;

@@ -82,6 +82,8 @@ const FaultCase kFaultCases[] = {
     {"click", "texture", "window click \"GL state\" left GL_TEXTURE_BINDING_2D of unit 2", ""},
     {"draw", "texture",
      "draw callback (phase 50, after) changed GL_TEXTURE_BINDING_2D of unit 2 behind XPLMBindTexture2d", ""},
+    {"draw", "unpack-buffer", "draw callback (phase 50, after) left GL_PIXEL_UNPACK_BUFFER_BINDING", ""},
+    {"window", "pack-buffer", "window draw \"GL state\" left GL_PIXEL_PACK_BUFFER_BINDING", ""},
     {"menu", "multisample", "menu handler \"GL state > Fault\" left GL_MULTISAMPLE 0 -> 1", ""},
     {"command", "blend-behind",
      "command handler \"korvid_test/gl_state_fault\" changed GL_BLEND behind XPLMSetGraphicsState (recorded 0, GL 1)",

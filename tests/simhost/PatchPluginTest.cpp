@@ -70,8 +70,13 @@ struct PhaseSample {
 
 int samplePatchCentre(XPLMDrawingPhase, int isBefore, void* refcon) {
     Rgb pixel{};
+    // Read into memory, not into the pixel buffer simhost leaves bound for plug-ins.
+    GLint packBuffer = 0;
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glReadPixels((patch::kLeft + patch::kRight) / 2 * kScale, (patch::kBottom + patch::kTop) / 2 * kScale, 1, 1, GL_RGB,
                  GL_UNSIGNED_BYTE, pixel.data());
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
     auto* sample = static_cast<PhaseSample*>(refcon);
     (isBefore ? sample->before : sample->after) = pixel;
     return 1;

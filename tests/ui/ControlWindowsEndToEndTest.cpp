@@ -6,6 +6,7 @@
 #include "fixtures/SimhostRun.h"
 #include "gfx/Texture.h"
 #include "gfx/fx/Effect.h"
+#include "kwui/FloatingWindow.h"
 #include "simhost/PngWriter.h"
 #include "ui/ControlWindowContent.h"
 
@@ -250,6 +251,71 @@ INSTANTIATE_TEST_SUITE_P(Advanced, ControlWindowFromMenu,
                                            WindowCase{"quick_presets", kQuickPresetsMenu,
                                                       "Korvid Quick Preset Control"},
                                            WindowCase{"screenshot_overlay", kOverlayMenu, "Screnshot Overlay"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// A scaled or moved desktop
+
+struct DesktopCase {
+    const char* name;
+    float uiScale;
+    Desktop origin;
+};
+
+class ControlWindowsOnADesktop : public ControlWindowsEndToEnd, public ::testing::WithParamInterface<DesktopCase> {};
+
+// At a UI scale the desktop has fewer boxels than the frame has pixels (at 2 on 1280 x 800 it is
+// 640 x 400, less than the windows' 100 + 500 from its bottom): every window opens on it, title
+// bar included, sized down where it must be, and draws where it lies.
+TEST_P(ControlWindowsOnADesktop, EveryWindowOpensOnItTitleBarIncluded) {
+    const DesktopCase& desktop = GetParam();
+    const WindowsRun run = freshRun(std::string("desktop-") + desktop.name);
+    std::ostringstream scale;
+    scale << desktop.uiScale;
+    const auto result =
+        run.run("frames 2\nmenu Korvid > Advanced > Depth of Field\nmenu " + std::string(kQuickPresetsMenu) +
+                    "\nmenu " + kOverlayMenu + "\nmenu " + kEffectsMenu + "\n" + shot(run, "open") + "report " +
+                    (run.folder / "open.json").string() + "\n",
+                true,
+                {"--ui-scale", scale.str(), "--desktop-origin",
+                 std::to_string(desktop.origin[0]) + "," + std::to_string(desktop.origin[1])});
+    ASSERT_EQ(result.exitCode, 0);
+
+    std::ifstream reportFile(run.folder / "open.json");
+    const json report = json::parse(reportFile, nullptr, false);
+    const int left = desktop.origin[0], bottom = desktop.origin[1];
+    const int right = left + static_cast<int>(kFrameWidth / desktop.uiScale);
+    const int top = bottom + static_cast<int>(kFrameHeight / desktop.uiScale);
+    const Picture open = run.picture("open");
+    int windows = 0;
+    for (const auto& made : report["windows"]) {
+        // The overlay's input window covers the desktop, undecorated, by its own rule.
+        if (made["decoration"] == xplm_WindowDecorationNone) {
+            continue;
+        }
+        ++windows;
+        const auto [windowLeft, windowTop, windowRight, windowBottom] = made["geometry"].get<std::array<int, 4>>();
+        EXPECT_GE(windowLeft, left) << made.dump();
+        EXPECT_LE(windowRight, right) << made.dump();
+        EXPECT_GE(windowBottom, bottom) << made.dump();
+        EXPECT_LE(windowTop, top - kwui::FloatingWindow::kTitleBarHeight) << made.dump();
+        EXPECT_EQ(windowRight - windowLeft, std::min(450, right - left)) << made.dump();
+        EXPECT_EQ(windowTop - windowBottom, std::min(500, top - kwui::FloatingWindow::kTitleBarHeight - bottom))
+            << made.dump();
+        const auto pixel = [&](int boxel, int corner) {
+            return static_cast<int>(static_cast<float>(boxel - corner) * desktop.uiScale);
+        };
+        EXPECT_EQ(open.at(pixel(windowLeft + 4, left), pixel(windowTop - 4, bottom)), (Rgb{232, 232, 232}))
+            << made.dump();
+    }
+    EXPECT_EQ(windows, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScalesAndOrigins, ControlWindowsOnADesktop,
+                         ::testing::Values(DesktopCase{"Scale1", 1.0f, {0, 0}}, DesktopCase{"Scale1_5", 1.5f, {0, 0}},
+                                           DesktopCase{"Scale2", 2.0f, {0, 0}},
+                                           DesktopCase{"Scale2NegativeOrigin", 2.0f, {-1920, -200}},
+                                           DesktopCase{"Scale1_5NegativeOrigin", 1.5f, {-2560, -360}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------

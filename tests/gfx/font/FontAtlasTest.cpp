@@ -15,7 +15,7 @@ using korvid::test::countOf;
 using korvid::test::logText;
 
 class FontAtlasTest : public korvid::test::GlTest {
-  protected:
+protected:
     void SetUp() override {
         GlTest::SetUp();
         logText();
@@ -98,6 +98,46 @@ TEST_F(FontAtlasTest, GlyphBitmapSitsBetweenTwoBlankColumnsFromTheTopRow) {
     EXPECT_GT(topRow, 0);
     EXPECT_GT(bar.bearingTop, 0);
     EXPECT_GT(bar.advanceX, 0);
+}
+
+// Scaled text filters into the rows below shorter glyphs and the gaps between glyphs: they hold 0,
+// also where the driver hands out memory an earlier texture filled (zink does, as a GPU does).
+TEST_F(FontAtlasTest, EveryTexelNoGlyphWroteIsBlank) {
+    constexpr int kPixelSize = 40;
+    {
+        // A texture of the atlas's size, inked all over and let go just before the atlas is made.
+        GLFont probeFont(korvid::test::robotoPath);
+        const auto probe = probeFont.getAtlas(kPixelSize);
+        const std::vector<std::uint8_t> ink(static_cast<std::size_t>(probe->getWidth()) * probe->getHeight(), 0xFF);
+        GLuint earlier = 0;
+        glGenTextures(1, &earlier);
+        glBindTexture(GL_TEXTURE_2D, earlier);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, probe->getWidth(), probe->getHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                     ink.data());
+        glFinish();
+        glDeleteTextures(1, &earlier);
+    }
+    auto atlas = roboto.getAtlas(kPixelSize);
+    const auto pixels = atlasPixels(*atlas);
+    std::vector<bool> glyphTexel(pixels.size(), false);
+    for (std::uint32_t codePoint = 32; codePoint <= 255; ++codePoint) {
+        const Character* character = atlas->getCharacter(codePoint);
+        if (character == nullptr) {
+            continue;
+        }
+        const int first = firstColumn(*atlas, *character);
+        for (int row = 0; row < static_cast<int>(character->height); ++row) {
+            for (int column = first; column < first + static_cast<int>(character->width); ++column) {
+                glyphTexel[static_cast<std::size_t>(row) * atlas->getWidth() + column] = true;
+            }
+        }
+    }
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        written += !glyphTexel[i] && pixels[i] != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(written, 0u);
 }
 
 TEST_F(FontAtlasTest, SpaceHasAnAdvanceButNoBitmap) {
