@@ -100,19 +100,31 @@ Updater::Updater(std::filesystem::path rootPath, ProgressCallback onDownloadProg
                  ProgressCallback onExtractProgress, UpdaterServices services)
     : rootPath(plainPath(rootPath)), onDownloadProgress(std::move(onDownloadProgress)),
       onExtractProgress(std::move(onExtractProgress)), services(std::move(services)),
-      installCalls(this->services.moveFile, this->services.beforeInstallCall) {
+      installCalls(this->services.moveFile, this->services.beforeInstallCall), folderLock(this->rootPath) {
     invalidateData();
-    finishInterruptedInstall();
+    claimFolder();
     readSettings();
 }
 
-void Updater::finishInterruptedInstall() {
+bool Updater::claimFolder() {
+    if (folderLock.held()) {
+        return true;
+    }
+    lockRefusal = folderLock.take();
+    if (lockRefusal) {
+        return false;
+    }
+    finishOrUndoInterruptedInstalls();
+    return true;
+}
+
+void Updater::finishOrUndoInterruptedInstalls() {
     if (InterruptedInstall::findIn(pluginFolder()).empty()) {
         return;
     }
     // Said in an update log of its own: it ends the attempt that was killed.
     openLog();
-    finishInterruptedInstalls(pluginFolder(), services.logger, installCalls);
+    stoppedInstallProblems = InterruptedInstall::finishOrUndoAll(pluginFolder(), services.logger, installCalls);
     services.logger.closeFile();
 }
 
@@ -152,6 +164,11 @@ void Updater::deliver(const ResultCallback& done, Result<bool> result) {
 }
 
 void Updater::loadData(LoadCallback done) {
+    if (!claimFolder()) {
+        currentState = UpdateState::dataNotLoaded;
+        services.loop.post([done, refusal = *lockRefusal] { done(LoadOutcome{Result<bool>{refusal, false}, std::nullopt}); });
+        return;
+    }
     if (installedVersion && publishedVersions && newestPackage) {
         services.loop.post([done] { done(LoadOutcome{Result<bool>{std::nullopt, true}, std::nullopt}); });
         return;
@@ -375,6 +392,10 @@ void Updater::processData(Result<bool>& result) {
 void Updater::performUpdate(ResultCallback done) {
     if (!isRemoteLoaded()) {
         deliver(done, Result<bool>{"Update data unavailable", false});
+        return;
+    }
+    if (!claimFolder()) {
+        deliver(done, Result<bool>{lockRefusal, false});
         return;
     }
     interruptionGuard.emplace();

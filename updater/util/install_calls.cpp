@@ -19,6 +19,9 @@ std::error_code copyWhole(const std::filesystem::path& file, const std::filesyst
     if (!error) {
         std::filesystem::last_write_time(kept, std::filesystem::last_write_time(file, error), error);
     }
+    if (!error) {
+        error = native_files::flush(kept);
+    }
     if (error) {
         std::error_code ignored;
         std::filesystem::remove(kept, ignored);
@@ -79,6 +82,13 @@ std::error_code InstallCalls::keepAs(const std::filesystem::path& file, const st
     std::filesystem::create_hard_link(file, kept, error);
     return error && hasNoLinks(error) ? copyWhole(file, kept) : error;
 #endif
+}
+
+std::error_code InstallCalls::flush(const std::filesystem::path& path) const {
+    if (auto error = ask("flush", path)) {
+        return error;
+    }
+    return native_files::flush(path);
 }
 
 std::error_code InstallCalls::sync(const std::filesystem::path& folder) const {

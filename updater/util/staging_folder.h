@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -30,7 +29,8 @@ public:
 
     // A new file of that name in the folder, for the caller to fill and close with close.
     NewFile createFile(const std::string& name);
-    // Throws std::system_error when its last bytes could not be written.
+    // Closes the file and writes it to disk; throws std::system_error when its bytes could not be
+    // written.
     void close(NewFile& file) const;
     // Renames one of its files over the target; throws ReplaceError when that fails, leaving
     // both as they were.
@@ -44,7 +44,8 @@ public:
     void rename(const std::string& from, const std::string& to);
     // Throws std::system_error when it cannot.
     void remove(const std::string& name);
-    // Writes what the file system holds back, so renames never reach the disk before the bytes do.
+    // Writes its names, then whatever else the volume holds, to disk, so renames never reach the
+    // disk before the files do.
     void sync() const;
     // Everything in it stays when the object goes, for the next start to finish or undo.
     void keepAll() { kept = true; }
@@ -54,13 +55,17 @@ public:
 
     // Whether a folder name has the form of staging folders, which a killed update leaves.
     static bool isStagingName(std::string_view name);
+    // The name of an entry's new file in the folder, and whether a name is one of those.
+    static std::string stagedNameOf(std::size_t entryIndex);
+    static bool isStagedName(std::string_view name);
+    // Removes a staging folder through the install's calls: the files in it, one level deep and
+    // never through a link, then the folder, which a folder inside keeps. The first error.
+    static std::error_code removeFolder(const std::filesystem::path& folder, const InstallCalls& calls);
 
 private:
     std::filesystem::path folder;
     std::uint64_t folderVolume = 0;
     const InstallCalls& calls;
-    // Looked up at every rename, so a package of many entries does not take quadratic time.
-    std::set<std::string> files;
     bool kept = false;
 };
 
