@@ -296,13 +296,16 @@ TEST_P(HostileRecordTest, IsLeftInPlaceNamedAndNeverActedOn) {
     const std::filesystem::path staging = tree.pluginFolder() / ".update-staging-0123456789abcdef";
     writeFile(staging / "0", "new read-me");
     writeFile(staging / "0.installed", "a user's file");
-    const auto content = [](const std::string& bytes) { return fmt::format("{}\t{}", bytes.size(), md5Hex(bytes)); };
-    std::string record = "korvid install record 2\n";
-    if (!c.folders.empty()) {
-        record += "folders\t0\t" + absoluteOutside(c.folders) + "\n";
-    }
-    record += fmt::format("file\t{}\t{}\treplaces\t{}\t{}\nend\n", absoluteOutside(c.staged), content("new read-me"),
-                          content("a user's file"), absoluteOutside(c.target));
+    const auto recordOf = [](const std::string& staged, const std::string& target, const std::string& folders) {
+        const auto content = [](const std::string& bytes) { return fmt::format("{}\t{}", bytes.size(), md5Hex(bytes)); };
+        const std::string run = folders.empty() ? "" : "folders\t0\t" + folders + "\n";
+        return fmt::format("korvid install record 2\n{}file\t{}\t{}\treplaces\t{}\t{}\nend\n", run, staged,
+                           content("new read-me"), content("a user's file"), target);
+    };
+    // The same record with names an install makes reads: only the names make this one unreadable.
+    writeFile(staging / "install-record.txt", recordOf("0", "readme.txt", c.folders.empty() ? "" : "made"));
+    ASSERT_TRUE(InstallRecord::readFrom(staging).has_value());
+    const std::string record = recordOf(absoluteOutside(c.staged), absoluteOutside(c.target), absoluteOutside(c.folders));
     writeFile(staging / "install-record.txt", record);
     const std::string pluginsBefore = describeTree(tree.pluginsFolder());
     const std::string outsideBefore = describeTree(outside.path());
@@ -322,6 +325,63 @@ TEST_P(HostileRecordTest, IsLeftInPlaceNamedAndNeverActedOn) {
     EXPECT_EQ(readFile(staging / "install-record.txt"), record);
     EXPECT_EQ(describeTree(outside.path()), outsideBefore);
     EXPECT_EQ(readFile(tree.pluginsFolder() / "outside.txt"), "a user's file");
+}
+
+} // namespace
+} // namespace updater::test
+
+namespace updater::test {
+namespace {
+
+// The clean-up once every file is in fails at one of its calls: the warning says what the next
+// start or update then does, and that one does it.
+struct FailedCleanUp {
+    const char* label;
+    // The call that fails: the record's removal, or the sync after it.
+    std::string call;
+    std::string warning;
+    // Whether the next start clears the staging folder; else the next update does.
+    bool clearedByTheNextStart;
+};
+
+void PrintTo(const FailedCleanUp& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class FailedCleanUpTest : public RecoveryTest, public ::testing::WithParamInterface<FailedCleanUp> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FailedCleanUpTest,
+    ::testing::Values(FailedCleanUp{"RecordNotRemoved", "unlink", "and the next start completes it", true},
+                      FailedCleanUp{"SyncAfterTheRecordFailed", "sync", "stays, and the next update clears it", false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_P(FailedCleanUpTest, TheWarningSaysWhatTheNextStartDoes) {
+    const FailedCleanUp& c = GetParam();
+    const std::string oldBuild = build();
+    installCalls();
+    ASSERT_TRUE(load().result.data);
+    bool recordRemoved = false;
+    bool failed = false;
+    beforeInstallCall = [&](std::string_view name, const std::filesystem::path& path) {
+        const bool isRecord = path.filename() == InstallRecord::fileName;
+        const bool failsHere = !failed && name == c.call && (c.call == "unlink" ? isRecord : recordRemoved);
+        recordRemoved = recordRemoved || (name == "unlink" && isRecord);
+        failed = failed || failsHere;
+        return failsHere ? std::make_error_code(std::errc::io_error) : std::error_code();
+    };
+    const auto result = update();
+    beforeInstallCall = nullptr;
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(result.data) << result.message.value_or("");
+    EXPECT_THAT(logText(), AllOf(HasSubstr("Warning: "), HasSubstr(c.warning)));
+    EXPECT_EQ(wholeBuild(oldBuild), "new");
+
+    updater.reset();
+    ASSERT_TRUE(load().result.data);
+    EXPECT_EQ(leftovers().empty(), c.clearedByTheNextStart);
+    EXPECT_TRUE(update().data);
+    EXPECT_THAT(leftovers(), IsEmpty());
 }
 
 } // namespace
