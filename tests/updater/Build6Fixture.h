@@ -2,8 +2,6 @@
 
 #include "EngineFixture.h"
 
-#include "updater/util/folder_lock.h"
-
 #include <fmt/format.h>
 
 #include <string>
@@ -39,8 +37,6 @@ protected:
     std::string pluginTree() const {
         return describeTree(tree.pluginFolder(), {logFile(), tree.workingDirectory() / "update.zip", lockFile()});
     }
-
-    std::filesystem::path lockFile() const { return tree.updaterFolder() / FolderLock::fileName; }
 
     std::string logText() const { return readFile(logFile()); }
 

@@ -59,14 +59,34 @@ std::string readWholeFile(const std::filesystem::path& path) {
     return text.str();
 }
 
+// What a user meets of a publication that is half uploaded or damaged: the updater's own words first.
+constexpr const char* damagedVersions = "The published list of versions is damaged or incomplete (it may be in the "
+                                        "middle of an upload). Please try again later.";
+constexpr const char* missingPackage = "The update package is not on the update server: the publication is "
+                                       "incomplete (it may be in the middle of an upload). Please try again later.";
+
 Versions readVersions(const HttpAnswer& answer) {
     if (answer.json && answer.json->is_object()) {
         return Versions::fromJson(*answer.json);
     }
     if (!answer.json) {
-        return Versions::fromJson(nlohmann::json::parse(answer.text));
+        try {
+            return Versions::fromJson(nlohmann::json::parse(answer.text));
+        } catch (const nlohmann::json::parse_error& failure) {
+            throw std::runtime_error(fmt::format("{} ({})", damagedVersions, failure.what()));
+        }
     }
     throw std::runtime_error("Invalid server response: " + answer.describe());
+}
+
+// The client's text, after the updater's own sentence for a package the server does not have.
+std::string downloadError(const DownloadOutcome& outcome) {
+    constexpr long notFound = 404;
+    constexpr long gone = 410;
+    if (outcome.status == notFound || outcome.status == gone) {
+        return fmt::format("{} ({})", missingPackage, outcome.error);
+    }
+    return outcome.error;
 }
 
 // Newest build first, so the change logs a user reads first are the ones kept.
@@ -476,7 +496,7 @@ void Updater::downloaded(const PackageInfo& package, DownloadOutcome outcome, Pa
             failLogged(services.logger, *interrupted, *interrupted);
         }
         if (!outcome.complete) {
-            throw std::runtime_error(writeError.empty() ? outcome.error : writeError);
+            throw std::runtime_error(writeError.empty() ? downloadError(outcome) : writeError);
         }
         part.completeAs(downloadFile());
         install(package);

@@ -348,8 +348,10 @@ std::filesystem::path InterruptedInstall::target(const std::string& relative) co
     return pluginFolder / pathFromUtf8(relative);
 }
 
+// As the package names it, with "/" on every system.
 std::string InterruptedInstall::shown(const std::string& relative) const {
-    return printable(utf8Text(pluginFolder.filename() / pathFromUtf8(relative)));
+    const std::u8string name = (pluginFolder.filename() / pathFromUtf8(relative)).generic_u8string();
+    return printable(std::string(name.begin(), name.end()));
 }
 
 } // namespace updater
