@@ -98,8 +98,9 @@ TEST_F(HomePageModelTest, AVersionsDocumentCutShortIsShownInTheUpdatersOwnWords)
 // never reaches the window.
 TEST_F(HomePageModelTest, AMissingPackageIsShownInTheUpdatersOwnWordsWithoutTheErrorPage) {
     publishConsistentUpdate();
-    server.reply("/Korvid/package.zip",
-                 Reply{404, "text/html", "<html>\r\n<head><title>404 Not Found</title></head>\r\n<body></body></html>\r\n"});
+    server.reply(
+        "/Korvid/package.zip",
+        Reply{404, "text/html", "<html>\r\n<head><title>404 Not Found</title></head>\r\n<body></body></html>\r\n"});
     ASSERT_EQ(settle(), View::updateAvailable);
     page().performUpdate();
     page().confirm(ConfirmChoice::yes);

@@ -171,9 +171,9 @@ TEST_F(RecoveryTest, AFolderChangedSinceTheKillIsLeftAsItIsAndNamed) {
     EXPECT_TRUE(loaded.result.data) << loaded.result.message.value_or("");
     EXPECT_EQ(engine().state(), UpdateState::localInconsistency) << "build 7 is not published: as at any start";
     const std::string log = logText();
-    for (const std::string& name : std::vector<std::string>{"Korvid/version.json", "Korvid/readme.txt",
-                                                            "Korvid/presets/default.kvd.json",
-                                                            "Korvid/" + binaryTarget()}) {
+    for (const std::string& name :
+         std::vector<std::string>{"Korvid/version.json", "Korvid/readme.txt", "Korvid/presets/default.kvd.json",
+                                  "Korvid/" + binaryTarget()}) {
         EXPECT_THAT(log, HasSubstr(name + " holds neither the interrupted update's new file nor the one it replaced"));
     }
     EXPECT_THAT(log, AllOf(Not(HasSubstr("Finished the interrupted")), Not(HasSubstr("Undid the interrupted"))));
@@ -274,8 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileRecord{"AbsoluteStagedName", "@outside", "readme.txt", ""},
                       HostileRecord{"StagedNameNoInstallMakes", "007", "readme.txt", ""},
                       HostileRecord{"EmptyPartInTheTarget", "0", "docs//manual.txt", ""},
-                      HostileRecord{"EmptyTarget", "0", "", ""},
-                      HostileRecord{"TheRootItself", "0", ".", ""},
+                      HostileRecord{"EmptyTarget", "0", "", ""}, HostileRecord{"TheRootItself", "0", ".", ""},
                       HostileRecord{"TheUpdatersOwnFile", "0", "updater/linux/updater.json", ""},
                       HostileRecord{"FolderRunClimbsOut", "0", "readme.txt", "../made"},
                       HostileRecord{"AbsoluteFolderRun", "0", "readme.txt", "@outside"}),
@@ -297,7 +296,9 @@ TEST_P(HostileRecordTest, IsLeftInPlaceNamedAndNeverActedOn) {
     writeFile(staging / "0", "new read-me");
     writeFile(staging / "0.installed", "a user's file");
     const auto recordOf = [](const std::string& staged, const std::string& target, const std::string& folders) {
-        const auto content = [](const std::string& bytes) { return fmt::format("{}\t{}", bytes.size(), md5Hex(bytes)); };
+        const auto content = [](const std::string& bytes) {
+            return fmt::format("{}\t{}", bytes.size(), md5Hex(bytes));
+        };
         const std::string run = folders.empty() ? "" : "folders\t0\t" + folders + "\n";
         return fmt::format("korvid install record 2\n{}file\t{}\t{}\treplaces\t{}\t{}\nend\n", run, staged,
                            content("new read-me"), content("a user's file"), target);
@@ -305,7 +306,8 @@ TEST_P(HostileRecordTest, IsLeftInPlaceNamedAndNeverActedOn) {
     // The same record with names an install makes reads: only the names make this one unreadable.
     writeFile(staging / "install-record.txt", recordOf("0", "readme.txt", c.folders.empty() ? "" : "made"));
     ASSERT_TRUE(InstallRecord::readFrom(staging).has_value());
-    const std::string record = recordOf(absoluteOutside(c.staged), absoluteOutside(c.target), absoluteOutside(c.folders));
+    const std::string record =
+        recordOf(absoluteOutside(c.staged), absoluteOutside(c.target), absoluteOutside(c.folders));
     writeFile(staging / "install-record.txt", record);
     const std::string pluginsBefore = describeTree(tree.pluginsFolder());
     const std::string outsideBefore = describeTree(outside.path());

@@ -2,7 +2,7 @@
 
 #include "updater/model/update_failure.h"
 #include "updater/util/changed_folders.h"
-#include "updater/util/file_replacer.h"
+#include "updater/util/file_mover.h"
 #include "updater/util/made_folders.h"
 #include "updater/util/md5_digest.h"
 #include "updater/util/utf8_path.h"
@@ -133,7 +133,7 @@ void PackageInstaller::stage(const ZipArchive& archive, const PackagePlan& plan,
 }
 
 InstallRecord::Content PackageInstaller::stageEntry(const ZipArchive& archive, const PlannedEntry& planned,
-                                                   StagingFolder& staging) {
+                                                    StagingFolder& staging) {
     const ZipEntry& entry = *planned.entry;
     const std::string name = printable(entry.name);
     InstallRecord::Content content;
@@ -290,8 +290,8 @@ void PackageInstaller::writeChangesToDisk(const PackagePlan& plan, StagingFolder
     staging.sync();
 }
 
-std::string PackageInstaller::putBackAndDescribe(const PackagePlan& plan, ReplacedFiles& replaced,
-                                                 MadeFolders& folders, StagingFolder& staging) {
+std::string PackageInstaller::putBackAndDescribe(const PackagePlan& plan, ReplacedFiles& replaced, MadeFolders& folders,
+                                                 StagingFolder& staging) {
     logger.info("Putting the installed files back...");
     std::string_view record = InstallRecord::fileName;
     try {

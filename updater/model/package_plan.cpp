@@ -6,6 +6,7 @@
 #include "updater/util/install_record.h"
 #include "updater/util/name_bounds.h"
 #include "updater/util/package_names.h"
+#include "updater/util/plain_path.h"
 #include "updater/util/staging_folder.h"
 #include "updater/util/utf8_path.h"
 
@@ -38,7 +39,6 @@ constexpr const char* sameNameAsFolder = "the package also has a folder of that 
 std::string foldedKey(const std::string& name) {
     return isValidUtf8(name) ? foldCase(name) : name;
 }
-
 
 } // namespace
 

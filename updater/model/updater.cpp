@@ -8,6 +8,7 @@
 #include "updater/util/link_walk.h"
 #include "updater/util/md5.h"
 #include "updater/util/no_link_reading.h"
+#include "updater/util/plain_path.h"
 #include "updater/util/utf8_path.h"
 #include "updater/util/zip_archive.h"
 
@@ -186,7 +187,9 @@ void Updater::deliver(const ResultCallback& done, Result<bool> result) {
 void Updater::loadData(LoadCallback done) {
     if (!claimFolder()) {
         currentState = UpdateState::dataNotLoaded;
-        services.loop.post([done, refusal = *lockRefusal] { done(LoadOutcome{Result<bool>{refusal, false}, std::nullopt}); });
+        services.loop.post([done, refusal = *lockRefusal] {
+            done(LoadOutcome{Result<bool>{refusal, false}, std::nullopt});
+        });
         return;
     }
     if (installedVersion && publishedVersions && newestPackage) {

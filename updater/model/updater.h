@@ -7,7 +7,7 @@
 #include "updater/model/json/versions.h"
 #include "updater/model/result.h"
 #include "updater/util/event_loop.h"
-#include "updater/util/file_replacer.h"
+#include "updater/util/file_mover.h"
 #include "updater/util/folder_lock.h"
 #include "updater/util/install_calls.h"
 #include "updater/util/interruption_guard.h"

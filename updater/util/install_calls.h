@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/util/file_replacer.h"
+#include "updater/util/file_mover.h"
 
 #include <filesystem>
 #include <functional>

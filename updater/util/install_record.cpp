@@ -81,8 +81,8 @@ std::string written(const InstallRecord::Content& content) {
 // start does with a record stays inside the plug-in folder and the record's own staging folder.
 void checkName(std::string_view name) {
     if (auto problem = package_names::recordedNameProblem(name)) {
-        throw InstallRecord::Unreadable(fmt::format("it names \"{}\", which no install writes: {}", printable(name),
-                                                    *problem));
+        throw InstallRecord::Unreadable(
+            fmt::format("it names \"{}\", which no install writes: {}", printable(name), *problem));
     }
 }
 
@@ -105,8 +105,8 @@ InstallRecord::File fileOf(const std::vector<std::string_view>& fields) {
         throw InstallRecord::Unreadable("a file of it has no size or digest");
     }
     if (!StagingFolder::isStagedName(fields[1])) {
-        throw InstallRecord::Unreadable(fmt::format("it names \"{}\" in the staging folder, which no install makes there",
-                                                    printable(fields[1])));
+        throw InstallRecord::Unreadable(
+            fmt::format("it names \"{}\" in the staging folder, which no install makes there", printable(fields[1])));
     }
     const std::string_view target = fields.back();
     checkName(target);
@@ -182,8 +182,8 @@ void InstallRecord::Writer::folders(std::size_t writtenLength, std::string_view 
     add(fmt::format("folders\t{}\t{}\n", writtenLength, deepest));
 }
 
-void InstallRecord::Writer::file(std::string_view staged, const Content& installed,
-                                 const std::optional<Content>& kept, std::string_view target) {
+void InstallRecord::Writer::file(std::string_view staged, const Content& installed, const std::optional<Content>& kept,
+                                 std::string_view target) {
     if (kept) {
         add(fmt::format("file\t{}\t{}\treplaces\t{}\t{}\n", staged, written(installed), written(*kept), target));
     } else {

@@ -1,8 +1,8 @@
 #include "updater/util/leftover_cleaner.h"
 
-#include "updater/util/file_replacer.h"
 #include "updater/util/interrupted_install.h"
 #include "updater/util/staging_folder.h"
+#include "updater/util/temporary_names.h"
 #include "updater/util/utf8_path.h"
 
 #include <fmt/format.h>
@@ -14,8 +14,8 @@ namespace {
 
 void logFailure(const std::error_code& error, const std::filesystem::path& path, UpdateLogger& logger) {
     if (error) {
-        logger.info(fmt::format("Cannot remove the leftover {}: {}", printable(utf8Text(path)),
-                                printable(error.message())));
+        logger.info(
+            fmt::format("Cannot remove the leftover {}: {}", printable(utf8Text(path)), printable(error.message())));
     }
 }
 

@@ -1,7 +1,8 @@
 #include "updater/util/staging_folder.h"
 
 #include "foundation/NativeFiles.h"
-#include "updater/util/file_replacer.h"
+#include "updater/util/file_mover.h"
+#include "updater/util/temporary_names.h"
 #include "updater/util/zip_archive.h"
 
 #include <fmt/format.h>
@@ -139,7 +140,8 @@ bool StagingFolder::isStagedName(std::string_view name) {
     const char* end = name.data() + name.size();
     const auto parsed = std::from_chars(name.data(), end, index);
     // Only what stagedNameOf writes: "007", "-1" or "3/../x" are no names of it.
-    return parsed.ec == std::errc() && parsed.ptr == end && index < ZipArchive::maxEntries && stagedNameOf(index) == name;
+    return parsed.ec == std::errc() && parsed.ptr == end && index < ZipArchive::maxEntries &&
+           stagedNameOf(index) == name;
 }
 
 } // namespace updater
