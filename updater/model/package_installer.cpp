@@ -279,15 +279,16 @@ void PackageInstaller::place(const PlannedEntry& planned, ReplacedFiles& replace
     }
 }
 
-// Every folder a rename or a new folder changed, then the staging folder and the rest of the volume.
+// The volume, then every folder a rename or a new folder changed, each by itself.
 void PackageInstaller::writeChangesToDisk(const PackagePlan& plan, StagingFolder& staging) {
+    // The volume in one go first, so each folder by itself costs little more.
+    staging.sync();
     ChangedFolders changed(pluginFolder, calls);
     for (const PlannedEntry& planned : plan.entries()) {
         if (!planned.skipped) {
             changed.flushFolderOf(planned.relative, planned.writtenFolderLength);
         }
     }
-    staging.sync();
 }
 
 std::string PackageInstaller::putBackAndDescribe(const PackagePlan& plan, ReplacedFiles& replaced, MadeFolders& folders,

@@ -19,9 +19,6 @@ std::error_code copyWhole(const std::filesystem::path& file, const std::filesyst
     if (!error) {
         std::filesystem::last_write_time(kept, std::filesystem::last_write_time(file, error), error);
     }
-    if (!error) {
-        error = native_files::flush(kept);
-    }
     if (error) {
         std::error_code ignored;
         std::filesystem::remove(kept, ignored);

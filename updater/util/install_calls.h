@@ -33,7 +33,7 @@ public:
     // A missing file is no error.
     std::error_code removeFile(const std::filesystem::path& file) const;
     // A second name for the file, so it survives a rename over its first: a hard link, or, where
-    // the file system has none, a copy with its permissions and time, written to disk.
+    // the file system has none, a copy with its permissions and time.
     std::error_code keepAs(const std::filesystem::path& file, const std::filesystem::path& kept) const;
     // The file's bytes or the folder's names written to disk.
     std::error_code flush(const std::filesystem::path& path) const;

@@ -203,10 +203,10 @@ void InstallRecord::Writer::finish() {
     add(fmt::format("{}\n", lastLine));
     record.write(piece);
     piece.clear();
-    // The record is flushed as it closes; the names of it and of every file it names next, so a
-    // power cut never leaves a record that speaks of files the disk does not hold.
     staging.close(record);
-    staging.sync();
+    // It and every file it names on disk first, so a power cut never leaves a record that speaks of
+    // files the disk does not hold.
+    staging.writeToDisk();
     // Under its name only once whole, so a record that is there was meant to be read.
     staging.rename(std::string(partName), std::string(fileName));
     staging.sync();

@@ -307,6 +307,10 @@ std::vector<std::size_t> InterruptedInstall::runEnds(const InstallRecord::Folder
 }
 
 std::error_code InterruptedInstall::writeChangesToDisk() const {
+    // The volume in one go first, so each folder by itself costs little more.
+    if (auto error = calls.sync(stagingFolder)) {
+        return error;
+    }
     try {
         ChangedFolders changed(pluginFolder, calls);
         for (const InstallRecord::Folders& run : found.record.folders) {
@@ -319,7 +323,7 @@ std::error_code InterruptedInstall::writeChangesToDisk() const {
     } catch (const std::system_error& failure) {
         return failure.code();
     }
-    return calls.sync(stagingFolder);
+    return {};
 }
 
 // The renames reach the disk first, then the record goes on its own, so a kill among the rest

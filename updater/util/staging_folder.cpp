@@ -86,9 +86,6 @@ void StagingFolder::close(NewFile& file) const {
         throw fileError(error, "Cannot write", file.path());
     }
     file.close();
-    if (const auto error = calls.flush(file.path())) {
-        throw fileError(error, "Cannot write to disk", file.path());
-    }
 }
 
 void StagingFolder::moveTo(const std::string& name, const std::filesystem::path& target) {
@@ -118,6 +115,24 @@ void StagingFolder::rename(const std::string& from, const std::string& to) {
 void StagingFolder::remove(const std::string& name) {
     if (const auto error = calls.removeFile(folder / name)) {
         throw fileError(error, "Cannot remove", folder / name);
+    }
+}
+
+void StagingFolder::writeToDisk() const {
+    // The volume first, in one go; each file and the folder's names then cost little more, and
+    // reach a FUSE file system too, which the volume's sync does not.
+    sync();
+    std::error_code walkError;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, walkError)) {
+        if (const auto error = calls.flush(entry.path())) {
+            throw fileError(error, "Cannot write to disk", entry.path());
+        }
+    }
+    if (walkError) {
+        throw fileError(walkError, "Cannot look through", folder);
+    }
+    if (const auto error = calls.flush(folder)) {
+        throw fileError(error, "Cannot write to disk the names in", folder);
     }
 }
 

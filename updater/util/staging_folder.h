@@ -29,8 +29,7 @@ public:
 
     // A new file of that name in the folder, for the caller to fill and close with close.
     NewFile createFile(const std::string& name);
-    // Closes the file and writes it to disk; throws std::system_error when its bytes could not be
-    // written.
+    // Throws std::system_error when its last bytes could not be written.
     void close(NewFile& file) const;
     // Renames one of its files over the target; throws ReplaceError when that fails, leaving
     // both as they were.
@@ -47,6 +46,9 @@ public:
     // Writes its names, then whatever else the volume holds, to disk, so renames never reach the
     // disk before the files do.
     void sync() const;
+    // Every file in it (new files, kept copies, the record) and its names written to disk, each by
+    // itself, so no file system holds the names before the bytes.
+    void writeToDisk() const;
     // Everything in it stays when the object goes, for the next start to finish or undo.
     void keepAll() { kept = true; }
     // Removes its files and itself, unless kept; the first error, what is left being cleared by
