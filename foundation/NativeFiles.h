@@ -47,7 +47,11 @@ std::size_t maxPartLength(const std::filesystem::path& folder, std::error_code& 
 bool mayCreateIn(const std::filesystem::path& folder);
 bool mayReplaceIn(const std::filesystem::path& file, const std::filesystem::path& folder);
 
-// Writes what the file system holds back to disk, so renames never reach it before the bytes do.
+// Writes one file's bytes, or one folder's names, to disk, never through a link at the path:
+// fsync, which reaches FUSE file systems too (syncfs does not); FlushFileBuffers on Windows, where
+// a folder's names need none (NTFS journals them).
+std::error_code flush(const std::filesystem::path& path);
+// The folder's names, then whatever else its volume still holds, written to disk.
 std::error_code syncVolumeOf(const std::filesystem::path& folder);
 
 } // namespace native_files

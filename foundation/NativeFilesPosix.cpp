@@ -106,12 +106,22 @@ bool mayReplaceIn(const std::filesystem::path& file, const std::filesystem::path
            user == folderStatus.st_uid;
 }
 
+std::error_code flush(const std::filesystem::path& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        return lastError();
+    }
+    const std::error_code error = ::fsync(descriptor) != 0 ? lastError() : std::error_code();
+    ::close(descriptor);
+    return error;
+}
+
 std::error_code syncVolumeOf(const std::filesystem::path& folder) {
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {
         return lastError();
     }
-    const int result = ::syncfs(descriptor);
+    const int result = ::fsync(descriptor) == 0 ? ::syncfs(descriptor) : -1;
     const std::error_code error = result != 0 ? lastError() : std::error_code();
     ::close(descriptor);
     return error;

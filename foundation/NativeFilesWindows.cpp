@@ -127,8 +127,27 @@ bool mayReplaceIn(const std::filesystem::path& file, const std::filesystem::path
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
+std::error_code flush(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return lastError();
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return {};
+    }
+    const HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return lastError();
+    }
+    const std::error_code error = ::FlushFileBuffers(file) ? std::error_code() : lastError();
+    ::CloseHandle(file);
+    return error;
+}
+
 std::error_code syncVolumeOf(const std::filesystem::path&) {
-    // Each file was flushed when it was closed.
+    // Each file is flushed on its own; NTFS journals the names.
     return {};
 }
 

@@ -39,7 +39,7 @@ DoFBar::DoFBar(std::shared_ptr<gfx::Texture> depthOfFieldIcon, std::shared_ptr<g
 }
 
 void DoFBar::wireCallbacks() {
-    focusModeSelector->onSelectionChange = [modeChanged = onFocusModeChange](std::uint64_t index) {
+    focusModeSelector->acceptsSelection = [modeChanged = onFocusModeChange](std::uint64_t index) {
         if (modeChanged) {
             modeChanged(static_cast<FocusMode>(index));
         }

@@ -72,9 +72,7 @@ PresetBar::PresetBar(std::shared_ptr<gfx::Texture> presetsIcon, std::shared_ptr<
 }
 
 void PresetBar::wireCallbacks() {
-    presetSelector->onSelectionChange = [this](std::uint64_t index) {
-        return !onPresetSelect || onPresetSelect(index);
-    };
+    presetSelector->acceptsSelection = [this](std::uint64_t index) { return !onPresetSelect || onPresetSelect(index); };
     presetSelector->onOptionPress = [this] { callIfSet(onEffectsOff); };
     presetSelector->onOptionRelease = [this] { callIfSet(onEffectsOn); };
     saveLabel->onClick = [this] { enterNameEntry(); };

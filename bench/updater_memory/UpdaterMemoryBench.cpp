@@ -89,6 +89,8 @@ public:
         }
         builder.file(refusedAtTheEnd ? "Korvid/../../refused.txt" : "Korvid/version.json", versionJson(6));
         publishBuild6(builder.bytes());
+        // Each of 65,535 files and 1,000 folders written to disk by itself takes minutes on a busy disk.
+        deliveryDeadline = std::chrono::minutes(20);
         return measureUpdate();
     }
 

@@ -281,7 +281,7 @@ TEST_P(SelectorSteps, WrapAroundAndReportEveryClick) {
     const SelectorCase& c = GetParam();
     HorizontalSelector selector(c.options, {258.4f, 42});
     std::vector<std::uint64_t> reported;
-    selector.onSelectionChange = [&](std::uint64_t index) {
+    selector.acceptsSelection = [&](std::uint64_t index) {
         reported.push_back(index);
         return c.refused.count(index) == 0;
     };

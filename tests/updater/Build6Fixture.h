@@ -32,9 +32,10 @@ protected:
                  package(6, "1.0.6", md5Hex(newBinary), server.url("/Korvid/package.zip"), md5Hex(archive))});
     }
 
-    // The whole plug-in folder but the attempt's log and the download, which a failure keeps.
+    // The whole plug-in folder but the attempt's log, the download, which a failure keeps, and the
+    // updaters' lock.
     std::string pluginTree() const {
-        return describeTree(tree.pluginFolder(), {logFile(), tree.workingDirectory() / "update.zip"});
+        return describeTree(tree.pluginFolder(), {logFile(), tree.workingDirectory() / "update.zip", lockFile()});
     }
 
     std::string logText() const { return readFile(logFile()); }

@@ -81,13 +81,13 @@ protected:
     }
 
     // The plug-in folder as the simulator sees it: without what an update leaves for its own
-    // clean-up (staging folders, ".part" files, the download) and the logs.
+    // clean-up (staging folders, ".part" files, the download), the logs and the updaters' lock.
     std::string build() const {
         std::set<std::filesystem::path> leftOut;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.pluginFolder())) {
             const std::string name = entry.path().filename().string();
             if (name.starts_with(".update-staging-") || name.ends_with(".part") || name == "update.zip" ||
-                name.ends_with("-update-log.txt") ||
+                name.ends_with("-update-log.txt") || entry.path() == lockFile() ||
                 entry.path().parent_path().filename().string().starts_with(".update-staging-")) {
                 leftOut.insert(entry.path());
             }

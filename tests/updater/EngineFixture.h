@@ -7,6 +7,7 @@
 #include "updater/model/updater.h"
 #include "updater/util/curl_http_client.h"
 #include "updater/util/event_loop.h"
+#include "updater/util/folder_lock.h"
 #include "updater/util/md5.h"
 #include "updater/util/update_logger.h"
 
@@ -169,6 +170,8 @@ protected:
     }
 
     std::filesystem::path logFile() const { return tree.rootPath() / UpdateLogger::logFileName(fixedTime()); }
+    // What keeps a second updater out while the engine lives.
+    std::filesystem::path lockFile() const { return tree.updaterFolder() / FolderLock::fileName; }
 
     // What the engine said on standard error.
     std::string errorText() const {

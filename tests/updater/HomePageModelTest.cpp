@@ -76,6 +76,42 @@ TEST_F(HomePageModelTest, FailedLoadSwitchesToTheErrorViewAfterTheFrameIsDrawn) 
     EXPECT_EQ(settle(), View::upToDate);
 }
 
+// A site caught half-uploaded: the versions document cut short, however the server declares it.
+TEST_F(HomePageModelTest, AVersionsDocumentCutShortIsShownInTheUpdatersOwnWords) {
+    const std::string whole = versionsDocument({package(5, "1.0.5", md5Hex(installedBinary))});
+    for (const char* contentType : {"application/json", "text/plain"}) {
+        SCOPED_TRACE(contentType);
+        server.reply("/Korvid/versions.json", Reply{200, contentType, whole.substr(0, whole.size() / 2)});
+        page().refresh();
+        settle();
+        drawFrame();
+        ASSERT_EQ(page().currentView(), View::error);
+        EXPECT_THAT(page().errorMessage(),
+                    ::testing::StartsWith("The published list of versions is damaged or incomplete (it may be in the "
+                                          "middle of an upload). Please try again later. ("));
+        EXPECT_THAT(page().errorMessage(), HasSubstr("[json.exception.parse_error"))
+            << "the library's text after the updater's own";
+    }
+}
+
+// The versions document already announces a package the server does not have yet; its error page
+// never reaches the window.
+TEST_F(HomePageModelTest, AMissingPackageIsShownInTheUpdatersOwnWordsWithoutTheErrorPage) {
+    publishConsistentUpdate();
+    server.reply(
+        "/Korvid/package.zip",
+        Reply{404, "text/html", "<html>\r\n<head><title>404 Not Found</title></head>\r\n<body></body></html>\r\n"});
+    ASSERT_EQ(settle(), View::updateAvailable);
+    page().performUpdate();
+    page().confirm(ConfirmChoice::yes);
+    runUntil([&] { return page().appState() == AppState::error; });
+    EXPECT_THAT(page().errorMessage(),
+                ::testing::StartsWith("The update package is not on the update server: the publication is incomplete "
+                                      "(it may be in the middle of an upload). Please try again later. ("));
+    EXPECT_THAT(page().errorMessage(), HasSubstr("HTTP status 404)"));
+    EXPECT_THAT(page().errorMessage(), ::testing::Not(HasSubstr("<")));
+}
+
 TEST_F(HomePageModelTest, LoadEndedByAnErrorShowsItsText) {
     auto noDigests = package(5, "1.0.5", "x");
     noDigests.erase("md5");

@@ -4,6 +4,7 @@
 #include "updater/model/updater.h"
 #include "updater/util/case_folding.h"
 #include "updater/util/link_policy.h"
+#include "updater/util/package_names.h"
 #include "updater/util/update_logger.h"
 
 #include <gmock/gmock.h>
@@ -180,7 +181,7 @@ TEST(LinkPolicyTest, RedirectsStaySafe) {
     EXPECT_TRUE(link_policy::redirectRefusal("https://a.example/x", "https://127.0.0.1/y"));
 }
 
-TEST(PackagePlanTest, EntryNames) {
+TEST(PackageNamesTest, EntryNames) {
     struct Case {
         const char* name;
         bool allowed;
@@ -196,11 +197,11 @@ TEST(PackagePlanTest, EntryNames) {
           Case{"Korvid/\xe0\x80\xaf", false}, Case{"Korvid/\xed\xa0\x80", false},
           Case{"Korvid/\xf4\x90\x80\x80", false}, Case{"Korvid/\xff", false}}) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(!PackagePlan::nameProblem(c.name).has_value(), c.allowed);
+        EXPECT_EQ(!package_names::nameProblem(c.name).has_value(), c.allowed);
     }
 }
 
-TEST(PackagePlanTest, NamesWindowsCannotHold) {
+TEST(PackageNamesTest, NamesWindowsCannotHold) {
     struct Case {
         const char* name;
         bool allowed;
@@ -217,12 +218,12 @@ TEST(PackagePlanTest, NamesWindowsCannotHold) {
           Case{"Korvid/a ", false}, Case{"Korvid/docs./x", false}, Case{"Korvid/docs /x", false},
           Case{"Korvid/.../x", false}}) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(!PackagePlan::windowsNameProblem(c.name).has_value(), c.allowed);
+        EXPECT_EQ(!package_names::windowsNameProblem(c.name).has_value(), c.allowed);
     }
 }
 
 // Refused like the names above; other punctuation, DEL and the C1 controls both can hold.
-TEST(PackagePlanTest, CharactersNtfsAndExfatCannotHold) {
+TEST(PackageNamesTest, CharactersNtfsAndExfatCannotHold) {
     struct Case {
         const char* name;
         bool allowed;
@@ -243,7 +244,7 @@ TEST(PackagePlanTest, CharactersNtfsAndExfatCannotHold) {
              Case{"Korvid/nel\xc2\x85.txt", true},
          }) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(!PackagePlan::windowsNameProblem(c.name).has_value(), c.allowed);
+        EXPECT_EQ(!package_names::windowsNameProblem(c.name).has_value(), c.allowed);
     }
 }
 

@@ -6,10 +6,15 @@
 
 #include <gmock/gmock.h>
 
+#include "updater/util/folder_lock.h"
+
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <iostream>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace updater::test {
 namespace {
@@ -70,6 +75,34 @@ TEST_F(CrashPointTest, AKillAtTheBinaryThenAFailedDownloadLeavesAWholeBuild) {
 // The version file's rename fails, and the put-back that follows is killed at each of its calls.
 TEST_F(CrashPointTest, AKillDuringThePutBackLeavesTheOldBuildByTheNextStart) {
     killAtEveryPutBackCall([this](std::size_t point, std::size_t failAt) { return killedInstall(point, failAt); });
+}
+
+// A second updater in a process of its own is kept out while the first lives, idle or not, and let
+// in once the first was killed: the system dropped its lock with it.
+TEST_F(CrashPointTest, AnotherUpdatersLockHoldsWhileItLivesAndNotAfterItWasKilled) {
+    TemporaryFolder scratch;
+    const auto started = scratch.path() / "started";
+    updater.reset();
+    ChildProcess first([&] {
+        engine();
+        writeFile(started, "");
+        ::pause();
+        return std::string();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(started) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(std::filesystem::exists(started)) << "the first updater did not start";
+    const std::string before = build();
+    EXPECT_EQ(load().result.message, std::string(FolderLock::heldElsewhere));
+    EXPECT_EQ(build(), before);
+
+    first.signal(SIGKILL);
+    first.wait();
+    const auto retried = load();
+    EXPECT_TRUE(retried.result.data) << retried.result.message.value_or("");
+    EXPECT_EQ(engine().state(), UpdateState::updateAvailable);
 }
 
 // Killed before its last rename, and the next start killed in turn at each call of its recovery.

@@ -206,7 +206,13 @@ protected:
         ASSERT_TRUE(load().result.data);
         const auto result = update();
         ASSERT_TRUE(result.data) << result.message.value_or("");
-        ASSERT_TRUE(volume->remount());
+        ASSERT_TRUE(remountOnceTheUpdaterEnded());
+    }
+
+    // The updater holds its lock on the volume while it runs, as the program does until it ends.
+    bool remountOnceTheUpdaterEnded() {
+        updater.reset();
+        return volume->remount();
     }
 
     std::unique_ptr<MountedVolume> volume;
@@ -274,7 +280,7 @@ TEST_F(CaseInsensitiveTest, PackagesThatCannotUnpackHereChangeNothing) {
         const auto result = update();
         EXPECT_THAT(result.message.value_or(""), StartsWith(c.messageStart));
         EXPECT_THAT(result.message.value_or(""), HasSubstr(c.named));
-        ASSERT_TRUE(volume->remount());
+        ASSERT_TRUE(remountOnceTheUpdaterEnded());
         EXPECT_EQ(pluginTree(), before);
         EXPECT_EQ(installedBuild(), 5);
     }
@@ -312,7 +318,7 @@ TEST_F(CaseInsensitiveTest, VolumeFullDuringTheRenamesPutsEverythingBack) {
     EXPECT_THAT(result.message.value_or(""), HasSubstr("Nothing was changed"));
     EXPECT_GT(renames, 7) << "the renames went on after the volume filled";
     std::filesystem::remove(filler);
-    ASSERT_TRUE(volume->remount());
+    ASSERT_TRUE(remountOnceTheUpdaterEnded());
     EXPECT_EQ(pluginTree(), before);
     updater.reset();
     ASSERT_TRUE(load().result.data);

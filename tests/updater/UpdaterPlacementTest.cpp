@@ -31,9 +31,10 @@ protected:
         return names;
     }
 
-    // The whole plug-ins folder but the attempt's log and the download, which a failure keeps.
+    // The whole plug-ins folder but the attempt's log, the download, which a failure keeps, and the
+    // updaters' lock.
     std::string pluginsTree() const {
-        return describeTree(tree.pluginsFolder(), {logFile(), tree.workingDirectory() / "update.zip"});
+        return describeTree(tree.pluginsFolder(), {logFile(), tree.workingDirectory() / "update.zip", lockFile()});
     }
 
     static std::string updaterFile(const std::string& name) {

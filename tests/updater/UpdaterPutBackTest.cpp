@@ -241,6 +241,23 @@ TEST_F(PutBackTest, AFolderReplacedByAFileBeforeItsRenameFailsItAndStays) {
     EXPECT_EQ(pluginTree(), before) << "every other file as before";
 }
 
+// A full disk while an installed file is linked or copied into the staging folder, before any
+// change: the message says that, not that a file could not be deleted.
+TEST_F(PutBackTest, AFileThatCannotBeKeptInTheStagingFolderIsSaidSo) {
+    ASSERT_TRUE(load().result.data);
+    const std::string before = pluginTree();
+    beforeInstallCall = [](std::string_view call, const std::filesystem::path&) {
+        return call == "link" ? std::make_error_code(std::errc::no_space_on_device) : std::error_code();
+    };
+    const auto result = update();
+    const std::string message = result.message.value_or("");
+    EXPECT_FALSE(result.data);
+    EXPECT_THAT(message, StartsWith("Cannot keep the installed Korvid/version.json in the staging folder"));
+    EXPECT_THAT(message, HasSubstr(std::make_error_code(std::errc::no_space_on_device).message()));
+    EXPECT_THAT(message, Not(HasSubstr("Error deleting")));
+    EXPECT_EQ(pluginTree(), before);
+}
+
 // A staging folder whose record cannot be read may hold the only copy of an installed file: it is
 // left as it is and named in the log, at the start and by the next update, which still installs.
 TEST_F(PutBackTest, AFolderWhoseRecordCannotBeReadIsLeftAndNamed) {

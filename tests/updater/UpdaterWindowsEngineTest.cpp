@@ -149,7 +149,8 @@ TEST_F(UpdaterWindowsEngineTest, HeldOpenBinaryGivesTheDeleteErrorPutsBackThenRe
                                     .bytes();
     publishUpdate(archive);
     ASSERT_TRUE(load().result.data);
-    const std::set<std::filesystem::path> keptForALook = {logFile(), tree.workingDirectory() / "update.zip"};
+    const std::set<std::filesystem::path> keptForALook = {logFile(), tree.workingDirectory() / "update.zip",
+                                                          lockFile()};
     const std::string before = describeTree(tree.pluginFolder(), keptForALook);
 
     HANDLE held = ::CreateFileW(tree.binary().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

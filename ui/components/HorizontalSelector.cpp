@@ -50,7 +50,7 @@ HorizontalSelector::HorizontalSelector(std::vector<std::string> options, const g
 }
 
 bool HorizontalSelector::select(int i) {
-    if (onSelectionChange && !onSelectionChange(static_cast<std::uint64_t>(i))) {
+    if (acceptsSelection && !acceptsSelection(static_cast<std::uint64_t>(i))) {
         return false;
     }
     selectedIndex = i;

@@ -32,8 +32,9 @@ public:
     void stepBack();
     void stepForward();
 
-    // Whether the option is taken: a refused one leaves the shown option and the index as they were.
-    std::function<bool(std::uint64_t index)> onSelectionChange;
+    // Asked before an option is shown: whether it is taken. A refused one leaves the shown option and
+    // the index as they were.
+    std::function<bool(std::uint64_t index)> acceptsSelection;
     std::function<void()> onOptionPress;
     std::function<void()> onOptionRelease;
     // May be left out of range by an owner; the arrows then select the first option.

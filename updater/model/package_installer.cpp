@@ -1,8 +1,10 @@
 #include "updater/model/package_installer.h"
 
 #include "updater/model/update_failure.h"
-#include "updater/util/file_replacer.h"
+#include "updater/util/changed_folders.h"
+#include "updater/util/file_mover.h"
 #include "updater/util/made_folders.h"
+#include "updater/util/md5_digest.h"
 #include "updater/util/utf8_path.h"
 
 #include <fmt/format.h>
@@ -16,7 +18,12 @@ namespace updater {
 namespace {
 
 std::string stagedName(const PlannedEntry& planned) {
-    return std::to_string(planned.entry->index);
+    return StagingFolder::stagedNameOf(planned.entry->index);
+}
+
+bool isPlacedFile(const PlannedEntry& planned, PackageInstaller::FilesToPlace which) {
+    const bool wanted = which == PackageInstaller::FilesToPlace::theVersionFile;
+    return !planned.skipped && !planned.entry->isDirectory && planned.isVersionFile == wanted;
 }
 
 // The text as a sentence of its own, so the next one does not run into it.
@@ -56,6 +63,15 @@ std::string replaceFailure(const std::string& name, bool replacesOld, const std:
     return fmt::format("Error deleting {} for update.{} The system's reason: {}", name, inUse, reason);
 }
 
+// Why an installed file could not be kept in the staging folder, which comes before any change.
+std::string keepFailure(const std::string& name, const std::error_code& error) {
+    const char* inUse =
+        mayBeInUse(error) ? " The file might be in use, please make sure that X-Plane is not running." : "";
+    return fmt::format("Cannot keep the installed {} in the staging folder (as a second name of it, or a copy where "
+                       "the file system has none): {}{}",
+                       name, systemReason(error), inUse);
+}
+
 // The deepest folder the entry needs that is not there yet, or nothing.
 std::optional<std::string_view> deepestNewFolder(const PlannedEntry& planned) {
     if (planned.skipped || planned.targetExists) {
@@ -85,23 +101,27 @@ void PackageInstaller::install(const ZipArchive& archive) {
     const PackagePlan plan(archive, pluginFolder, pluginFolder / "version.json", logger);
     StagingFolder staging(pluginFolder, calls);
     plan.requireVolume(staging.volume(), staging.path());
-    stage(archive, plan, staging);
-    keepInstalledFiles(plan, staging);
-    writeRecord(plan, staging);
+    Contents contents{std::vector<InstallRecord::Content>(plan.entries().size()),
+                      std::vector<std::optional<InstallRecord::Content>>(plan.entries().size())};
+    stage(archive, plan, staging, contents);
+    keepInstalledFiles(plan, staging, contents);
+    writeRecord(plan, staging, contents);
     MadeFolders folders(pluginFolder, plan.pluginFolderName(), calls);
     putInPlace(plan, staging, folders);
-    removeRecord(staging, InstallRecord::fileName);
+    removeRecord(plan, staging, InstallRecord::fileName);
     if (const auto error = staging.removeAll()) {
         logger.info(fmt::format("Warning: cannot remove the staging folder {}: {}; the next update clears it",
                                 printable(utf8Text(staging.path())), printable(error.message())));
     }
 }
 
-void PackageInstaller::stage(const ZipArchive& archive, const PackagePlan& plan, StagingFolder& staging) {
+void PackageInstaller::stage(const ZipArchive& archive, const PackagePlan& plan, StagingFolder& staging,
+                             Contents& contents) {
     int count = 0;
-    for (const PlannedEntry& planned : plan.entries()) {
+    for (std::size_t position = 0; position < plan.entries().size(); ++position) {
+        const PlannedEntry& planned = plan.entries()[position];
         stopWhenInterrupted();
-        stageEntry(archive, planned, staging);
+        contents.installed[position] = stageEntry(archive, planned, staging);
         if (planned.skipped) {
             continue;
         }
@@ -112,9 +132,11 @@ void PackageInstaller::stage(const ZipArchive& archive, const PackagePlan& plan,
     }
 }
 
-void PackageInstaller::stageEntry(const ZipArchive& archive, const PlannedEntry& planned, StagingFolder& staging) {
+InstallRecord::Content PackageInstaller::stageEntry(const ZipArchive& archive, const PlannedEntry& planned,
+                                                    StagingFolder& staging) {
     const ZipEntry& entry = *planned.entry;
     const std::string name = printable(entry.name);
+    InstallRecord::Content content;
     try {
         if (planned.skipped) {
             logger.info(fmt::format("Skipping {} : updater package", name));
@@ -126,38 +148,52 @@ void PackageInstaller::stageEntry(const ZipArchive& archive, const PlannedEntry&
         } else {
             logger.info(fmt::format("Processing {}", name));
             NewFile file = staging.createFile(stagedName(planned));
+            Md5Digest digest;
             archive.read(entry, [&](std::string_view chunk) {
                 stopWhenInterrupted();
                 file.write(chunk);
+                digest.add(chunk.data(), chunk.size());
+                content.size += chunk.size();
             });
             staging.close(file);
+            content.md5 = digest.finish();
         }
     } catch (const ZipEntryError& problem) {
         failLogged(logger, fmt::format("Damaged package entry \"{}\": {}", name, problem.what()),
                    fmt::format("The downloaded package is damaged: its entry \"{}\" cannot be unpacked ({}).", name,
                                problem.what()));
     }
+    return content;
 }
 
 // A second name in the staging folder for each installed file the package replaces, so that it
 // is never gone before its install has finished or been undone.
-void PackageInstaller::keepInstalledFiles(const PackagePlan& plan, StagingFolder& staging) {
-    for (const PlannedEntry& planned : plan.entries()) {
+void PackageInstaller::keepInstalledFiles(const PackagePlan& plan, StagingFolder& staging, Contents& contents) {
+    for (std::size_t position = 0; position < plan.entries().size(); ++position) {
+        const PlannedEntry& planned = plan.entries()[position];
         if (planned.skipped || planned.entry->isDirectory || !planned.targetExists) {
             continue;
         }
         stopWhenInterrupted();
+        const std::string kept = InstallRecord::keptNameOf(stagedName(planned));
         try {
-            staging.keepCopy(pluginFolder / planned.relativePath(), InstallRecord::keptNameOf(stagedName(planned)));
+            staging.keepCopy(pluginFolder / planned.relativePath(), kept);
         } catch (const ReplaceError& failure) {
             // A file another program holds open may refuse its second name as it refuses the rename.
-            const std::string text = replaceFailure(printable(planned.entry->name), true, failure.code());
+            const std::string text = keepFailure(printable(planned.entry->name), failure.code());
+            failLogged(logger, text, text);
+        }
+        // What the next start compares the target with, to tell the old file from any other.
+        contents.kept[position] = InstallRecord::Content::of(staging.path() / kept);
+        if (!contents.kept[position]) {
+            const std::string text = fmt::format("Cannot read the installed {}, kept in the staging folder.",
+                                                 printable(planned.entry->name));
             failLogged(logger, text, text);
         }
     }
 }
 
-void PackageInstaller::writeRecord(const PackagePlan& plan, StagingFolder& staging) {
+void PackageInstaller::writeRecord(const PackagePlan& plan, StagingFolder& staging, const Contents& contents) {
     try {
         InstallRecord::Writer record(staging);
         std::optional<std::string_view> previous;
@@ -169,16 +205,17 @@ void PackageInstaller::writeRecord(const PackagePlan& plan, StagingFolder& stagi
                 previous = folder;
             }
         }
-        for (const bool versionFile : {false, true}) {
-            for (const PlannedEntry& planned : plan.entries()) {
-                if (!planned.skipped && !planned.entry->isDirectory && planned.isVersionFile == versionFile) {
-                    record.file(stagedName(planned), planned.targetExists, planned.relative);
+        for (const FilesToPlace which : {FilesToPlace::allButTheVersionFile, FilesToPlace::theVersionFile}) {
+            for (std::size_t position = 0; position < plan.entries().size(); ++position) {
+                const PlannedEntry& planned = plan.entries()[position];
+                if (isPlacedFile(planned, which)) {
+                    record.file(stagedName(planned), contents.installed[position], contents.kept[position],
+                                planned.relative);
                 }
             }
         }
-        record.finish();
         // Every staged file, kept file and the record on disk before the first change.
-        staging.sync();
+        record.finish();
     } catch (const std::system_error& failure) {
         const std::string text = fmt::format("Cannot write the record of the update: {}", printable(failure.what()));
         failLogged(logger, text, asSentence(text));
@@ -207,23 +244,23 @@ void PackageInstaller::putInPlace(const PackagePlan& plan, StagingFolder& stagin
     ReplacedFiles replaced(staging);
     try {
         makeFolders(plan, folders);
-        placeFiles(plan, replaced, false);
-        // Only once every other file is in does the installation say it is the new build.
-        staging.sync();
-        placeFiles(plan, replaced, true);
+        placeFiles(plan, replaced, FilesToPlace::allButTheVersionFile);
+        // Only once every other file is in, on disk, does the installation say it is the new build.
+        writeChangesToDisk(plan, staging);
+        placeFiles(plan, replaced, FilesToPlace::theVersionFile);
     } catch (const UpdateFailure& failure) {
-        throw UpdateFailure(asSentence(failure.what()) + putBack(replaced, folders, staging));
+        throw UpdateFailure(asSentence(failure.what()) + putBackAndDescribe(plan, replaced, folders, staging));
     } catch (const std::exception& failure) {
         const std::string text = printable(failure.what());
         logger.severe(text);
-        throw UpdateFailure(asSentence(text) + putBack(replaced, folders, staging));
+        throw UpdateFailure(asSentence(text) + putBackAndDescribe(plan, replaced, folders, staging));
     }
     folders.keep();
 }
 
-void PackageInstaller::placeFiles(const PackagePlan& plan, ReplacedFiles& replaced, bool versionFile) {
+void PackageInstaller::placeFiles(const PackagePlan& plan, ReplacedFiles& replaced, FilesToPlace which) {
     for (const PlannedEntry& planned : plan.entries()) {
-        if (!planned.skipped && !planned.entry->isDirectory && planned.isVersionFile == versionFile) {
+        if (isPlacedFile(planned, which)) {
             stopWhenInterrupted();
             place(planned, replaced);
         }
@@ -242,12 +279,25 @@ void PackageInstaller::place(const PlannedEntry& planned, ReplacedFiles& replace
     }
 }
 
-std::string PackageInstaller::putBack(ReplacedFiles& replaced, MadeFolders& folders, StagingFolder& staging) {
+// The volume, then every folder a rename or a new folder changed, each by itself.
+void PackageInstaller::writeChangesToDisk(const PackagePlan& plan, StagingFolder& staging) {
+    // The volume in one go first, so each folder by itself costs little more.
+    staging.sync();
+    ChangedFolders changed(pluginFolder, calls);
+    for (const PlannedEntry& planned : plan.entries()) {
+        if (!planned.skipped) {
+            changed.flushFolderOf(planned.relative, planned.writtenFolderLength);
+        }
+    }
+}
+
+std::string PackageInstaller::putBackAndDescribe(const PackagePlan& plan, ReplacedFiles& replaced, MadeFolders& folders,
+                                                 StagingFolder& staging) {
     logger.info("Putting the installed files back...");
-    const char* record = InstallRecord::fileName;
+    std::string_view record = InstallRecord::fileName;
     try {
         // A kill from here on leaves an undo for the next start to go on with.
-        staging.rename(InstallRecord::fileName, InstallRecord::undoName);
+        staging.rename(std::string(InstallRecord::fileName), std::string(InstallRecord::undoName));
         record = InstallRecord::undoName;
     } catch (const std::system_error& failure) {
         logger.info(fmt::format("Warning: {}", printable(failure.what())));
@@ -255,7 +305,7 @@ std::string PackageInstaller::putBack(ReplacedFiles& replaced, MadeFolders& fold
     const int fileFaults = putBackFiles(replaced);
     const int faults = fileFaults + removeMadeFolders(folders);
     if (fileFaults == 0) {
-        removeRecord(staging, record);
+        removeRecord(plan, staging, record);
     } else {
         // What could not go back waits with the record, for the next start to put back.
         staging.keepAll();
@@ -268,15 +318,26 @@ std::string PackageInstaller::putBack(ReplacedFiles& replaced, MadeFolders& fold
                        faults);
 }
 
-void PackageInstaller::removeRecord(StagingFolder& staging, const char* name) {
+void PackageInstaller::removeRecord(const PackagePlan& plan, StagingFolder& staging, std::string_view name) {
+    const std::string shownFolder = printable(utf8Text(staging.path()));
     try {
-        staging.remove(name);
+        // The renames reach the disk before the record that could finish or undo them goes.
+        writeChangesToDisk(plan, staging);
+        staging.remove(std::string(name));
+    } catch (const std::system_error& failure) {
+        // The next start finds the record, and every file as it says, and clears the folder.
+        staging.keepAll();
+        logger.info(fmt::format("Warning: {}; the record stays in the staging folder {}, and the next start "
+                                "completes it",
+                                printable(failure.what()), shownFolder));
+        return;
+    }
+    try {
         staging.sync();
     } catch (const std::system_error& failure) {
-        // The next start finds the install whole and clears the folder.
         staging.keepAll();
-        logger.info(fmt::format("Warning: the staging folder {} stays for the next start to clear: {}",
-                                printable(utf8Text(staging.path())), printable(failure.what())));
+        logger.info(fmt::format("Warning: {}; the staging folder {} stays, and the next update clears it",
+                                printable(failure.what()), shownFolder));
     }
 }
 

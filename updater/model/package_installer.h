@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace updater {
 
@@ -32,28 +34,39 @@ public:
                      std::function<void(double)> onExtractProgress, InterruptionCheck interruption,
                      const InstallCalls& calls);
 
+    // The files of the plan but the version file, or the version file alone, which goes last.
+    enum class FilesToPlace { allButTheVersionFile, theVersionFile };
+
     // Throws UpdateFailure (already logged) for a package that must not be installed, a target
     // that must not be replaced or an interruption.
     void install(const ZipArchive& archive);
 
 private:
-    void stage(const ZipArchive& archive, const PackagePlan& plan, StagingFolder& staging);
-    void stageEntry(const ZipArchive& archive, const PlannedEntry& planned, StagingFolder& staging);
-    void keepInstalledFiles(const PackagePlan& plan, StagingFolder& staging);
-    void writeRecord(const PackagePlan& plan, StagingFolder& staging);
+    // What each entry's new file and the installed file it replaces hold, indexed like the plan's
+    // entries, for the record.
+    struct Contents {
+        std::vector<InstallRecord::Content> installed;
+        std::vector<std::optional<InstallRecord::Content>> kept;
+    };
+
+    void stage(const ZipArchive& archive, const PackagePlan& plan, StagingFolder& staging, Contents& contents);
+    InstallRecord::Content stageEntry(const ZipArchive& archive, const PlannedEntry& planned, StagingFolder& staging);
+    void keepInstalledFiles(const PackagePlan& plan, StagingFolder& staging, Contents& contents);
+    void writeRecord(const PackagePlan& plan, StagingFolder& staging, const Contents& contents);
     void makeFolders(const PackagePlan& plan, MadeFolders& folders);
     void putInPlace(const PackagePlan& plan, StagingFolder& staging, MadeFolders& folders);
-    // The files of the plan but the version file, or the version file alone.
-    void placeFiles(const PackagePlan& plan, ReplacedFiles& replaced, bool versionFile);
+    void placeFiles(const PackagePlan& plan, ReplacedFiles& replaced, FilesToPlace which);
     void place(const PlannedEntry& planned, ReplacedFiles& replaced);
-    // Undoes what the attempt changed, logging each file and folder; the sentence the failure's
-    // message ends with.
-    std::string putBack(ReplacedFiles& replaced, MadeFolders& folders, StagingFolder& staging);
+    void writeChangesToDisk(const PackagePlan& plan, StagingFolder& staging);
+    // Undoes what the attempt changed, logging each file and folder; returns the sentence the
+    // failure's message ends with, which says how far that went.
+    std::string putBackAndDescribe(const PackagePlan& plan, ReplacedFiles& replaced, MadeFolders& folders,
+                                   StagingFolder& staging);
     // Each returns how many it could not undo.
     int putBackFiles(ReplacedFiles& replaced);
     int removeMadeFolders(MadeFolders& folders);
     // The record goes before the kept files, so these stay while it says they are needed.
-    void removeRecord(StagingFolder& staging, const char* name);
+    void removeRecord(const PackagePlan& plan, StagingFolder& staging, std::string_view name);
     void stopWhenInterrupted();
 
     std::filesystem::path pluginFolder;

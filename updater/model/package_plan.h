@@ -61,15 +61,6 @@ public:
     // Throws UpdateFailure, already logged.
     void requireVolume(std::uint64_t volume, const std::filesystem::path& stagingFolder) const;
 
-    // Why an entry's name may not be unpacked, or nothing when it may.
-    static std::optional<std::string> nameProblem(std::string_view name);
-    // Why a part of a name is longer than any file system the updater installs to holds, or
-    // nothing; checked before any other work on the name, whose whole length the archive bounds.
-    static std::optional<std::string> partLengthProblem(std::string_view name);
-    // Why a name may not be unpacked because Windows or its file systems (NTFS, exFAT) could not hold
-    // it as it is, or nothing. Refused on every system, so a package unpacks the same everywhere.
-    static std::optional<std::string> windowsNameProblem(std::string_view name);
-
 private:
     void checkEntry(const ZipEntry& entry, std::uint64_t& declaredBytes);
     // The entry's place below the package's plug-in folder; the first entry names that folder.

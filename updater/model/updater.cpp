@@ -8,6 +8,7 @@
 #include "updater/util/link_walk.h"
 #include "updater/util/md5.h"
 #include "updater/util/no_link_reading.h"
+#include "updater/util/plain_path.h"
 #include "updater/util/utf8_path.h"
 #include "updater/util/zip_archive.h"
 
@@ -59,14 +60,34 @@ std::string readWholeFile(const std::filesystem::path& path) {
     return text.str();
 }
 
+// What a user meets of a publication that is half uploaded or damaged: the updater's own words first.
+constexpr const char* damagedVersions = "The published list of versions is damaged or incomplete (it may be in the "
+                                        "middle of an upload). Please try again later.";
+constexpr const char* missingPackage = "The update package is not on the update server: the publication is "
+                                       "incomplete (it may be in the middle of an upload). Please try again later.";
+
 Versions readVersions(const HttpAnswer& answer) {
     if (answer.json && answer.json->is_object()) {
         return Versions::fromJson(*answer.json);
     }
     if (!answer.json) {
-        return Versions::fromJson(nlohmann::json::parse(answer.text));
+        try {
+            return Versions::fromJson(nlohmann::json::parse(answer.text));
+        } catch (const nlohmann::json::parse_error& failure) {
+            throw std::runtime_error(fmt::format("{} ({})", damagedVersions, failure.what()));
+        }
     }
     throw std::runtime_error("Invalid server response: " + answer.describe());
+}
+
+// The client's text, after the updater's own sentence for a package the server does not have.
+std::string downloadError(const DownloadOutcome& outcome) {
+    constexpr long notFound = 404;
+    constexpr long gone = 410;
+    if (outcome.status == notFound || outcome.status == gone) {
+        return fmt::format("{} ({})", missingPackage, outcome.error);
+    }
+    return outcome.error;
 }
 
 // Newest build first, so the change logs a user reads first are the ones kept.
@@ -100,19 +121,31 @@ Updater::Updater(std::filesystem::path rootPath, ProgressCallback onDownloadProg
                  ProgressCallback onExtractProgress, UpdaterServices services)
     : rootPath(plainPath(rootPath)), onDownloadProgress(std::move(onDownloadProgress)),
       onExtractProgress(std::move(onExtractProgress)), services(std::move(services)),
-      installCalls(this->services.moveFile, this->services.beforeInstallCall) {
+      installCalls(this->services.moveFile, this->services.beforeInstallCall), folderLock(this->rootPath) {
     invalidateData();
-    finishInterruptedInstall();
+    claimFolder();
     readSettings();
 }
 
-void Updater::finishInterruptedInstall() {
+bool Updater::claimFolder() {
+    if (folderLock.held()) {
+        return true;
+    }
+    lockRefusal = folderLock.take();
+    if (lockRefusal) {
+        return false;
+    }
+    finishOrUndoInterruptedInstalls();
+    return true;
+}
+
+void Updater::finishOrUndoInterruptedInstalls() {
     if (InterruptedInstall::findIn(pluginFolder()).empty()) {
         return;
     }
     // Said in an update log of its own: it ends the attempt that was killed.
     openLog();
-    finishInterruptedInstalls(pluginFolder(), services.logger, installCalls);
+    stoppedInstallProblems = InterruptedInstall::finishOrUndoAll(pluginFolder(), services.logger, installCalls);
     services.logger.closeFile();
 }
 
@@ -152,6 +185,13 @@ void Updater::deliver(const ResultCallback& done, Result<bool> result) {
 }
 
 void Updater::loadData(LoadCallback done) {
+    if (!claimFolder()) {
+        currentState = UpdateState::dataNotLoaded;
+        services.loop.post([done, refusal = *lockRefusal] {
+            done(LoadOutcome{Result<bool>{refusal, false}, std::nullopt});
+        });
+        return;
+    }
     if (installedVersion && publishedVersions && newestPackage) {
         services.loop.post([done] { done(LoadOutcome{Result<bool>{std::nullopt, true}, std::nullopt}); });
         return;
@@ -377,6 +417,10 @@ void Updater::performUpdate(ResultCallback done) {
         deliver(done, Result<bool>{"Update data unavailable", false});
         return;
     }
+    if (!claimFolder()) {
+        deliver(done, Result<bool>{lockRefusal, false});
+        return;
+    }
     interruptionGuard.emplace();
     openLog();
     removeLeftovers(pluginFolder(), services.logger, installCalls);
@@ -455,7 +499,7 @@ void Updater::downloaded(const PackageInfo& package, DownloadOutcome outcome, Pa
             failLogged(services.logger, *interrupted, *interrupted);
         }
         if (!outcome.complete) {
-            throw std::runtime_error(writeError.empty() ? outcome.error : writeError);
+            throw std::runtime_error(writeError.empty() ? downloadError(outcome) : writeError);
         }
         part.completeAs(downloadFile());
         install(package);

@@ -7,7 +7,8 @@
 #include "updater/model/json/versions.h"
 #include "updater/model/result.h"
 #include "updater/util/event_loop.h"
-#include "updater/util/file_replacer.h"
+#include "updater/util/file_mover.h"
+#include "updater/util/folder_lock.h"
 #include "updater/util/install_calls.h"
 #include "updater/util/interruption_guard.h"
 #include "updater/util/local_clock.h"
@@ -63,7 +64,9 @@ public:
     // more than this of them.
     static constexpr std::size_t maxChangeLogBytes = std::size_t{16} << 20;
 
-    // Finishes or undoes an install that a kill stopped before it does anything else, logging it.
+    // Takes the plug-in folder's lock, and with it finishes or undoes an install that a kill
+    // stopped before it does anything else, logging it. Without the lock (another updater works on
+    // the folder) it changes nothing, and each load tries to take it again.
     Updater(std::filesystem::path rootPath, ProgressCallback onDownloadProgress, ProgressCallback onExtractProgress,
             UpdaterServices services);
 
@@ -88,11 +91,16 @@ public:
     bool isRemoteLoaded() const { return publishedVersions.has_value() && newestPackage.has_value(); }
     // Why this attempt's update log could not be opened; the update goes on without it.
     const std::optional<std::string>& logProblem() const { return logFileProblem; }
+    // For each install a kill stopped that could be neither finished nor undone, why: its staging
+    // folder stays as it is.
+    const std::vector<std::string>& interruptedInstallProblems() const { return stoppedInstallProblems; }
 
 private:
     void readSettings();
-    // An install a kill stopped is finished or undone before anything else looks at the folder.
-    void finishInterruptedInstall();
+    // Takes the folder's lock unless held, and then first of all finishes or undoes an install a
+    // kill stopped; false while another updater holds the lock.
+    bool claimFolder();
+    void finishOrUndoInterruptedInstalls();
     void fetchChangeLogs(std::size_t position, ResultCallback done);
     PackageInfo& changeLogPackage(std::size_t position) {
         return publishedVersions->versions[changeLogOrder[position]];
@@ -123,6 +131,10 @@ private:
     ProgressCallback onExtractProgress;
     UpdaterServices services;
     InstallCalls installCalls;
+    FolderLock folderLock;
+    // Why the lock could not be taken, the load's message then.
+    std::optional<std::string> lockRefusal;
+    std::vector<std::string> stoppedInstallProblems;
     std::optional<UpdaterConfig> settings;
     // Why no settings could be used, for the remote load's message.
     std::string settingsProblem;

@@ -95,6 +95,7 @@ void HomePage::buildUpToDate() {
     if (widgets::centredButton("Update anyway")) {
         model.performUpdate();
     }
+    buildStoppedInstallNotice();
     widgets::endCentredColumn();
 }
 
@@ -107,6 +108,7 @@ void HomePage::buildVersionInconsistent() {
     if (widgets::centredButton("Update")) {
         model.performUpdate();
     }
+    buildStoppedInstallNotice();
     widgets::endCentredColumn();
 }
 
@@ -135,7 +137,15 @@ void HomePage::buildUpdateAvailable() {
         model.performUpdate();
     }
     widgets::centredText("Pro tip: Please make sure that X-Plane is not running before updating.");
+    buildStoppedInstallNotice();
     widgets::endCentredColumn();
+}
+
+// Under the view of the build the folder holds: an interrupted update that was left as it is.
+void HomePage::buildStoppedInstallNotice() {
+    for (const std::string& problem : model.updater().interruptedInstallProblems()) {
+        widgets::centredWrappedText(problem, 0.9f * params.currentSize.width * scale, 4);
+    }
 }
 
 void HomePage::buildChangeLog(float width, float height) {

@@ -28,6 +28,7 @@ private:
     void buildVersionInconsistent();
     void buildUpdateAvailable();
     void buildChangeLog(float width, float height);
+    void buildStoppedInstallNotice();
     void buildUpdating();
     void buildError();
     void buildConnecting();

@@ -160,11 +160,12 @@ std::string bodyExcerpt(std::string_view body) {
     return printable(excerpt(body, shown));
 }
 
-// "HTTP status 404", with the first line of the server's message when it sent one.
+// "HTTP status 404", with the first line of the server's message when it sent one; a page of
+// markup (a web server's error page) is no message a user can read, so it is left out.
 std::string statusError(long status, std::string_view body) {
     const std::size_t start = std::min(body.find_first_not_of(" \t\r\n"), body.size());
     const std::string_view firstLine = body.substr(start, body.find_first_of("\r\n", start) - start);
-    if (firstLine.empty()) {
+    if (firstLine.empty() || firstLine.front() == '<') {
         return fmt::format("HTTP status {}", status);
     }
     return fmt::format("HTTP status {}: {}", status, bodyExcerpt(firstLine));
@@ -344,7 +345,7 @@ void CurlHttpClient::finish(Transfer& finished, int curlCode) {
     if (!isSuccess(status)) {
         const std::string url = transfer->url;
         const std::string reason = statusError(status, transfer->body);
-        complete(std::move(transfer), std::nullopt, requestError(url, reason));
+        complete(std::move(transfer), std::nullopt, requestError(url, reason), status);
         return;
     }
     char* contentType = nullptr;
@@ -381,10 +382,11 @@ void CurlHttpClient::restart(std::unique_ptr<Transfer> transfer, const std::stri
     start(std::move(next));
 }
 
-void CurlHttpClient::complete(std::unique_ptr<Transfer> transfer, std::optional<HttpAnswer> answer, std::string error) {
+void CurlHttpClient::complete(std::unique_ptr<Transfer> transfer, std::optional<HttpAnswer> answer, std::string error,
+                              long failedStatus) {
     std::shared_ptr<Transfer> owned = std::move(transfer);
     if (owned->isDownload) {
-        DownloadOutcome outcome{answer.has_value(), std::move(error)};
+        DownloadOutcome outcome{answer.has_value(), std::move(error), failedStatus};
         ready.push_back([owned, outcome = std::move(outcome)]() mutable { owned->downloadDone(std::move(outcome)); });
     } else {
         ready.push_back([owned, outcome = HttpOutcome{std::move(answer), std::move(error)}]() mutable {

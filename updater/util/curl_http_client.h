@@ -63,7 +63,9 @@ private:
     void start(std::unique_ptr<Transfer> transfer);
     void finish(Transfer& transfer, int curlCode);
     void restart(std::unique_ptr<Transfer> transfer, const std::string& location);
-    void complete(std::unique_ptr<Transfer> transfer, std::optional<HttpAnswer> answer, std::string error);
+    // failedStatus: the status of an answer that was not successful, 0 for any other failure.
+    void complete(std::unique_ptr<Transfer> transfer, std::optional<HttpAnswer> answer, std::string error,
+                  long failedStatus = 0);
 
     HttpSettings settings;
     // Without it, every HTTPS transfer fails before it starts.

@@ -32,6 +32,8 @@ struct HttpOutcome {
 struct DownloadOutcome {
     bool complete = false;
     std::string error;
+    // The status of an answer that was not successful; 0 for any other failure.
+    long status = 0;
 };
 
 // Transfers run on the caller's event loop: requests return at once, and their callbacks run

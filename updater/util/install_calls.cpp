@@ -81,6 +81,13 @@ std::error_code InstallCalls::keepAs(const std::filesystem::path& file, const st
 #endif
 }
 
+std::error_code InstallCalls::flush(const std::filesystem::path& path) const {
+    if (auto error = ask("flush", path)) {
+        return error;
+    }
+    return native_files::flush(path);
+}
+
 std::error_code InstallCalls::sync(const std::filesystem::path& folder) const {
     if (auto error = ask("sync", folder)) {
         return error;

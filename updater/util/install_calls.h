@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/util/file_replacer.h"
+#include "updater/util/file_mover.h"
 
 #include <filesystem>
 #include <functional>
@@ -35,6 +35,9 @@ public:
     // A second name for the file, so it survives a rename over its first: a hard link, or, where
     // the file system has none, a copy with its permissions and time.
     std::error_code keepAs(const std::filesystem::path& file, const std::filesystem::path& kept) const;
+    // The file's bytes or the folder's names written to disk.
+    std::error_code flush(const std::filesystem::path& path) const;
+    // The folder's names, then whatever else its volume holds, written to disk.
     std::error_code sync(const std::filesystem::path& folder) const;
 
 private:

@@ -1,12 +1,19 @@
 #include "updater/util/interrupted_install.h"
 
 #include "foundation/NativeFiles.h"
+#include "updater/util/changed_folders.h"
 #include "updater/util/staging_folder.h"
 #include "updater/util/utf8_path.h"
 
 #include <fmt/format.h>
 
 namespace updater {
+namespace {
+
+// How many of the files that differ the window names; the log names every one.
+constexpr std::size_t shownDifferences = 3;
+
+} // namespace
 
 InterruptedInstall::InterruptedInstall(std::filesystem::path pluginFolder, std::filesystem::path stagingFolder,
                                        InstallRecord::Found found, UpdateLogger& logger, const InstallCalls& calls)
@@ -20,7 +27,7 @@ std::vector<std::filesystem::path> InterruptedInstall::findIn(const std::filesys
         std::error_code kindError;
         if (!entry.is_symlink(kindError) && entry.is_directory(kindError) &&
             StagingFolder::isStagingName(utf8Text(entry.path().filename()))) {
-            for (const char* name : {InstallRecord::fileName, InstallRecord::undoName}) {
+            for (const std::string_view name : {InstallRecord::fileName, InstallRecord::undoName}) {
                 if (std::filesystem::exists(std::filesystem::symlink_status(entry.path() / name, kindError))) {
                     folders.push_back(entry.path());
                     break;
@@ -31,45 +38,167 @@ std::vector<std::filesystem::path> InterruptedInstall::findIn(const std::filesys
     return folders;
 }
 
-bool InterruptedInstall::resolve() {
+std::optional<std::string> InterruptedInstall::finishOrUndoIn(const std::filesystem::path& pluginFolder,
+                                                              const std::filesystem::path& stagingFolder,
+                                                              UpdateLogger& logger, const InstallCalls& calls) {
+    const std::string shownFolder = printable(utf8Text(stagingFolder));
+    try {
+        auto found = InstallRecord::readFrom(stagingFolder);
+        if (!found) {
+            return std::nullopt;
+        }
+        return InterruptedInstall(pluginFolder, stagingFolder, std::move(*found), logger, calls).finishOrUndo();
+    } catch (const InstallRecord::Unreadable& problem) {
+        logger.severe(fmt::format("The staging folder {} holds the record of an interrupted update that cannot be read "
+                                  "({}); it is left as it is, with the files it keeps, for a repair by hand",
+                                  shownFolder, printable(problem.what())));
+        return fmt::format("The record of an interrupted update in {} cannot be read ({}). Nothing of it was done; "
+                           "its folder is left as it is, for a repair by hand.",
+                           shownFolder, printable(problem.what()));
+    }
+}
+
+std::vector<std::string> InterruptedInstall::finishOrUndoAll(const std::filesystem::path& pluginFolder,
+                                                             UpdateLogger& logger, const InstallCalls& calls) {
+    std::vector<std::string> problems;
+    for (const auto& folder : findIn(pluginFolder)) {
+        if (auto problem = finishOrUndoIn(pluginFolder, folder, logger, calls)) {
+            problems.push_back(std::move(*problem));
+        }
+    }
+    return problems;
+}
+
+std::optional<std::string> InterruptedInstall::finishOrUndo() {
     logger.info(fmt::format("An update was interrupted during its install ({})", printable(utf8Text(stagingFolder))));
-    if (canFinish() && finish()) {
-        return true;
+    look();
+    const bool finishing = !found.undoing;
+    if (finishing && canFinish() && finish()) {
+        return std::nullopt;
     }
-    return undo();
-}
-
-bool InterruptedInstall::existsInStaging(const std::string& name) const {
-    std::error_code error;
-    return native_files::kindAt(stagingFolder / name, error) == native_files::Kind::file;
-}
-
-bool InterruptedInstall::existsInPlace(const InstallRecord::File& file) const {
-    std::error_code error;
-    return native_files::kindAt(target(file.target), error) == native_files::Kind::file;
-}
-
-std::filesystem::path InterruptedInstall::target(const std::string& relative) const {
-    return pluginFolder / pathFromUtf8(relative);
-}
-
-std::string InterruptedInstall::shown(const std::string& relative) const {
-    return printable(utf8Text(pluginFolder.filename() / pathFromUtf8(relative)));
-}
-
-// Each new file is staged or in place, and each installed file it replaces is still kept: none
-// of it was undone yet.
-bool InterruptedInstall::canFinish() const {
-    if (found.undoing) {
-        return false;
+    // A finish that failed half-way has changed what the names hold.
+    look();
+    if (canUndo()) {
+        if (undo()) {
+            return std::nullopt;
+        }
+        return fmt::format("Files of an interrupted update could not be put back (the update log names them); its "
+                           "folder {} keeps them, and the next start tries again.",
+                           printable(utf8Text(stagingFolder)));
     }
+    if (!finishing && canFinish() && finish()) {
+        return std::nullopt;
+    }
+    return refuse();
+}
+
+InterruptedInstall::Holds InterruptedInstall::holds(const std::filesystem::path& path,
+                                                    const InstallRecord::File& file) const {
+    std::error_code error;
+    const auto kind = native_files::kindAt(path, error);
+    if (kind == native_files::Kind::missing && !error) {
+        return Holds::nothing;
+    }
+    const auto content = kind == native_files::Kind::file ? InstallRecord::Content::of(path) : std::nullopt;
+    if (content && *content == file.installed) {
+        return Holds::newFile;
+    }
+    if (content && file.kept && *content == *file.kept) {
+        return Holds::oldFile;
+    }
+    return Holds::other;
+}
+
+void InterruptedInstall::look() {
+    states.clear();
     for (const InstallRecord::File& file : found.record.files) {
-        if ((file.replacesOld && !existsInStaging(file.keptName())) ||
-            (!existsInStaging(file.staged) && !existsInPlace(file))) {
+        FileState state{holds(target(file.target), file), holds(stagingFolder / file.staged, file), Holds::nothing};
+        if (state.staged != Holds::nothing && state.staged != Holds::newFile) {
+            state.staged = Holds::damaged;
+        }
+        if (file.replacesOld()) {
+            state.kept = holds(stagingFolder / file.keptName(), file);
+            if (state.kept != Holds::nothing && state.kept != Holds::oldFile) {
+                state.kept = Holds::damaged;
+            }
+        }
+        states.push_back(state);
+    }
+}
+
+// The target holds its new file, or the file it had with the new one staged whole.
+bool InterruptedInstall::finishable(std::size_t index) const {
+    const FileState& state = states[index];
+    const Holds before = found.record.files[index].replacesOld() ? Holds::oldFile : Holds::nothing;
+    return state.target == Holds::newFile || (state.target == before && state.staged == Holds::newFile);
+}
+
+// The target holds the file it had, or its new file with the one it had kept whole (or none).
+bool InterruptedInstall::undoable(std::size_t index) const {
+    const FileState& state = states[index];
+    const bool replaces = found.record.files[index].replacesOld();
+    const Holds before = replaces ? Holds::oldFile : Holds::nothing;
+    return state.target == before || (state.target == Holds::newFile && (!replaces || state.kept == Holds::oldFile));
+}
+
+bool InterruptedInstall::canFinish() const {
+    for (std::size_t index = 0; index < states.size(); ++index) {
+        if (!finishable(index)) {
             return false;
         }
     }
     return true;
+}
+
+bool InterruptedInstall::canUndo() const {
+    for (std::size_t index = 0; index < states.size(); ++index) {
+        if (!undoable(index)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Why the file stops both the finish and the undo, as the log says it.
+std::string InterruptedInstall::difference(std::size_t index) const {
+    const FileState& state = states[index];
+    const std::string name = shown(found.record.files[index].target);
+    if (state.target == Holds::other) {
+        return fmt::format("{} holds neither the interrupted update's new file nor the one it replaced", name);
+    }
+    if (state.target == Holds::nothing) {
+        return fmt::format("{} is missing", name);
+    }
+    if (state.target == Holds::newFile) {
+        return fmt::format("the installed file that {} replaced is not kept whole in the staging folder", name);
+    }
+    return fmt::format("the new file for {} is not staged whole in the staging folder", name);
+}
+
+std::optional<std::string> InterruptedInstall::refuse() {
+    std::vector<std::string> differing;
+    const auto& files = found.record.files;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        if (!finishable(index) || !undoable(index)) {
+            logger.severe(difference(index));
+            differing.push_back(shown(files[index].target));
+        }
+    }
+    const std::string folder = printable(utf8Text(stagingFolder));
+    logger.severe(fmt::format("The interrupted update in {} is left as it is: the plug-in folder changed since it "
+                              "stopped, or files it needs are damaged. Nothing was moved; its folder keeps every file "
+                              "it kept.",
+                              folder));
+    std::string names;
+    for (std::size_t index = 0; index < differing.size() && index < shownDifferences; ++index) {
+        names += fmt::format("{}{}", index == 0 ? "" : ", ", differing[index]);
+    }
+    if (differing.size() > shownDifferences) {
+        names += fmt::format(" and {} more", differing.size() - shownDifferences);
+    }
+    return fmt::format("An interrupted update was left as it is, since {} of its files differ from what it left ({}). "
+                       "Nothing was moved; its folder {} keeps every file it kept.",
+                       differing.size(), names, folder);
 }
 
 bool InterruptedInstall::finish() {
@@ -89,11 +218,11 @@ bool InterruptedInstall::finish() {
     const auto& files = found.record.files;
     for (std::size_t index = 0; index < files.size(); ++index) {
         const InstallRecord::File& file = files[index];
-        if (!existsInStaging(file.staged)) {
+        if (states[index].target == Holds::newFile) {
             continue;
         }
         // The version file goes last, once every other file is on disk.
-        std::error_code error = index + 1 == files.size() ? calls.sync(stagingFolder) : std::error_code();
+        std::error_code error = index + 1 == files.size() ? writeChangesToDisk() : std::error_code();
         if (!error) {
             error = calls.move(stagingFolder / file.staged, target(file.target));
         }
@@ -131,18 +260,17 @@ bool InterruptedInstall::undo() {
 int InterruptedInstall::putBackFiles() {
     int faults = 0;
     const auto& files = found.record.files;
-    for (auto file = files.rbegin(); file != files.rend(); ++file) {
-        std::error_code error;
-        if (file->replacesOld && existsInStaging(file->keptName())) {
-            error = calls.move(stagingFolder / file->keptName(), target(file->target));
-        } else if (!file->replacesOld && !existsInStaging(file->staged) && existsInPlace(*file)) {
-            error = calls.move(target(file->target), stagingFolder / file->staged);
-        } else {
+    for (std::size_t index = files.size(); index-- > 0;) {
+        const InstallRecord::File& file = files[index];
+        if (states[index].target != Holds::newFile) {
             continue;
         }
+        const std::error_code error = file.replacesOld()
+                                          ? calls.move(stagingFolder / file.keptName(), target(file.target))
+                                          : calls.move(target(file.target), stagingFolder / file.staged);
         if (error) {
             ++faults;
-            logger.severe(fmt::format("Cannot put back {}: {}", shown(file->target), printable(error.message())));
+            logger.severe(fmt::format("Cannot put back {}: {}", shown(file.target), printable(error.message())));
         }
     }
     return faults;
@@ -178,26 +306,56 @@ std::vector<std::size_t> InterruptedInstall::runEnds(const InstallRecord::Folder
     return ends;
 }
 
-// The record goes first and on its own, so a kill among the rest leaves an ordinary leftover.
+std::error_code InterruptedInstall::writeChangesToDisk() const {
+    // The volume in one go first, so each folder by itself costs little more.
+    if (auto error = calls.sync(stagingFolder)) {
+        return error;
+    }
+    try {
+        ChangedFolders changed(pluginFolder, calls);
+        for (const InstallRecord::Folders& run : found.record.folders) {
+            changed.flushFolderOf(run.deepest, run.writtenLength);
+        }
+        for (const InstallRecord::File& file : found.record.files) {
+            const std::size_t slash = file.target.rfind('/');
+            changed.flushFolderOf(file.target, slash == std::string::npos ? 0 : slash);
+        }
+    } catch (const std::system_error& failure) {
+        return failure.code();
+    }
+    return {};
+}
+
+// The renames reach the disk first, then the record goes on its own, so a kill among the rest
+// leaves an ordinary leftover.
 void InterruptedInstall::removeStagingFolder() {
-    const char* record = found.undoing ? InstallRecord::undoName : InstallRecord::fileName;
-    std::error_code error = calls.removeFile(stagingFolder / record);
+    const std::string_view record = found.undoing ? InstallRecord::undoName : InstallRecord::fileName;
+    std::error_code error = writeChangesToDisk();
+    if (!error) {
+        error = calls.removeFile(stagingFolder / record);
+    }
+    const bool recordGone = !error;
     if (!error) {
         error = calls.sync(stagingFolder);
     }
-    std::error_code walkError;
-    for (const auto& entry : std::filesystem::directory_iterator(stagingFolder, walkError)) {
-        if (!error) {
-            error = calls.removeFile(entry.path());
-        }
-    }
     if (!error) {
-        error = calls.removeFolder(stagingFolder);
+        error = StagingFolder::removeFolder(stagingFolder, calls);
     }
-    if (error || walkError) {
-        logger.info(fmt::format("Warning: cannot remove the staging folder {}: {}; the next update clears it",
-                                printable(utf8Text(stagingFolder)), printable((error ? error : walkError).message())));
+    if (error) {
+        logger.info(fmt::format("Warning: cannot remove the staging folder {}: {}; the next {} clears it",
+                                printable(utf8Text(stagingFolder)), printable(error.message()),
+                                recordGone ? "update" : "start"));
     }
+}
+
+std::filesystem::path InterruptedInstall::target(const std::string& relative) const {
+    return pluginFolder / pathFromUtf8(relative);
+}
+
+// As the package names it, with "/" on every system.
+std::string InterruptedInstall::shown(const std::string& relative) const {
+    const std::u8string name = (pluginFolder.filename() / pathFromUtf8(relative)).generic_u8string();
+    return printable(std::string(name.begin(), name.end()));
 }
 
 } // namespace updater

@@ -5,27 +5,56 @@
 #include "updater/util/update_logger.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace updater {
 
-// An install that a kill or a power cut stopped, found by the record in its staging folder. It
-// is finished when every new file is still staged or in place, else undone; either way the
-// plug-in folder then holds one whole build, and the staging folder goes.
+// An install that a kill or a power cut stopped, found by the record in its staging folder. Each
+// file is told by its size and digest: it is finished when every target holds its new file or its
+// old one with the new file still staged whole; else undone when every target holds its new file
+// with the old one kept whole, or its old one. Either way the plug-in folder then holds one whole
+// build, and the staging folder goes. When a target holds anything else (another build was
+// unpacked over the folder) or a file it needs is damaged, nothing is moved and everything stays.
 class InterruptedInstall {
 public:
     InterruptedInstall(std::filesystem::path pluginFolder, std::filesystem::path stagingFolder,
                        InstallRecord::Found found, UpdateLogger& logger, const InstallCalls& calls);
 
-    // Logs what it did; false when a file could not be put back, so the staging folder and its
-    // record stay for the next start.
-    bool resolve();
+    // Finishes or undoes it, logging what it did; the sentence for the window when it could not,
+    // the staging folder and its record then staying as they are.
+    std::optional<std::string> finishOrUndo();
 
     // The staging folders at the top of the plug-in folder that hold a record, readable or not.
     static std::vector<std::filesystem::path> findIn(const std::filesystem::path& pluginFolder);
+    // Finishes or undoes the install whose staging folder that is, if it has a record; a record that
+    // cannot be read is named in the log and left with its folder. The sentence for the window
+    // when the folder must stay with a record, else nothing.
+    static std::optional<std::string> finishOrUndoIn(const std::filesystem::path& pluginFolder,
+                                                     const std::filesystem::path& stagingFolder, UpdateLogger& logger,
+                                                     const InstallCalls& calls);
+    // Each install a kill stopped in the plug-in folder, finished or undone; the sentences of
+    // those that could not be.
+    static std::vector<std::string> finishOrUndoAll(const std::filesystem::path& pluginFolder, UpdateLogger& logger,
+                                                    const InstallCalls& calls);
 
 private:
+    // What a name holds, against what the record says the install's file there holds.
+    enum class Holds { nothing, newFile, oldFile, damaged, other };
+    struct FileState {
+        Holds target = Holds::nothing;
+        Holds staged = Holds::nothing;
+        Holds kept = Holds::nothing;
+    };
+
+    void look();
+    bool finishable(std::size_t index) const;
+    bool undoable(std::size_t index) const;
     bool canFinish() const;
+    bool canUndo() const;
+    std::string difference(std::size_t index) const;
+    std::optional<std::string> refuse();
     bool finish();
     bool undo();
     // How many of the files it could not put back.
@@ -33,9 +62,10 @@ private:
     void removeFolders();
     // Where each folder of the run ends in its deepest path, parents first.
     static std::vector<std::size_t> runEnds(const InstallRecord::Folders& run);
+    // The folders that the renames and the folders made changed, then the volume, on disk.
+    std::error_code writeChangesToDisk() const;
     void removeStagingFolder();
-    bool existsInStaging(const std::string& name) const;
-    bool existsInPlace(const InstallRecord::File& file) const;
+    Holds holds(const std::filesystem::path& path, const InstallRecord::File& file) const;
     std::filesystem::path target(const std::string& relative) const;
     std::string shown(const std::string& relative) const;
 
@@ -44,6 +74,8 @@ private:
     InstallRecord::Found found;
     UpdateLogger& logger;
     const InstallCalls& calls;
+    // Indexed like the record's files.
+    std::vector<FileState> states;
 };
 
 } // namespace updater

@@ -8,9 +8,7 @@
 #include <stdexcept>
 
 namespace updater {
-namespace {
-
-std::string hex(const std::array<unsigned char, 16>& digest) {
+std::string md5HexOf(const std::array<unsigned char, 16>& digest) {
     std::string text;
     for (const unsigned char byte : digest) {
         text += fmt::format("{:02x}", byte);
@@ -18,12 +16,10 @@ std::string hex(const std::array<unsigned char, 16>& digest) {
     return text;
 }
 
-} // namespace
-
 std::string md5Hex(std::string_view bytes) {
     Md5Digest digest;
     digest.add(bytes.data(), bytes.size());
-    return hex(digest.finish());
+    return md5HexOf(digest.finish());
 }
 
 std::string md5HexOfFile(const std::filesystem::path& path) {
@@ -40,7 +36,7 @@ std::string md5HexOfFile(const std::filesystem::path& path) {
     if (in.bad()) {
         throw std::runtime_error(fmt::format("Cannot read {}", path.string()));
     }
-    return hex(digest.finish());
+    return md5HexOf(digest.finish());
 }
 
 std::string md5HexOfOpenFile(std::FILE* file) {
@@ -53,7 +49,7 @@ std::string md5HexOfOpenFile(std::FILE* file) {
     if (std::ferror(file) != 0) {
         throw std::runtime_error("Cannot read the downloaded package");
     }
-    return hex(digest.finish());
+    return md5HexOf(digest.finish());
 }
 
 } // namespace updater

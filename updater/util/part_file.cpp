@@ -1,7 +1,7 @@
 #include "updater/util/part_file.h"
 
-#include "updater/util/file_replacer.h"
 #include "foundation/NativeFiles.h"
+#include "updater/util/file_mover.h"
 #include "updater/util/utf8_path.h"
 
 #include <fmt/format.h>

@@ -1,11 +1,15 @@
 #include "updater/util/staging_folder.h"
 
 #include "foundation/NativeFiles.h"
-#include "updater/util/file_replacer.h"
+#include "updater/util/file_mover.h"
+#include "updater/util/temporary_names.h"
+#include "updater/util/zip_archive.h"
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <random>
+#include <vector>
 
 namespace updater {
 namespace {
@@ -42,17 +46,28 @@ StagingFolder::~StagingFolder() {
 }
 
 std::error_code StagingFolder::removeAll() {
-    std::error_code first;
     if (kept) {
-        return first;
+        return {};
     }
     kept = true;
-    for (const std::string& name : files) {
-        if (auto error = calls.removeFile(folder / name); error && !first) {
+    return removeFolder(folder, calls);
+}
+
+std::error_code StagingFolder::removeFolder(const std::filesystem::path& folder, const InstallCalls& calls) {
+    std::error_code first;
+    std::vector<std::filesystem::path> files;
+    // Collected first, so nothing is removed under the walk's feet.
+    for (const auto& entry : std::filesystem::directory_iterator(folder, first)) {
+        std::error_code kindError;
+        if (native_files::kindAt(entry.path(), kindError) != native_files::Kind::folder) {
+            files.push_back(entry.path());
+        }
+    }
+    for (const auto& file : files) {
+        if (auto error = calls.removeFile(file); error && !first) {
             first = error;
         }
     }
-    files.clear();
     if (auto error = calls.removeFolder(folder); error && !first) {
         first = error;
     }
@@ -63,9 +78,7 @@ NewFile StagingFolder::createFile(const std::string& name) {
     if (const auto error = calls.ask("create", folder / name)) {
         throw fileError(error, "Cannot create", folder / name);
     }
-    NewFile file(folder / name);
-    files.insert(name);
-    return file;
+    return NewFile(folder / name);
 }
 
 void StagingFolder::close(NewFile& file) const {
@@ -79,36 +92,48 @@ void StagingFolder::moveTo(const std::string& name, const std::filesystem::path&
     if (const auto error = calls.move(folder / name, target)) {
         throw ReplaceError(error, fmt::format("Cannot replace {}", target.string()));
     }
-    files.erase(name);
 }
 
 void StagingFolder::takeIn(const std::filesystem::path& file, const std::string& name) {
     if (const auto error = calls.move(file, folder / name)) {
         throw ReplaceError(error, fmt::format("Cannot move {} aside", file.string()));
     }
-    files.insert(name);
 }
 
 void StagingFolder::keepCopy(const std::filesystem::path& file, const std::string& name) {
     if (const auto error = calls.keepAs(file, folder / name)) {
         throw ReplaceError(error, fmt::format("Cannot keep {} in the staging folder", file.string()));
     }
-    files.insert(name);
 }
 
 void StagingFolder::rename(const std::string& from, const std::string& to) {
     if (const auto error = calls.renameInside(folder / from, folder / to)) {
         throw fileError(error, "Cannot rename", folder / from);
     }
-    files.erase(from);
-    files.insert(to);
 }
 
 void StagingFolder::remove(const std::string& name) {
     if (const auto error = calls.removeFile(folder / name)) {
         throw fileError(error, "Cannot remove", folder / name);
     }
-    files.erase(name);
+}
+
+void StagingFolder::writeToDisk() const {
+    // The volume first, in one go; each file and the folder's names then cost little more, and
+    // reach a FUSE file system too, which the volume's sync does not.
+    sync();
+    std::error_code walkError;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, walkError)) {
+        if (const auto error = calls.flush(entry.path())) {
+            throw fileError(error, "Cannot write to disk", entry.path());
+        }
+    }
+    if (walkError) {
+        throw fileError(walkError, "Cannot look through", folder);
+    }
+    if (const auto error = calls.flush(folder)) {
+        throw fileError(error, "Cannot write to disk the names in", folder);
+    }
 }
 
 void StagingFolder::sync() const {
@@ -119,6 +144,19 @@ void StagingFolder::sync() const {
 
 bool StagingFolder::isStagingName(std::string_view name) {
     return name.starts_with(stagingPrefix) && isRandomPart(name.substr(stagingPrefix.size()));
+}
+
+std::string StagingFolder::stagedNameOf(std::size_t entryIndex) {
+    return std::to_string(entryIndex);
+}
+
+bool StagingFolder::isStagedName(std::string_view name) {
+    std::size_t index = 0;
+    const char* end = name.data() + name.size();
+    const auto parsed = std::from_chars(name.data(), end, index);
+    // Only what stagedNameOf writes: "007", "-1" or "3/../x" are no names of it.
+    return parsed.ec == std::errc() && parsed.ptr == end && index < ZipArchive::maxEntries &&
+           stagedNameOf(index) == name;
 }
 
 } // namespace updater

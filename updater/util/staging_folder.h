@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -44,8 +43,12 @@ public:
     void rename(const std::string& from, const std::string& to);
     // Throws std::system_error when it cannot.
     void remove(const std::string& name);
-    // Writes what the file system holds back, so renames never reach the disk before the bytes do.
+    // Writes its names, then whatever else the volume holds, to disk, so renames never reach the
+    // disk before the files do.
     void sync() const;
+    // Every file in it (new files, kept copies, the record) and its names written to disk, each by
+    // itself, so no file system holds the names before the bytes.
+    void writeToDisk() const;
     // Everything in it stays when the object goes, for the next start to finish or undo.
     void keepAll() { kept = true; }
     // Removes its files and itself, unless kept; the first error, what is left being cleared by
@@ -54,13 +57,17 @@ public:
 
     // Whether a folder name has the form of staging folders, which a killed update leaves.
     static bool isStagingName(std::string_view name);
+    // The name of an entry's new file in the folder, and whether a name is one of those.
+    static std::string stagedNameOf(std::size_t entryIndex);
+    static bool isStagedName(std::string_view name);
+    // Removes a staging folder through the install's calls: the files in it, one level deep and
+    // never through a link, then the folder, which a folder inside keeps. The first error.
+    static std::error_code removeFolder(const std::filesystem::path& folder, const InstallCalls& calls);
 
 private:
     std::filesystem::path folder;
     std::uint64_t folderVolume = 0;
     const InstallCalls& calls;
-    // Looked up at every rename, so a package of many entries does not take quadratic time.
-    std::set<std::string> files;
     bool kept = false;
 };
 

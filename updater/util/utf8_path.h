@@ -18,16 +18,6 @@ inline std::string utf8Text(const std::filesystem::path& path) {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
-// The path made absolute, without "." or ".." parts and without a separator at its end, so every
-// path written below it is as short as it can be and reads as the user knows it. Lexical: a folder
-// reached through a link keeps the name the user gave it.
-std::filesystem::path plainPath(const std::filesystem::path& path);
-
-// A folder's own name, however its path was written ("Korvid/updater/linux/../.." names "Korvid").
-inline std::filesystem::path folderNameOf(const std::filesystem::path& folder) {
-    return plainPath(folder).filename();
-}
-
 // Whether the bytes are UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing
 // past U+10FFFF.
 bool isValidUtf8(std::string_view text);

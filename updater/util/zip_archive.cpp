@@ -46,7 +46,7 @@ ZipEntry::StoredType storedType(zip_t* archive, zip_uint64_t index) {
 
 ZipArchive::ZipArchive(std::FILE* file) {
     try {
-        checkedEntryCount(file, maxEntries);
+        checkDirectoryRecords(file, maxEntries);
         std::rewind(file);
     } catch (const std::exception&) {
         std::fclose(file);

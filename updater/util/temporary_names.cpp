@@ -1,4 +1,4 @@
-#include "updater/util/file_replacer.h"
+#include "updater/util/temporary_names.h"
 
 namespace updater {
 namespace {

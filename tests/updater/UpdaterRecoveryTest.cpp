@@ -1,0 +1,390 @@
+// What the next start does with an install that stopped part-way: one updater at a time per
+// plug-in folder, a record trusted for no name it holds, and only the install's own files moved,
+// each told by its size and digest, so a folder changed since, or a file a power cut emptied, is
+// never taken for the install's.
+#include "CrashPointFixture.h"
+
+#include "updater/util/folder_lock.h"
+#include "updater/util/install_record.h"
+
+#include <gmock/gmock.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace updater::test {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::SizeIs;
+
+// Copies the tree, leaving out what a running updater holds open (its lock, its log).
+void copyTree(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::create_directories(to);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(from)) {
+        const std::string name = entry.path().filename().string();
+        if (name == FolderLock::fileName || name.ends_with("-update-log.txt")) {
+            continue;
+        }
+        const auto target = to / entry.path().lexically_relative(from);
+        if (entry.is_directory()) {
+            std::filesystem::create_directories(target);
+        } else {
+            std::filesystem::copy_file(entry.path(), target);
+        }
+    }
+}
+
+class RecoveryTest : public CrashPointFixture {
+protected:
+    // The plug-in folder as a kill just before that call of the install leaves it: a copy made at
+    // the call, put in the folder's place once the install has ended. No process dies, so this
+    // runs on every system; the crash-point tests kill for real.
+    void stopInstallBefore(const std::string& call, const std::filesystem::path& path) {
+        ASSERT_TRUE(load().result.data);
+        TemporaryFolder copy;
+        bool copied = false;
+        beforeInstallCall = [&](std::string_view name, const std::filesystem::path& at) {
+            if (!copied && name == call && at == path) {
+                copyTree(tree.pluginFolder(), copy.path() / "stopped");
+                copied = true;
+            }
+            return std::error_code();
+        };
+        update();
+        beforeInstallCall = nullptr;
+        updater.reset();
+        ASSERT_TRUE(copied) << "no call " << call << " " << path;
+        std::filesystem::remove_all(tree.pluginFolder());
+        copyTree(copy.path() / "stopped", tree.pluginFolder());
+    }
+
+    std::filesystem::path stagingFolder() const {
+        const auto found = InterruptedInstall::findIn(tree.pluginFolder());
+        EXPECT_THAT(found, SizeIs(1));
+        return found.empty() ? std::filesystem::path() : found.front();
+    }
+
+    // The record's file for that target, relative to the plug-in folder.
+    InstallRecord::File recorded(const std::string& target) const {
+        const auto found = InstallRecord::readFrom(stagingFolder());
+        for (const InstallRecord::File& file : found.value().record.files) {
+            if (file.target == target) {
+                return file;
+            }
+        }
+        ADD_FAILURE() << "the record has no " << target;
+        return {};
+    }
+
+    std::string binaryTarget() const { return std::string(binaryFolder) + "/Korvid.xpl"; }
+
+    // A second updater on the same folder, as a user may start one while the first works, and what
+    // its load delivered once the loop ran.
+    struct SecondUpdater {
+        std::unique_ptr<Updater> engine;
+        std::optional<LoadOutcome> loaded;
+        std::string treeBefore;
+        std::string treeAfter;
+    };
+    void startSecondUpdater(SecondUpdater& second) {
+        second.treeBefore = describeTree(tree.pluginFolder(), {logFile(), lockFile()});
+        second.engine = std::make_unique<Updater>(tree.rootPath(), nullptr, nullptr, services());
+        second.engine->loadData([&second](LoadOutcome outcome) { second.loaded = std::move(outcome); });
+        second.treeAfter = describeTree(tree.pluginFolder(), {logFile(), lockFile()});
+    }
+};
+
+TEST_F(RecoveryTest, ASecondUpdaterDuringAnInstallChangesNothingAndTheInstallEndsWhole) {
+    const std::string oldBuild = build();
+    installCalls();
+    ASSERT_TRUE(load().result.data);
+    SecondUpdater second;
+    beforeInstallCall = [&](std::string_view name, const std::filesystem::path& path) {
+        if (!second.engine && name == "rename" && path == tree.binary()) {
+            startSecondUpdater(second);
+        }
+        return std::error_code();
+    };
+    const auto result = update();
+    beforeInstallCall = nullptr;
+    ASSERT_TRUE(second.engine);
+    EXPECT_TRUE(result.data) << result.message.value_or("");
+    EXPECT_EQ(wholeBuild(oldBuild), "new");
+    EXPECT_THAT(logText(), Not(HasSubstr("both builds")));
+    runUntil([&] { return second.loaded.has_value(); });
+    EXPECT_EQ(second.loaded->result.message, std::string(FolderLock::heldElsewhere));
+    EXPECT_EQ(second.treeAfter, second.treeBefore) << "the second updater took nothing for an interrupted install";
+
+    // Once the first has ended, Retry in the second loads as any start does.
+    updater.reset();
+    second.loaded.reset();
+    second.engine->loadData([&second](LoadOutcome outcome) { second.loaded = std::move(outcome); });
+    runUntil([&] { return second.loaded.has_value(); });
+    EXPECT_TRUE(second.loaded->result.data) << second.loaded->result.message.value_or("");
+    EXPECT_EQ(second.engine->state(), UpdateState::upToDate);
+}
+
+TEST_F(RecoveryTest, ASecondUpdaterDuringTheRecoveryChangesNothing) {
+    const std::string oldBuild = build();
+    installCalls();
+    stopInstallBefore("rename", tree.pluginFolder() / "version.json");
+    SecondUpdater second;
+    beforeInstallCall = [&](std::string_view, const std::filesystem::path&) {
+        if (!second.engine) {
+            startSecondUpdater(second);
+        }
+        return std::error_code();
+    };
+    engine();
+    beforeInstallCall = nullptr;
+    ASSERT_TRUE(second.engine);
+    runUntil([&] { return second.loaded.has_value(); });
+    EXPECT_EQ(second.loaded->result.message, std::string(FolderLock::heldElsewhere));
+    EXPECT_EQ(second.treeAfter, second.treeBefore);
+    EXPECT_THAT(logText(), HasSubstr("Finished the interrupted update"));
+    EXPECT_EQ(startAgain(oldBuild), "new");
+}
+
+// Build 7, the download for a fresh install, unpacked by hand over a folder whose install of build
+// 6 was killed: none of build 6's files goes over build 7's, and build 7 is what the start sees.
+TEST_F(RecoveryTest, AFolderChangedSinceTheKillIsLeftAsItIsAndNamed) {
+    installCalls();
+    stopInstallBefore("rename", tree.binary());
+    tree.writeVersion("1.0.7", 7);
+    writeFile(tree.binary(), "binary, build 7");
+    writeFile(tree.pluginFolder() / "readme.txt", "read-me, build 7");
+    writeFile(tree.pluginFolder() / "presets" / "default.kvd.json", "preset, build 7");
+    const std::string build7 = build();
+    const std::filesystem::path staging = stagingFolder();
+    const std::string stagingBefore = describeTree(staging);
+
+    const auto loaded = load();
+    EXPECT_EQ(build(), build7) << "nothing was moved";
+    EXPECT_EQ(describeTree(staging), stagingBefore) << "the record and every kept file stay";
+    EXPECT_TRUE(loaded.result.data) << loaded.result.message.value_or("");
+    EXPECT_EQ(engine().state(), UpdateState::localInconsistency) << "build 7 is not published: as at any start";
+    const std::string log = logText();
+    for (const std::string& name :
+         std::vector<std::string>{"Korvid/version.json", "Korvid/readme.txt", "Korvid/presets/default.kvd.json",
+                                  "Korvid/" + binaryTarget()}) {
+        EXPECT_THAT(log, HasSubstr(name + " holds neither the interrupted update's new file nor the one it replaced"));
+    }
+    EXPECT_THAT(log, AllOf(Not(HasSubstr("Finished the interrupted")), Not(HasSubstr("Undid the interrupted"))));
+    EXPECT_THAT(engine().interruptedInstallProblems(),
+                ElementsAre(AllOf(HasSubstr("4 of its files differ"), HasSubstr("Nothing was moved"),
+                                  HasSubstr(utf8Text(staging.filename())))));
+}
+
+// What a power cut can leave under a record that reads whole: a staged or kept file whose bytes
+// never reached the disk, emptied or cut short.
+struct PowerCut {
+    const char* label;
+    // The install stopped just before this target's rename, relative to the plug-in folder.
+    std::string stoppedBefore;
+    // Which files it left damaged: "staged" or "kept", the target, and whether emptied or halved.
+    struct Damage {
+        bool kept;
+        std::string target;
+        bool emptied;
+    };
+    std::vector<Damage> damaged;
+    // "old", "new", or "refused": left as it is, named.
+    std::string outcome;
+};
+
+void PrintTo(const PowerCut& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class PowerCutTest : public RecoveryTest, public ::testing::WithParamInterface<PowerCut> {};
+
+const std::string binary = std::string(binaryFolder) + "/Korvid.xpl";
+
+INSTANTIATE_TEST_SUITE_P(
+    States, PowerCutTest,
+    ::testing::Values(PowerCut{"StagedBinaryEmptied", binary, {{false, binary, true}}, "old"},
+                      PowerCut{"StagedBinaryCutShort", binary, {{false, binary, false}}, "old"},
+                      PowerCut{"StagedVersionFileEmptied", "version.json", {{false, "version.json", true}}, "old"},
+                      PowerCut{"KeptBinaryEmptiedAfterItsRename", "readme.txt", {{true, binary, true}}, "new"},
+                      PowerCut{"KeptBinaryAndStagedReadMeBothDamaged",
+                               "readme.txt",
+                               {{true, binary, true}, {false, "readme.txt", false}},
+                               "refused"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_P(PowerCutTest, TheNextStartEndsInAWholeBuildOrANamedRefusal) {
+    const PowerCut& cut = GetParam();
+    const std::string oldBuild = build();
+    installCalls();
+    stopInstallBefore("rename", tree.pluginFolder() / pathFromUtf8(cut.stoppedBefore));
+    for (const auto& damage : cut.damaged) {
+        const InstallRecord::File file = recorded(damage.target);
+        const auto path = stagingFolder() / (damage.kept ? file.keptName() : file.staged);
+        std::filesystem::resize_file(path, damage.emptied ? 0 : std::filesystem::file_size(path) / 2);
+    }
+    const std::string before = build();
+
+    engine();
+    if (cut.outcome == "refused") {
+        EXPECT_EQ(build(), before) << "nothing was moved";
+        EXPECT_THAT(InterruptedInstall::findIn(tree.pluginFolder()), SizeIs(1));
+        EXPECT_THAT(logText(), HasSubstr("the installed file that Korvid/" + binary + " replaced is not kept whole"));
+        EXPECT_THAT(logText(), HasSubstr("the new file for Korvid/readme.txt is not staged whole"));
+        EXPECT_THAT(engine().interruptedInstallProblems(),
+                    ElementsAre(AllOf(HasSubstr("2 of its files differ"), HasSubstr("Korvid/readme.txt"))));
+        return;
+    }
+    EXPECT_THAT(engine().interruptedInstallProblems(), IsEmpty());
+    EXPECT_EQ(wholeBuild(oldBuild), cut.outcome);
+    EXPECT_EQ(startAgain(oldBuild), cut.outcome);
+    EXPECT_NE(readFile(tree.binary()), "") << "no emptied file is ever put in place";
+}
+
+// A record whose names a damaged file or anyone who may write into the plug-in folder chose.
+struct HostileRecord {
+    const char* label;
+    std::string staged;
+    std::string target;
+    // A run of folders to make, or none.
+    std::string folders;
+};
+
+void PrintTo(const HostileRecord& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class HostileRecordTest : public RecoveryTest, public ::testing::WithParamInterface<HostileRecord> {
+protected:
+    TemporaryFolder outside;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HostileRecordTest,
+    ::testing::Values(HostileRecord{"TargetClimbsOut", "0", "../outside.txt", ""},
+                      HostileRecord{"TargetClimbsOutFromInside", "0", "docs/../../outside.txt", ""},
+                      HostileRecord{"AbsoluteTarget", "0", "@outside", ""},
+                      HostileRecord{"StagedNameOutsideTheStagingFolder", "../../outside.txt", "readme.txt", ""},
+                      HostileRecord{"AbsoluteStagedName", "@outside", "readme.txt", ""},
+                      HostileRecord{"StagedNameNoInstallMakes", "007", "readme.txt", ""},
+                      HostileRecord{"EmptyPartInTheTarget", "0", "docs//manual.txt", ""},
+                      HostileRecord{"EmptyTarget", "0", "", ""}, HostileRecord{"TheRootItself", "0", ".", ""},
+                      HostileRecord{"TheUpdatersOwnFile", "0", "updater/linux/updater.json", ""},
+                      HostileRecord{"FolderRunClimbsOut", "0", "readme.txt", "../made"},
+                      HostileRecord{"AbsoluteFolderRun", "0", "readme.txt", "@outside"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_P(HostileRecordTest, IsLeftInPlaceNamedAndNeverActedOn) {
+    const HostileRecord& c = GetParam();
+    const auto absoluteOutside = [&](const std::string& name) {
+        if (name != "@outside") {
+            return name;
+        }
+        const std::u8string path = (outside.path() / "outside.txt").generic_u8string();
+        return std::string(path.begin(), path.end());
+    };
+    writeFile(outside.path() / "outside.txt", "a user's file");
+    writeFile(tree.pluginsFolder() / "outside.txt", "a user's file");
+    // Sizes and digests that match the files, so only the names are wrong.
+    const std::filesystem::path staging = tree.pluginFolder() / ".update-staging-0123456789abcdef";
+    writeFile(staging / "0", "new read-me");
+    writeFile(staging / "0.installed", "a user's file");
+    const auto recordOf = [](const std::string& staged, const std::string& target, const std::string& folders) {
+        const auto content = [](const std::string& bytes) {
+            return fmt::format("{}\t{}", bytes.size(), md5Hex(bytes));
+        };
+        const std::string run = folders.empty() ? "" : "folders\t0\t" + folders + "\n";
+        return fmt::format("korvid install record 2\n{}file\t{}\t{}\treplaces\t{}\t{}\nend\n", run, staged,
+                           content("new read-me"), content("a user's file"), target);
+    };
+    // The same record with names an install makes reads: only the names make this one unreadable.
+    writeFile(staging / "install-record.txt", recordOf("0", "readme.txt", c.folders.empty() ? "" : "made"));
+    ASSERT_TRUE(InstallRecord::readFrom(staging).has_value());
+    const std::string record =
+        recordOf(absoluteOutside(c.staged), absoluteOutside(c.target), absoluteOutside(c.folders));
+    writeFile(staging / "install-record.txt", record);
+    const std::string pluginsBefore = describeTree(tree.pluginsFolder());
+    const std::string outsideBefore = describeTree(outside.path());
+
+    engine();
+    EXPECT_EQ(describeTree(tree.pluginsFolder(), {logFile(), lockFile()}), pluginsBefore)
+        << "the record, its folder and every file stay as they were";
+    EXPECT_EQ(describeTree(outside.path()), outsideBefore);
+    EXPECT_THAT(logText(), AllOf(HasSubstr("cannot be read"), HasSubstr(".update-staging-0123456789abcdef")));
+    EXPECT_THAT(engine().interruptedInstallProblems(),
+                ElementsAre(AllOf(HasSubstr("cannot be read"), HasSubstr(".update-staging-0123456789abcdef"),
+                                  HasSubstr("Nothing of it was done"))));
+
+    // The next update leaves it too, and installs.
+    ASSERT_TRUE(load().result.data);
+    EXPECT_TRUE(update().data);
+    EXPECT_EQ(readFile(staging / "install-record.txt"), record);
+    EXPECT_EQ(describeTree(outside.path()), outsideBefore);
+    EXPECT_EQ(readFile(tree.pluginsFolder() / "outside.txt"), "a user's file");
+}
+
+} // namespace
+} // namespace updater::test
+
+namespace updater::test {
+namespace {
+
+// The clean-up once every file is in fails at one of its calls: the warning says what the next
+// start or update then does, and that one does it.
+struct FailedCleanUp {
+    const char* label;
+    // The call that fails: the record's removal, or the sync after it.
+    std::string call;
+    std::string warning;
+    // Whether the next start clears the staging folder; else the next update does.
+    bool clearedByTheNextStart;
+};
+
+void PrintTo(const FailedCleanUp& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class FailedCleanUpTest : public RecoveryTest, public ::testing::WithParamInterface<FailedCleanUp> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FailedCleanUpTest,
+    ::testing::Values(FailedCleanUp{"RecordNotRemoved", "unlink", "and the next start completes it", true},
+                      FailedCleanUp{"SyncAfterTheRecordFailed", "sync", "stays, and the next update clears it", false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_P(FailedCleanUpTest, TheWarningSaysWhatTheNextStartDoes) {
+    const FailedCleanUp& c = GetParam();
+    const std::string oldBuild = build();
+    installCalls();
+    ASSERT_TRUE(load().result.data);
+    bool recordRemoved = false;
+    bool failed = false;
+    beforeInstallCall = [&](std::string_view name, const std::filesystem::path& path) {
+        const bool isRecord = path.filename() == InstallRecord::fileName;
+        const bool failsHere = !failed && name == c.call && (c.call == "unlink" ? isRecord : recordRemoved);
+        recordRemoved = recordRemoved || (name == "unlink" && isRecord);
+        failed = failed || failsHere;
+        return failsHere ? std::make_error_code(std::errc::io_error) : std::error_code();
+    };
+    const auto result = update();
+    beforeInstallCall = nullptr;
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(result.data) << result.message.value_or("");
+    EXPECT_THAT(logText(), AllOf(HasSubstr("Warning: "), HasSubstr(c.warning)));
+    EXPECT_EQ(wholeBuild(oldBuild), "new");
+
+    updater.reset();
+    ASSERT_TRUE(load().result.data);
+    EXPECT_EQ(leftovers().empty(), c.clearedByTheNextStart);
+    EXPECT_TRUE(update().data);
+    EXPECT_THAT(leftovers(), IsEmpty());
+}
+
+} // namespace
+} // namespace updater::test

@@ -1,0 +1,17 @@
+#include "updater/util/folder_lock.h"
+
+#include "updater/util/update_logger.h"
+#include "updater/util/utf8_path.h"
+
+#include <fmt/format.h>
+
+namespace updater {
+
+FolderLock::FolderLock(std::filesystem::path updaterFolder) : path(std::move(updaterFolder) / fileName) {}
+
+std::string FolderLock::refusal(const std::string& reason) const {
+    return fmt::format("The updater cannot lock its folder with {}: {}. It changes nothing without that lock.",
+                       printable(utf8Text(path)), printable(reason));
+}
+
+} // namespace updater
