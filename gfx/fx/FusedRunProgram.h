@@ -2,6 +2,7 @@
 
 #include "gfx/fx/EffectRuns.h"
 #include "gfx/shader/Shader.h"
+#include "gfx/shader/UniformMirror.h"
 
 #include <memory>
 #include <vector>
@@ -30,18 +31,12 @@ public:
     void draw(const RenderParams& params);
 
 private:
-    struct CopiedValue {
-        std::shared_ptr<shader::Uniform> source;
-        std::shared_ptr<shader::Uniform> target;
-    };
-
     void addUniformsOf(shader::Shader& passProgram, const std::string& prefix, shader::UniformList& list);
-    void copyChangedValues();
 
     // Also keeps the effects' programs alive, so that no other program can take their address.
     std::vector<std::shared_ptr<shader::Shader>> passPrograms;
     std::vector<int> passVariants;
-    std::vector<CopiedValue> values;
+    shader::UniformMirror values;
     std::unique_ptr<shader::Shader> program;
 };
 
