@@ -13,7 +13,7 @@
 #include "fixtures/WaitUntil.h"
 #include "gfx/FBO.h"
 #include "gfx/Renderer.h"
-#include "gfx/fx/EffectChain.h"
+#include "gfx/chain/EffectChain.h"
 #include "ui/Fonts.h"
 #include "ui/LiveControllerFixture.h"
 
@@ -134,7 +134,7 @@ private:
             fused = drawn(params, [&] { chain.draw(params, controller.getActiveEffects()); });
         } else {
             byEffect =
-                drawn(params, [&] { gfx::fx::EffectChain::drawEffectByEffect(params, controller.getActiveEffects()); });
+                drawn(params, [&] { gfx::chain::EffectChain::drawEffectByEffect(params, controller.getActiveEffects()); });
         }
         fusedNext = !fusedNext;
     }
@@ -163,7 +163,7 @@ private:
     }
 
     korvid::Korvid& controller;
-    gfx::fx::EffectChain chain;
+    gfx::chain::EffectChain chain;
     gfx::Renderer renderer;
     std::shared_ptr<FBO> buffer;
     bool fusedNext = true;

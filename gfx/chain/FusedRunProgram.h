@@ -1,13 +1,13 @@
 #pragma once
 
-#include "gfx/fx/EffectRuns.h"
+#include "gfx/chain/EffectRuns.h"
 #include "gfx/shader/Shader.h"
 #include "gfx/shader/UniformMirror.h"
 
 #include <memory>
 #include <vector>
 
-namespace gfx::fx {
+namespace gfx::chain {
 
 // The one program that draws a run of pixel-by-pixel effects, built from the effects' own
 // fragment sources, each effect's uniforms under a prefix of its place in the run. The values
@@ -40,4 +40,4 @@ private:
     std::unique_ptr<shader::Shader> program;
 };
 
-} // namespace gfx::fx
+} // namespace gfx::chain

@@ -1,7 +1,7 @@
 // The fused drawing of runs of pixel-by-pixel effects against the same list drawn effect by effect,
 // over effect orders and on/off patterns, in place on one frame buffer as the controller runs it.
-#include "gfx/fx/EffectChain.h"
-#include "EffectFixture.h"
+#include "gfx/chain/EffectChain.h"
+#include "gfx/fx/EffectFixture.h"
 #include "fixtures/LogSoFar.h"
 #include "fixtures/SimhostRun.h"
 #include "foundation/Logger.h"
@@ -164,7 +164,7 @@ protected:
         return drawn([this] { chain.draw(params, list); });
     }
     Picture effectByEffectFrame() {
-        return drawn([this] { gfx::fx::EffectChain::drawEffectByEffect(params, list); });
+        return drawn([this] { gfx::chain::EffectChain::drawEffectByEffect(params, list); });
     }
 
     // Empty when the two frames are the same; else how many pixels differ and by how much at most.
@@ -185,7 +185,7 @@ protected:
     std::filesystem::path logs;
     std::map<std::string, std::shared_ptr<Effect>> effects;
     EffectList list;
-    gfx::fx::EffectChain chain;
+    gfx::chain::EffectChain chain;
     int draws = 0;
 };
 

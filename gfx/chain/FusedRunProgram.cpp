@@ -1,14 +1,14 @@
-#include "gfx/fx/FusedRunProgram.h"
+#include "gfx/chain/FusedRunProgram.h"
 
 #include "XPLM.h"
 #include "foundation/Logger.h"
 #include "gfx/RenderParams.h"
-#include "gfx/fx/FusedSource.h"
+#include "gfx/chain/FusedSource.h"
 #include "gfx/fx/shaders/color_effect.vert.glsl.h"
 
 #include <algorithm>
 
-namespace gfx::fx {
+namespace gfx::chain {
 
 namespace {
 
@@ -98,4 +98,4 @@ void FusedRunProgram::draw(const RenderParams& params) {
     glBindVertexArray(0);
 }
 
-} // namespace gfx::fx
+} // namespace gfx::chain

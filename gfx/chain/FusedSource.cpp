@@ -1,9 +1,9 @@
-#include "gfx/fx/FusedSource.h"
+#include "gfx/chain/FusedSource.h"
 
 #include <cctype>
 #include <vector>
 
-namespace gfx::fx {
+namespace gfx::chain {
 
 namespace {
 
@@ -167,4 +167,4 @@ std::string FusedSource::text() const {
            "    oFragment = fusedColour;\n}\n";
 }
 
-} // namespace gfx::fx
+} // namespace gfx::chain
