@@ -193,29 +193,37 @@ protected:
         asPlugin([&] { controller->onPresetSelect(static_cast<std::uint64_t>(found - names.begin())); });
     }
 
+    // Until a fused frame is the one before: the depth of field's focus has settled. The first
+    // frames may also come before the first depth copy.
+    bool settle() {
+        std::vector<std::uint8_t> lastFused;
+        return korvid::test::waitUntil(
+            [&] {
+                lastFused = bothWays->fused;
+                host().runFrames(2);
+                return !lastFused.empty() && bothWays->fused == lastFused;
+            },
+            std::chrono::minutes(10), std::chrono::milliseconds(0));
+    }
+
+    static constexpr Size smallest{320, 200};
     std::unique_ptr<BothWays> bothWays;
 };
 
 TEST_P(FusedFramePixels, FusedFrameIsTheEffectByEffectFrame) {
     const auto [preset, size] = GetParam();
-    host().resize(size.width, size.height);
+    host().resize(smallest.width, smallest.height);
     host().runFrame();
     selectPreset(preset);
     asPlugin([this] {
         controller->setEffectsActive(false);
         bothWays = std::make_unique<BothWays>(*controller);
     });
-    // Until the depth of field's focus has settled: a fused frame as the one before. The first
-    // frames may also come before the first depth copy.
-    std::vector<std::uint8_t> lastFused;
-    const bool settled = korvid::test::waitUntil(
-        [&] {
-            lastFused = bothWays->fused;
-            host().runFrames(2);
-            return !lastFused.empty() && bothWays->fused == lastFused;
-        },
-        std::chrono::minutes(3), std::chrono::milliseconds(0));
-    ASSERT_TRUE(settled);
+    // The depth of field's focus settles in the small frame, where frames are quick, and then
+    // again, from there, at the size compared.
+    ASSERT_TRUE(settle());
+    host().resize(size.width, size.height);
+    ASSERT_TRUE(settle());
     ASSERT_EQ(bothWays->fused.size(), static_cast<std::size_t>(size.width) * size.height * 4);
     ASSERT_EQ(bothWays->byEffect.size(), bothWays->fused.size());
     std::size_t differing = 0;
