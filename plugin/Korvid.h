@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gfx/Renderer.h"
-#include "gfx/fx/EffectChain.h"
+#include "gfx/chain/EffectChain.h"
 #include "plugin/Config.h"
 #include "plugin/Environment.h"
 #include "plugin/Preset.h"
@@ -168,7 +168,7 @@ private:
     std::shared_ptr<gfx::fx::FilmGrain> filmGrain;
     EffectList availableEffects;
     EffectList activeEffects;
-    gfx::fx::EffectChain effectChain;
+    gfx::chain::EffectChain effectChain;
     gfx::FrameHook postModern3DHook;
     gfx::FrameHook preWindowHook;
     gfx::FrameHook postWindowHook;

@@ -8,7 +8,7 @@
 #include "gfx/FBO.h"
 #include "gfx/Renderer.h"
 #include "gfx/fx/Effect.h"
-#include "gfx/fx/EffectChain.h"
+#include "gfx/chain/EffectChain.h"
 #include "gfx/shader/QuadRender.h"
 #include "plugin/Korvid.h"
 #include "support/BenchSupport.h"
@@ -74,7 +74,7 @@ private:
         if (fused) {
             chain.draw(params, controller.getActiveEffects());
         } else {
-            gfx::fx::EffectChain::drawEffectByEffect(params, controller.getActiveEffects());
+            gfx::chain::EffectChain::drawEffectByEffect(params, controller.getActiveEffects());
         }
         objects.colorCopy = colorCopy;
         objects.drawFramebuffer = drawFramebuffer;
@@ -90,7 +90,7 @@ private:
 
     korvid::Korvid& controller;
     bool fused = true;
-    gfx::fx::EffectChain chain;
+    gfx::chain::EffectChain chain;
     gfx::Renderer renderer;
     gfx::shader::QuadRender quad;
     std::shared_ptr<FBO> backBuffer;

@@ -1,6 +1,6 @@
 #include "gfx/fx/ColorTemp.h"
 #include "gfx/fx/Curves.h"
-#include "gfx/fx/EffectChain.h"
+#include "gfx/chain/EffectChain.h"
 #include "gfx/fx/FilmGrain.h"
 #include "gfx/fx/LiftGammaGain.h"
 #include "gfx/fx/LumaSharpen.h"
@@ -49,7 +49,7 @@ public:
         if (fused) {
             chain.draw(chainParams, effects);
         } else {
-            gfx::fx::EffectChain::drawEffectByEffect(chainParams, effects);
+            gfx::chain::EffectChain::drawEffectByEffect(chainParams, effects);
         }
         allocations += bench::allocationCount() - before;
         ++frames;
@@ -65,7 +65,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<gfx::fx::Effect>> effects;
-    gfx::fx::EffectChain chain;
+    gfx::chain::EffectChain chain;
     std::shared_ptr<FBO> backBuffer;
     gfx::RenderObjects objects;
     std::size_t allocations = 0;

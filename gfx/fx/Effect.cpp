@@ -246,7 +246,8 @@ void Effect::setGlobalUniforms(const std::vector<GlobalUniform>& list) {
 }
 
 void Effect::drawFullScreenPass(const RenderParams& params, const Pass& pass) {
-    drawFullScreenPass(params, *pass.shader);
+    const bool chosen = pass.shader.get() == windowPassProgram();
+    drawFullScreenPass(params, chosen ? windowPassBuilds.programFor(*pass.shader, windowPassChoices) : *pass.shader);
 }
 
 void Effect::drawFullScreenPass(const RenderParams& params, shader::Shader& program) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gfx/FBO.h"
+#include "gfx/fx/ChoiceBuilds.h"
 #include "gfx/fx/GlobalUniform.h"
 #include "gfx/fx/Pass.h"
 #include "gfx/fx/PassChoices.h"
@@ -80,7 +81,8 @@ protected:
     void showControlWindow(const std::function<std::shared_ptr<kwui::ImControlWindow>()>& make);
     void setVars(const std::vector<Var>& list);
     void setGlobalUniforms(const std::vector<GlobalUniform>& list);
-    // Draws the full-screen quad through the pass's program into the output frame buffer.
+    // Draws the full-screen quad through the pass's program, or its build for the current choices,
+    // into the output frame buffer.
     void drawFullScreenPass(const RenderParams& params, const Pass& pass);
     void drawFullScreenPass(const RenderParams& params, shader::Shader& program);
 
@@ -96,6 +98,7 @@ protected:
     std::map<std::string, GlobalUniform> globalUniforms;
     // The window pass's uniforms that choose its build.
     PassChoices windowPassChoices;
+    ChoiceBuilds windowPassBuilds;
     // Last, so that it goes first: the window stops drawing before the values it shows go.
     std::shared_ptr<kwui::ImControlWindow> debugControlWindow;
     std::shared_ptr<std::function<void()>> debugControlsMenuItem;

@@ -15,7 +15,7 @@ int PassChoices::variant(const shader::Shader& pass) const {
     int number = 0;
     for (const Choice& choice : choices) {
         const int value = valueOf(choice, pass);
-        number = number * places(choice) + (inRange(choice, value) ? value - choice.lowest : places(choice) - 1);
+        number = number * radix(choice) + (inRange(choice, value) ? value - choice.lowest : radix(choice) - 1);
     }
     return number;
 }
@@ -23,9 +23,13 @@ int PassChoices::variant(const shader::Shader& pass) const {
 int PassChoices::variantCount() const {
     int count = 1;
     for (const Choice& choice : choices) {
-        count *= places(choice);
+        count *= radix(choice);
     }
     return count;
+}
+
+bool PassChoices::chooses(const std::string& uniform) const {
+    return std::any_of(choices.begin(), choices.end(), [&](const Choice& choice) { return choice.uniform == uniform; });
 }
 
 std::string PassChoices::definitions(const shader::Shader& pass) const {

@@ -30,11 +30,15 @@ public:
     // without choices.
     int variant(const shader::Shader& pass) const;
     int variantCount() const;
+    bool empty() const { return choices.empty(); }
+    // Whether the uniform is one of the choices, which a build defines instead.
+    bool chooses(const std::string& uniform) const;
     std::string definitions(const shader::Shader& pass) const;
 
 private:
-    // The values in range, then one place for every value outside it.
-    static int places(const Choice& choice) { return choice.highest - choice.lowest + 2; }
+    // The base of the choice's digit in the variant, a mixed-radix number: a digit value for each
+    // value in range, then one for every value outside it.
+    static int radix(const Choice& choice) { return choice.highest - choice.lowest + 2; }
     static bool inRange(const Choice& choice, int value) { return value >= choice.lowest && value <= choice.highest; }
     static int valueOf(const Choice& choice, const shader::Shader& pass);
 

@@ -38,6 +38,7 @@ public:
     GLuint getId() const { return programId; }
     bool isValid() const { return valid; }
     const std::string& getName() const { return name; }
+    const std::string& getVertexSource() const { return vertexSource; }
     const std::string& getFragmentSource() const { return fragmentSource; }
     std::map<std::string, std::shared_ptr<Uniform>>& getUniforms() { return uniforms; }
     const std::map<std::string, std::shared_ptr<Uniform>>& getUniforms() const { return uniforms; }

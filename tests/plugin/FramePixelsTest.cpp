@@ -1,21 +1,33 @@
 // The processed frame of every built-in preset, of a depth of field that smooths its blur and of
 // the overlay moved and scaled over a look, through the real plug-in in the simhost program,
-// compared bit for bit with reference pictures of the same scenario. The frame skips work whose result no pixel reads;
-// these pictures are what the frame looked like when it still did all of it.
+// compared bit for bit with reference pictures of the same scenario. The frame skips work whose
+// result no pixel reads; these pictures are what the frame looked like when it still did all of
+// it. And each built-in preset's frame at the sizes users run, drawn in one simulator frame both
+// with its runs of pixel-by-pixel effects fused and effect by effect, compared with each other.
 //
 // To write the references from a build (after a built-in preset's values change, say), run
 //   KORVID_WRITE_FRAME_REFERENCES=tests/plugin/frame_references build/tests/plugin/plugin_frame_pixels_test
 // from the source folder; each case then writes its picture there instead of comparing.
 #include "fixtures/Picture.h"
 #include "fixtures/SimhostRun.h"
+#include "fixtures/WaitUntil.h"
+#include "gfx/FBO.h"
+#include "gfx/Renderer.h"
+#include "gfx/chain/EffectChain.h"
+#include "ui/Fonts.h"
+#include "ui/LiveControllerFixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -126,5 +138,145 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Look{"Smoothed Depth of Field", "smoothed-depth-of-field.png"},
                       Look{"Golden Hour", "overlay-moved-and-scaled.png", "800x500", kOverlayMovedAndScaled}),
     [](const auto& info) { return *info.param.steps ? std::string("Overlay") : std::string("DepthOfField"); });
+
+// A renderer of the test's own beside the controller: it draws the controller's active effects on a
+// copy of the frame, in place as the controller does, in one frame with their runs of
+// pixel-by-pixel effects fused, in the next effect by effect, and so on. Each way has its own
+// frame (the depth of field's focus moves on with each draw), and the time the film grain follows
+// is pinned.
+class BothWays {
+public:
+    explicit BothWays(korvid::Korvid& controller)
+        : controller(controller), renderer(nullptr, korvid::ui::Fonts::normal()) {
+        // The depth copy is taken only for a subscriber of the 3D phase.
+        depthHook = std::make_shared<gfx::FrameHookFunction>([](const gfx::RenderParams&) {});
+        renderer.registerPhasePostModern3DCallback(depthHook);
+        windowHook =
+            std::make_shared<gfx::FrameHookFunction>([this](const gfx::RenderParams& params) { draw(params); });
+        renderer.registerPhasePreWindowCallback(windowHook);
+    }
+
+    std::vector<std::uint8_t> fused;
+    std::vector<std::uint8_t> byEffect;
+
+private:
+    void draw(const gfx::RenderParams& params) {
+        params.frameVariables->runningTime = 12.5f;
+        if (fusedNext) {
+            fused = drawn(params, [&] { chain.draw(params, controller.getActiveEffects()); });
+        } else {
+            byEffect =
+                drawn(params, [&] { gfx::chain::EffectChain::drawEffectByEffect(params, controller.getActiveEffects()); });
+        }
+        fusedNext = !fusedNext;
+    }
+
+    std::vector<std::uint8_t> drawn(const gfx::RenderParams& params, const std::function<void()>& drawEffects) {
+        const int width = params.frameVariables->windowWidth;
+        const int height = params.frameVariables->windowHeight;
+        gfx::RenderObjects& objects = *params.renderObjects;
+        FBO::SyncFboDimension(buffer, gfx::fx::colorEffectOutputParams, width, height);
+        glBlitNamedFramebuffer(objects.colorCopy->getId(), buffer->getId(), 0, 0, width, height, 0, 0, width, height,
+                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        buffer->regenerateMipmaps();
+        const auto colorCopy = objects.colorCopy;
+        const GLint readFramebuffer = objects.readFramebuffer;
+        const GLint drawFramebuffer = objects.drawFramebuffer;
+        objects.colorCopy = buffer;
+        objects.readFramebuffer = objects.drawFramebuffer = static_cast<GLint>(buffer->getId());
+        drawEffects();
+        objects.colorCopy = colorCopy;
+        objects.readFramebuffer = readFramebuffer;
+        objects.drawFramebuffer = drawFramebuffer;
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+        glGetTextureImage(buffer->getColorTextureId(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                          static_cast<GLsizei>(pixels.size()), pixels.data());
+        return pixels;
+    }
+
+    korvid::Korvid& controller;
+    gfx::chain::EffectChain chain;
+    gfx::Renderer renderer;
+    std::shared_ptr<FBO> buffer;
+    bool fusedNext = true;
+    gfx::FrameHook depthHook;
+    gfx::FrameHook windowHook;
+};
+
+struct Size {
+    int width;
+    int height;
+};
+
+class FusedFramePixels : public korvid::test::LiveControllerTest,
+                         public ::testing::WithParamInterface<std::tuple<const char*, Size>> {
+protected:
+    static void SetUpTestSuite() { startLiveHost("frame-pixels-both-ways", 1.0f, 320, 200); }
+
+    void TearDown() override {
+        asPlugin([this] { bothWays.reset(); });
+        LiveControllerTest::TearDown();
+    }
+
+    void selectPreset(const std::string& name) {
+        const auto& names = controller->getPresetNames();
+        const auto found = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(found, names.end()) << name;
+        asPlugin([&] { controller->onPresetSelect(static_cast<std::uint64_t>(found - names.begin())); });
+    }
+
+    // Until a fused frame is the one before: the depth of field's focus has settled. The first
+    // frames may also come before the first depth copy.
+    bool settle() {
+        std::vector<std::uint8_t> lastFused;
+        return korvid::test::waitUntil(
+            [&] {
+                lastFused = bothWays->fused;
+                host().runFrames(2);
+                return !lastFused.empty() && bothWays->fused == lastFused;
+            },
+            std::chrono::minutes(10), std::chrono::milliseconds(0));
+    }
+
+    static constexpr Size smallest{320, 200};
+    std::unique_ptr<BothWays> bothWays;
+};
+
+TEST_P(FusedFramePixels, FusedFrameIsTheEffectByEffectFrame) {
+    const auto [preset, size] = GetParam();
+    host().resize(smallest.width, smallest.height);
+    host().runFrame();
+    selectPreset(preset);
+    asPlugin([this] {
+        controller->setEffectsActive(false);
+        bothWays = std::make_unique<BothWays>(*controller);
+    });
+    // The depth of field's focus settles in the small frame, where frames are quick, and then
+    // again, from there, at the size compared.
+    ASSERT_TRUE(settle());
+    host().resize(size.width, size.height);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(bothWays->fused.size(), static_cast<std::size_t>(size.width) * size.height * 4);
+    ASSERT_EQ(bothWays->byEffect.size(), bothWays->fused.size());
+    std::size_t differing = 0;
+    int largest = 0;
+    for (std::size_t index = 0; index < bothWays->fused.size(); ++index) {
+        const int difference = std::abs(int(bothWays->fused[index]) - int(bothWays->byEffect[index]));
+        differing += difference > 0 ? 1 : 0;
+        largest = std::max(largest, difference);
+    }
+    EXPECT_EQ(differing, 0u) << "channels differ, by up to " << largest << " steps";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBuiltInLookAtUsersSizes, FusedFramePixels,
+                         ::testing::Combine(::testing::Values("Default", "Cinematic", "Golden Hour", "Vintage",
+                                                              "Crisp"),
+                                            ::testing::Values(Size{320, 200}, Size{1920, 1080})),
+                         [](const auto& info) {
+                             std::string name = std::get<0>(info.param);
+                             std::erase(name, ' ');
+                             const Size size = std::get<1>(info.param);
+                             return name + "At" + std::to_string(size.width) + "x" + std::to_string(size.height);
+                         });
 
 } // namespace

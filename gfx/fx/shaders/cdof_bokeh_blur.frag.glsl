@@ -7,6 +7,7 @@ vec3 accentuate(vec3 c);
 vec3 highlight(vec3 blurred, float largestLuma, vec3 accentuatedAverage, float gain);
 vec2 ringPoint(int k, int points);
 mat2 anamorphicShaping(vec2 t, float factor, float spread, float alignment);
+float levelAcross(ivec2 texels, ivec2 targetPixels);
 
 in vec2 vTexCoord;
 flat in int vRingCount;
@@ -29,11 +30,12 @@ uniform float uHighlightGainFarPlane = 0.5;
 void main() {
     vec4 f = texture(uPreBlurTexture, vTexCoord);
     float r = texture(uCoCTexture, vTexCoord).r;
-    // The taps read at the pixel's own level of detail, its footprint taken while every pixel
-    // runs: after a neighbour's early return implicit derivatives are undefined, and a coarse
-    // level would mix the near plane's circle of confusion into in-focus taps.
-    vec2 footprintX = dFdx(vTexCoord);
-    vec2 footprintY = dFdy(vTexCoord);
+    // The taps read at the pixel's own level of detail: a coarser level would mix the near plane's
+    // circle of confusion into in-focus taps. The pass draws at the pre-blurred image's size; a
+    // level known before the reads costs a tap less than one the sampler works out from gradients.
+    ivec2 target = textureSize(uPreBlurTexture, 0);
+    float cocLevel = levelAcross(textureSize(uCoCTexture, 0), target);
+    float colourLevel = levelAcross(target, target);
     if (r < 0.0 || vFarBlurPixels <= 0.0) {
         oColor = f;
         return;
@@ -55,8 +57,8 @@ void main() {
         float ringDistance = distancePerRing * float(i);
         for (int k = 1; k <= points; ++k) {
             vec2 tap = vTexCoord + (shaping * ringPoint(k, points)) * ringRadius;
-            float s = textureGrad(uCoCTexture, tap, footprintX, footprintY).r;
-            vec3 c = textureGrad(uPreBlurTexture, tap, footprintX, footprintY).rgb;
+            float s = textureLod(uCoCTexture, tap, cocLevel).r;
+            vec3 c = textureLod(uPreBlurTexture, tap, colourLevel).rgb;
             float w = (s >= 0.0 ? 1.0 : 0.0) * ringWeight * sampleWeight(s * uFarPlaneMaxBlur, ringDistance);
             sum += vec4(c * w, w);
             vec3 accentuated = s >= 0.0 ? accentuate(c) : c;

@@ -6,6 +6,7 @@ vec3 accentuate(vec3 c);
 vec3 highlight(vec3 blurred, float largestLuma, vec3 accentuatedAverage, float gain);
 vec2 ringPoint(int k, int points);
 mat2 anamorphicShaping(vec2 t, float factor, float spread, float alignment);
+float levelAcross(ivec2 texels, ivec2 targetPixels);
 
 in vec2 vTexCoord;
 flat in int vRingCount;
@@ -32,10 +33,11 @@ void main() {
     vec2 coc = texture(uCoCBlurTexture, vTexCoord).rg;
     float blurred = coc.r;
     float unblurred = coc.g;
-    // As in the far blur: the taps read at the pixel's own level of detail, the footprint taken
-    // before the early return leaves a neighbour's derivatives undefined.
-    vec2 footprintX = dFdx(vTexCoord);
-    vec2 footprintY = dFdy(vTexCoord);
+    // As in the far blur: the taps read at the pixel's own level of detail, known before the reads;
+    // the pass draws at the far-blurred image's size.
+    ivec2 target = textureSize(uBokehBlurTexture, 0);
+    float colourLevel = levelAcross(target, target);
+    float cocLevel = levelAcross(textureSize(uCoCBlurTexture, 0), target);
     if (blurred <= 0.0) {
         oColor = vec4(f.rgb, 0.0);
         return;
@@ -57,8 +59,8 @@ void main() {
         float w = mix(float(i) / float(rings), 1.0, busyBlend);
         for (int k = 1; k <= points; ++k) {
             vec2 tap = vTexCoord + (shaping * ringPoint(k, points)) * ringRadius;
-            vec3 c = textureGrad(uBokehBlurTexture, tap, footprintX, footprintY).rgb;
-            float tapBlurred = textureGrad(uCoCBlurTexture, tap, footprintX, footprintY).r;
+            vec3 c = textureLod(uBokehBlurTexture, tap, colourLevel).rgb;
+            float tapBlurred = textureLod(uCoCBlurTexture, tap, cocLevel).r;
             sum += vec4(c * w, w);
             vec3 accentuated = accentuate(c);
             accentuatedSum += accentuated * w;

@@ -20,9 +20,7 @@ vec3 SaturationPass(vec3 col) {
     // A mode from a hand-written preset must not read outside the table.
     int mode = clamp(uCoefficientMode, 0, 17);
     vec3 weights = mode == 0 ? uCustomCoefficient : cCoefficients[mode];
-    // Kept from fused multiply-adds, so that every program holding it computes the same grey: a
-    // run's one-ulp difference, rounded to a step, became two behind steep contrast curves.
-    precise float grey = dot(weights, col);
+    float grey = dot(weights, col);
     return vec3(grey) + (col - vec3(grey)) * uAdjustment;
 }
 

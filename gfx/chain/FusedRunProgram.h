@@ -1,12 +1,13 @@
 #pragma once
 
-#include "gfx/fx/EffectRuns.h"
+#include "gfx/chain/EffectRuns.h"
 #include "gfx/shader/Shader.h"
+#include "gfx/shader/UniformMirror.h"
 
 #include <memory>
 #include <vector>
 
-namespace gfx::fx {
+namespace gfx::chain {
 
 // The one program that draws a run of pixel-by-pixel effects, built from the effects' own
 // fragment sources, each effect's uniforms under a prefix of its place in the run. The values
@@ -30,19 +31,13 @@ public:
     void draw(const RenderParams& params);
 
 private:
-    struct CopiedValue {
-        std::shared_ptr<shader::Uniform> source;
-        std::shared_ptr<shader::Uniform> target;
-    };
-
     void addUniformsOf(shader::Shader& passProgram, const std::string& prefix, shader::UniformList& list);
-    void copyChangedValues();
 
     // Also keeps the effects' programs alive, so that no other program can take their address.
     std::vector<std::shared_ptr<shader::Shader>> passPrograms;
     std::vector<int> passVariants;
-    std::vector<CopiedValue> values;
+    shader::UniformMirror values;
     std::unique_ptr<shader::Shader> program;
 };
 
-} // namespace gfx::fx
+} // namespace gfx::chain

@@ -1,7 +1,7 @@
 // The fused drawing of runs of pixel-by-pixel effects against the same list drawn effect by effect,
 // over effect orders and on/off patterns, in place on one frame buffer as the controller runs it.
-#include "gfx/fx/EffectChain.h"
-#include "EffectFixture.h"
+#include "gfx/chain/EffectChain.h"
+#include "gfx/fx/EffectFixture.h"
 #include "fixtures/LogSoFar.h"
 #include "fixtures/SimhostRun.h"
 #include "foundation/Logger.h"
@@ -15,7 +15,11 @@
 #include "gfx/fx/Vignette.h"
 #include "gfx/fx/shaders/color_effect.vert.glsl.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <map>
+#include <random>
 
 namespace korvid::test {
 namespace {
@@ -97,10 +101,12 @@ void PrintTo(const ChainCase& chainCase, std::ostream* out) {
 
 const std::vector<const char*> sevenInListOrder{"curves", "lgg", "temp", "saturation", "sepia", "vignette", "grain"};
 
-class EffectChainTest : public EffectFixture, public ::testing::WithParamInterface<ChainCase> {
+// Draws an effect list on a test card both ways, in place on one frame buffer as the controller runs
+// it, at a size where one program's arithmetic differing from another's shows in some pixel.
+class ChainFrames : public EffectFixture {
 protected:
-    static constexpr int width = 48;
-    static constexpr int height = 27;
+    static constexpr int width = 1280;
+    static constexpr int height = 720;
 
     void SetUp() override {
         EffectFixture::SetUp();
@@ -109,15 +115,6 @@ protected:
         frame.runningTime = 12.5f;
         frame.ndcNearClip = -1.0f;
         effects = madeEffects();
-        for (const char* name : GetParam().effects) {
-            list.push_back(effects.at(name));
-        }
-        for (const char* name : GetParam().passesOff) {
-            effects.at(name)->getWindowPasses().front().active = false;
-        }
-        for (const Choice& choice : GetParam().choices) {
-            effects.at(choice.effect)->getGlobalUniforms().at(choice.uniform).value = choice.value;
-        }
     }
     void TearDown() override {
         logger::teardown();
@@ -163,26 +160,58 @@ protected:
         return pixels;
     }
 
+    Picture fusedFrame() {
+        return drawn([this] { chain.draw(params, list); });
+    }
+    Picture effectByEffectFrame() {
+        return drawn([this] { gfx::chain::EffectChain::drawEffectByEffect(params, list); });
+    }
+
+    // Empty when the two frames are the same; else how many pixels differ and by how much at most.
+    static std::string difference(const Picture& fused, const Picture& byEffect) {
+        int largest = 0;
+        int pixels = 0;
+        for (std::size_t index = 0; index < fused.size(); ++index) {
+            int here = 0;
+            for (int channel = 0; channel < 4; ++channel) {
+                here = std::max(here, std::abs(int(fused[index][channel]) - int(byEffect[index][channel])));
+            }
+            largest = std::max(largest, here);
+            pixels += here > 0 ? 1 : 0;
+        }
+        return pixels == 0 ? std::string() : fmt::format("{} pixels differ, by up to {} steps", pixels, largest);
+    }
+
     std::filesystem::path logs;
     std::map<std::string, std::shared_ptr<Effect>> effects;
     EffectList list;
-    gfx::fx::EffectChain chain;
+    gfx::chain::EffectChain chain;
     int draws = 0;
 };
 
-TEST_P(EffectChainTest, FusedFrameIsWithinOneStepOfTheEffectByEffectFrame) {
-    const Picture byEffect = drawn([this] { gfx::fx::EffectChain::drawEffectByEffect(params, list); });
-    const Picture fused = drawn([this] { chain.draw(params, list); });
-    EXPECT_EQ(draws, GetParam().fusedDraws);
-    int largest = 0;
-    for (std::size_t index = 0; index < fused.size(); ++index) {
-        for (int channel = 0; channel < 4; ++channel) {
-            largest = std::max(largest, std::abs(int(fused[index][channel]) - int(byEffect[index][channel])));
+class EffectChainTest : public ChainFrames, public ::testing::WithParamInterface<ChainCase> {
+protected:
+    void SetUp() override {
+        ChainFrames::SetUp();
+        for (const char* name : GetParam().effects) {
+            list.push_back(effects.at(name));
+        }
+        for (const char* name : GetParam().passesOff) {
+            effects.at(name)->getWindowPasses().front().active = false;
+        }
+        for (const Choice& choice : GetParam().choices) {
+            effects.at(choice.effect)->getGlobalUniforms().at(choice.uniform).value = choice.value;
         }
     }
-    EXPECT_LE(largest, 1);
+};
+
+TEST_P(EffectChainTest, FusedFrameIsTheEffectByEffectFrame) {
+    const Picture byEffect = effectByEffectFrame();
+    const Picture fused = fusedFrame();
+    EXPECT_EQ(draws, GetParam().fusedDraws);
+    EXPECT_EQ(difference(fused, byEffect), "");
     // A second frame draws the same and builds nothing more.
-    const Picture again = drawn([this] { chain.draw(params, list); });
+    const Picture again = fusedFrame();
     EXPECT_EQ(again, fused);
     const std::string log = logSoFar(logs);
     const std::string fallback = "its effects are drawn one by one";
@@ -191,7 +220,7 @@ TEST_P(EffectChainTest, FusedFrameIsWithinOneStepOfTheEffectByEffectFrame) {
 }
 
 TEST_P(EffectChainTest, AValueChangedInsideARunShowsInTheNextFrame) {
-    drawn([this] { chain.draw(params, list); });
+    fusedFrame();
     for (const auto& effect : list) {
         for (auto& [name, global] : effect->getGlobalUniforms()) {
             if (const float* value = std::get_if<float>(&global.value)) {
@@ -205,13 +234,8 @@ TEST_P(EffectChainTest, AValueChangedInsideARunShowsInTheNextFrame) {
             }
         }
     }
-    const Picture fused = drawn([this] { chain.draw(params, list); });
-    const Picture byEffect = drawn([this] { gfx::fx::EffectChain::drawEffectByEffect(params, list); });
-    for (std::size_t index = 0; index < fused.size(); ++index) {
-        for (int channel = 0; channel < 3; ++channel) {
-            ASSERT_NEAR(fused[index][channel], byEffect[index][channel], 1) << "pixel " << index;
-        }
-    }
+    const Picture fused = fusedFrame();
+    EXPECT_EQ(difference(fused, effectByEffectFrame()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -256,6 +280,79 @@ INSTANTIATE_TEST_SUITE_P(
                    {"saturation", "uCoefficientMode", 9},
                    {"grain", "uSignalToNoiseRatio", 7}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A value within its control's range, often one of its ends.
+float randomBetween(float low, float high, std::mt19937& random) {
+    switch (std::uniform_int_distribution<int>(0, 4)(random)) {
+    case 0: return low;
+    case 1: return high;
+    default: return std::uniform_real_distribution<float>(low, high)(random);
+    }
+}
+
+// Whole numbers go a step past their control's ends, as a hand-written preset may.
+UniformValue randomValue(const gfx::fx::GlobalUniform& global, std::mt19937& random) {
+    const gfx::shader::UiData& ui = global.uiData;
+    const float low = gfx::shader::numericAs<float>(ui.min).value_or(0.0f);
+    const float high = gfx::shader::numericAs<float>(ui.max).value_or(1.0f);
+    return std::visit(
+        [&](const auto& held) -> UniformValue {
+            using Held = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<Held, std::int32_t>) {
+                const bool listed = ui.controlKind == gfx::shader::UiWidget::combo;
+                const int first = listed ? 0 : static_cast<int>(low);
+                const int last = listed ? static_cast<int>(ui.comboItems.size()) - 1 : static_cast<int>(high);
+                return std::uniform_int_distribution<int>(first - 1, last + 1)(random);
+            } else if constexpr (std::is_same_v<Held, float>) {
+                return randomBetween(low, high, random);
+            } else if constexpr (std::is_same_v<Held, bool>) {
+                return std::bernoulli_distribution(0.5)(random);
+            } else if constexpr (std::is_same_v<Held, glm::vec2> || std::is_same_v<Held, glm::vec3>) {
+                Held vector;
+                for (int component = 0; component < Held::length(); ++component) {
+                    vector[component] = randomBetween(low, high, random);
+                }
+                return vector;
+            } else {
+                return held;
+            }
+        },
+        global.value);
+}
+
+// One frame's list from one seed: the colour effects and the sharpening in any order, a few
+// passes switched off, every value random, and the time too.
+class RandomChainTest : public ChainFrames, public ::testing::WithParamInterface<unsigned> {
+protected:
+    void SetUp() override {
+        ChainFrames::SetUp();
+        std::mt19937 random(GetParam());
+        std::vector<const char*> names = sevenInListOrder;
+        names.push_back("sharpen");
+        std::shuffle(names.begin(), names.end(), random);
+        names.resize(std::uniform_int_distribution<std::size_t>(2, names.size())(random));
+        for (const char* name : names) {
+            const std::shared_ptr<Effect>& effect = effects.at(name);
+            effect->getWindowPasses().front().active = std::uniform_int_distribution<int>(0, 5)(random) != 0;
+            for (auto& [uniformName, global] : effect->getGlobalUniforms()) {
+                global.value = randomValue(global, random);
+            }
+            list.push_back(effect);
+            drawnList += fmt::format("{}{}{}", drawnList.empty() ? "" : ", ", name,
+                                     effect->getWindowPasses().front().active ? "" : " (off)");
+        }
+        frame.runningTime = std::uniform_real_distribution<float>(0.0f, 3600.0f)(random);
+    }
+
+    std::string drawnList;
+};
+
+TEST_P(RandomChainTest, FusedFrameIsTheEffectByEffectFrame) {
+    const Picture byEffect = effectByEffectFrame();
+    EXPECT_EQ(difference(fusedFrame(), byEffect), "") << drawnList;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomChainTest, ::testing::Range(1u, 41u));
 
 } // namespace
 } // namespace korvid::test

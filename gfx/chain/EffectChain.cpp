@@ -1,6 +1,6 @@
-#include "gfx/fx/EffectChain.h"
+#include "gfx/chain/EffectChain.h"
 
-namespace gfx::fx {
+namespace gfx::chain {
 
 void EffectChain::draw(const RenderParams& params, EffectSpan effects) {
     for (std::size_t begin = 0; begin < effects.size();) {
@@ -45,4 +45,4 @@ FusedRunProgram& EffectChain::programOf(EffectSpan run) {
     return *programs.emplace_back(std::make_unique<FusedRunProgram>(run));
 }
 
-} // namespace gfx::fx
+} // namespace gfx::chain

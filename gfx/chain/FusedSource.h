@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace gfx::fx {
+namespace gfx::chain {
 
 // The fragment source of one program drawing a run of pixel-by-pixel effects: each effect's own
 // source becomes a function that takes the colour and gives it back, its names prefixed so that
@@ -24,4 +24,4 @@ private:
     std::string calls;
 };
 
-} // namespace gfx::fx
+} // namespace gfx::chain

@@ -1,14 +1,14 @@
-#include "gfx/fx/FusedRunProgram.h"
+#include "gfx/chain/FusedRunProgram.h"
 
 #include "XPLM.h"
 #include "foundation/Logger.h"
 #include "gfx/RenderParams.h"
-#include "gfx/fx/FusedSource.h"
+#include "gfx/chain/FusedSource.h"
 #include "gfx/fx/shaders/color_effect.vert.glsl.h"
 
 #include <algorithm>
 
-namespace gfx::fx {
+namespace gfx::chain {
 
 namespace {
 
@@ -56,18 +56,9 @@ FusedRunProgram::FusedRunProgram(EffectSpan run) {
 
 void FusedRunProgram::addUniformsOf(shader::Shader& passProgram, const std::string& prefix, shader::UniformList& list) {
     for (const auto& [name, uniform] : passProgram.getUniforms()) {
-        if (fedByProgram(uniform->builtIn)) {
-            continue;
+        if (!fedByProgram(uniform->builtIn)) {
+            list.push_back(values.follow(uniform, prefix + name));
         }
-        auto prefixed =
-            shader::makeUniform((prefix + name).c_str(), uniform->type, uniform->value, false, uniform->textureUnit);
-        prefixed->builtIn = uniform->builtIn;
-        if (uniform->builtIn == shader::BuiltInVarRef::none) {
-            // The effect's program holds what the user set; the first draw uploads all of it.
-            prefixed->dirty = true;
-            values.push_back({uniform, prefixed});
-        }
-        list.push_back(prefixed);
     }
 }
 
@@ -89,17 +80,8 @@ bool FusedRunProgram::outlivedItsEffects() const {
                        [](const std::shared_ptr<shader::Shader>& passProgram) { return passProgram.use_count() == 1; });
 }
 
-void FusedRunProgram::copyChangedValues() {
-    for (CopiedValue& value : values) {
-        if (value.target->value != value.source->value) {
-            value.target->value = value.source->value;
-            value.target->dirty = true;
-        }
-    }
-}
-
 void FusedRunProgram::draw(const RenderParams& params) {
-    copyChangedValues();
+    values.copyChanged();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(params.renderObjects->drawFramebuffer));
     glViewport(0, 0, params.frameVariables->windowWidth, params.frameVariables->windowHeight);
     // No fog, one texture unit, no lighting, alpha test, blending, depth test or depth writes.
@@ -116,4 +98,4 @@ void FusedRunProgram::draw(const RenderParams& params) {
     glBindVertexArray(0);
 }
 
-} // namespace gfx::fx
+} // namespace gfx::chain

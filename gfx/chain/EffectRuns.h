@@ -6,8 +6,9 @@
 #include <memory>
 #include <span>
 
-namespace gfx::fx {
+namespace gfx::chain {
 
+using fx::Effect;
 using EffectSpan = std::span<const std::shared_ptr<Effect>>;
 
 // Splits an effect list into runs: consecutive effects that work pixel by pixel, each with its one
@@ -20,4 +21,4 @@ public:
     static std::size_t runEnd(EffectSpan effects, std::size_t begin);
 };
 
-} // namespace gfx::fx
+} // namespace gfx::chain

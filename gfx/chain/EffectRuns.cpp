@@ -1,9 +1,9 @@
-#include "gfx/fx/EffectRuns.h"
+#include "gfx/chain/EffectRuns.h"
 
-namespace gfx::fx {
+namespace gfx::chain {
 
 bool EffectRuns::joinsRun(Effect& effect) {
-    const std::vector<Pass>& passes = effect.getWindowPasses();
+    const std::vector<fx::Pass>& passes = effect.getWindowPasses();
     return effect.worksPixelByPixel() && passes.size() == 1 && passes.front().active && passes.front().shader &&
            passes.front().shader->isValid();
 }
@@ -19,4 +19,4 @@ std::size_t EffectRuns::runEnd(EffectSpan effects, std::size_t begin) {
     return end;
 }
 
-} // namespace gfx::fx
+} // namespace gfx::chain

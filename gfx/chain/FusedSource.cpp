@@ -1,13 +1,28 @@
-#include "gfx/fx/FusedSource.h"
+#include "gfx/chain/FusedSource.h"
 
 #include <cctype>
 #include <vector>
 
-namespace gfx::fx {
+namespace gfx::chain {
 
 namespace {
 
 constexpr std::string_view colourParameter = "fusedColour";
+// The colour as the 8-bit frame stores it and gives it back. Alpha is left as it is: every effect
+// writes 1 or the alpha it read, which is already a step. The compiler would fold the step into the
+// arithmetic of the effects on either side of it (a scale into the next one's constants, a product
+// into a fused multiply-add), which it cannot do with a colour written to and read from the frame:
+// the colour goes through an identity it cannot see through, an exclusive or with a uniform that
+// stays 0. ("precise" would not do: the effect before the step would compute without contraction.)
+constexpr std::string_view storedFunction =
+    "uniform uint uFusedOpaqueZero = 0u;\n"
+    "vec3 fusedOpaque(vec3 colour) {\n"
+    "    return uintBitsToFloat(floatBitsToUint(colour) ^ uvec3(uFusedOpaqueZero));\n"
+    "}\n"
+    "vec4 fusedStored(vec4 colour) {\n"
+    "    vec3 stepped = round(clamp(fusedOpaque(colour.rgb), 0.0, 1.0) * 255.0) * (1.0 / 255.0);\n"
+    "    return vec4(fusedOpaque(stepped), colour.a);\n"
+    "}\n\n";
 constexpr std::string_view mainSignature = "void main()";
 // Declared once by the program.
 constexpr std::string_view sharedDeclarations[] = {"in vec2 pTexCoords;", "out vec4 oFragment;"};
@@ -135,11 +150,10 @@ bool FusedSource::add(std::string_view fragmentSource, const std::string& prefix
         functions += "#undef " + name + "\n";
     }
     // Each effect's output was stored in the 8-bit frame: clamped and rounded to its steps, so that
-    // the run draws the frame that the effects one by one drew. Alpha is left as it is: every effect
-    // writes 1 or the alpha it read, which is already a step. The last effect's output is stored by
+    // the run draws the frame that the effects one by one drew. The last effect's output is stored by
     // the draw itself.
     if (!calls.empty()) {
-        calls += "    fusedColour.rgb = round(clamp(fusedColour.rgb, 0.0, 1.0) * 255.0) * (1.0 / 255.0);\n";
+        calls += "    fusedColour = fusedStored(fusedColour);\n";
     }
     calls += "    " + prefix + "main(fusedColour);\n";
     return true;
@@ -148,9 +162,9 @@ bool FusedSource::add(std::string_view fragmentSource, const std::string& prefix
 std::string FusedSource::text() const {
     // The pixel is read where it is written: the run may draw into the texture it reads.
     return "#version 460\n\nin vec2 pTexCoords;\nout vec4 oFragment;\nuniform sampler2D uColorTexture;\n\n" +
-           functions +
+           std::string(storedFunction) + functions +
            "\nvoid main() {\n    vec4 fusedColour = texelFetch(uColorTexture, ivec2(gl_FragCoord.xy), 0);\n" + calls +
            "    oFragment = fusedColour;\n}\n";
 }
 
-} // namespace gfx::fx
+} // namespace gfx::chain

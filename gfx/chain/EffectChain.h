@@ -1,12 +1,12 @@
 #pragma once
 
-#include "gfx/fx/EffectRuns.h"
-#include "gfx/fx/FusedRunProgram.h"
+#include "gfx/chain/EffectRuns.h"
+#include "gfx/chain/FusedRunProgram.h"
 
 #include <memory>
 #include <vector>
 
-namespace gfx::fx {
+namespace gfx::chain {
 
 // Draws the window phase of an effect list, in list order, each effect reading the frame's colour
 // copy and writing the frame's draw target. A run of pixel-by-pixel effects is drawn by one
@@ -24,4 +24,4 @@ private:
     std::vector<std::unique_ptr<FusedRunProgram>> programs;
 };
 
-} // namespace gfx::fx
+} // namespace gfx::chain
