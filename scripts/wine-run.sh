@@ -25,6 +25,14 @@ time_limit="${KORVID_WINE_TIME_LIMIT:-280}"
 # The build machine's trust settings stay out, so a program trusts what a Windows PC would: the
 # system's store. A test that wants a trust file sets the variable inside its own process.
 unset SSL_CERT_FILE SSL_CERT_DIR
+# Wine's processes start with the address space laid out the same each time, where the system lets
+# a user ask for it: with the kernel's randomised layout about one start in a few thousand of a
+# program a Windows program starts ends at once ("failed to map the shared user data"). Children
+# inherit the setting.
+fixed_layout=()
+if setarch -R true 2>/dev/null; then
+  fixed_layout=(setarch -R)
+fi
 
 # Wine's default debugger for unhandled exceptions waits for a user; with one that does not exist
 # a crashing program simply ends.
@@ -39,9 +47,9 @@ make_prefix() {
   flock 9
   if [ ! -e "$made" ]; then
     rm -rf "$prefix"
-    timeout -k 10 300 wine wineboot --init >/dev/null 2>&1
-    timeout -k 10 60 wine reg add "$aedebug" /v Debugger /t REG_SZ /d "$no_debugger" /f >/dev/null 2>&1
-    timeout -k 10 60 wine reg add "$aedebug" /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1
+    timeout -k 10 300 "${fixed_layout[@]}" wine wineboot --init >/dev/null 2>&1
+    timeout -k 10 60 "${fixed_layout[@]}" wine reg add "$aedebug" /v Debugger /t REG_SZ /d "$no_debugger" /f >/dev/null 2>&1
+    timeout -k 10 60 "${fixed_layout[@]}" wine reg add "$aedebug" /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1
     timeout -k 10 60 wineserver -w
     touch "$made"
   fi
@@ -54,14 +62,14 @@ make_prefix
 # starts while the server of the one before is shutting down fails before it prints anything.
 # Its output goes nowhere, so it never holds a pipe of CTest's open ("another server is already
 # running" when a server is there).
-wineserver -p30 </dev/null >/dev/null 2>&1 || true
+"${fixed_layout[@]}" wineserver -p30 </dev/null >/dev/null 2>&1 || true
 # The program that starts a wine session hands its output to the session's own processes
 # (wineserver, services, the desktop), which live until the last program of the prefix ends; on
 # CTest's pipes CTest would wait for them. So the output goes through files, shown at the end.
 output="$(mktemp -d)"
 trap 'rm -rf "$output"' EXIT
 status=0
-timeout -k 10 "$time_limit" wine "$@" >"$output/stdout" 2>"$output/stderr" || status=$?
+timeout -k 10 "$time_limit" "${fixed_layout[@]}" wine "$@" >"$output/stdout" 2>"$output/stderr" || status=$?
 cat "$output/stdout"
 cat "$output/stderr" >&2
 if [ "$status" -eq 124 ]; then

@@ -199,7 +199,7 @@ TEST_F(NamesTest, PartsLongerThanTheFileSystemHoldsAreRefusedBeforeAnyChange) {
     // 132 two-byte letters, 264 bytes; 91 three-byte letters and one more byte, 274 bytes.
     const std::string polish = repeated("\xc5\xbc", 132);
     const std::string cjk = repeated("\xe6\x9d\xb1", 91) + "x";
-    for (const std::string& folder : {"Korvid/newdir/", "Korvid/presets/"}) {
+    for (const std::string folder : {"Korvid/newdir/", "Korvid/presets/"}) {
         expectRefusedBeforeAnyChange(folder + polish, "its name has a part of 264 bytes, more than the 255",
                                      "Cannot install ");
         expectRefusedBeforeAnyChange(folder + cjk, "its name has a part of 274 bytes, more than the 255",

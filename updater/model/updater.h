@@ -43,7 +43,7 @@ struct UpdaterServices {
     // Every rename of an install.
     FileMover moveFile = native_files::replacingMove;
     // Asked before each file-system call of an install and of the recovery at start.
-    FileCallHook beforeInstallCall;
+    FileCallHook beforeInstallCall{};
 };
 
 // What loadData delivers: its result, or the text of an error that ended the load instead.
