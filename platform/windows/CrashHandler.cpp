@@ -54,12 +54,21 @@ struct CrashReporter {
     HANDLE wake = nullptr;     // set by the filter, or by unregistering to end the thread
     HANDLE reported = nullptr; // set when the dump and the callback are done
     DWORD faultingThread = 0;
+    HANDLE faultingHandle = nullptr; // to wait for it to end
     EXCEPTION_POINTERS* exception = nullptr; // none: end without a report
 };
 CrashReporter s_reporter;
 
-// Ends with the crash's code: wine ends only a thread whose stack overflowed, and then the process
-// with its last thread, whose code becomes the process's.
+// Wine ends only the thread whose stack overflowed, and the process runs on with its other threads
+// (a simulator's own never end), or ends with whichever is last. Once that thread is gone the
+// process ends here with the crash's code, as Windows ends it.
+void end_after_stack_overflow(DWORD code) {
+    if (code == EXCEPTION_STACK_OVERFLOW && s_reporter.faultingHandle != nullptr &&
+        WaitForSingleObject(s_reporter.faultingHandle, kReportTimeLimitMs) == WAIT_OBJECT_0) {
+        TerminateProcess(GetCurrentProcess(), code);
+    }
+}
+
 DWORD WINAPI report_crash(void*) {
     WaitForSingleObject(s_reporter.wake, INFINITE);
     DWORD code = 0;
@@ -69,6 +78,7 @@ DWORD WINAPI report_crash(void*) {
         code = s_reporter.exception->ExceptionRecord->ExceptionCode;
     }
     SetEvent(s_reporter.reported);
+    end_after_stack_overflow(code);
     return code;
 }
 
@@ -89,6 +99,7 @@ void stop_reporter() {
     s_reporter.threadId = 0;
     close_handle(s_reporter.wake);
     close_handle(s_reporter.reported);
+    close_handle(s_reporter.faultingHandle);
 }
 
 void start_reporter() {
@@ -110,6 +121,8 @@ void report(EXCEPTION_POINTERS* exception) {
         return;
     }
     s_reporter.faultingThread = GetCurrentThreadId();
+    // Opened while the thread is surely alive: it waits below.
+    s_reporter.faultingHandle = OpenThread(SYNCHRONIZE, FALSE, s_reporter.faultingThread);
     s_reporter.exception = exception;
     SetEvent(s_reporter.wake);
     WaitForSingleObject(s_reporter.reported, kReportTimeLimitMs);

@@ -33,6 +33,19 @@ void overflowTheStack() {
     recurseForever(0);
 }
 
+DWORD WINAPI workForever(void*) {
+    Sleep(INFINITE);
+    return 0;
+}
+
+// A simulator has threads of its own that never end; a fault on the main thread leaves them
+// running, so the process ends only when the fault's handling ends it.
+void startWorkerThread() {
+    if (HANDLE worker = CreateThread(nullptr, 0, workForever, nullptr, 0, nullptr)) {
+        CloseHandle(worker);
+    }
+}
+
 // The clipboard's owner: a message-only window that lives as long as the process.
 HWND clipboardOwner() {
     static const HWND owner = [] {
@@ -64,6 +77,7 @@ HGLOBAL unicodeBlock(const std::wstring& text) {
 
 std::string RaiseFault(Host& host, bool asPlugin, FaultKind kind) {
     void (*fault)() = kind == FaultKind::stackOverflow ? overflowTheStack : writeToNowhere;
+    startWorkerThread();
     if (!asPlugin) {
         fault();
     } else if (host.plugin(kFirstPlugin) != nullptr) {

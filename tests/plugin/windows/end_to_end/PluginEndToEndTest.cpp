@@ -137,6 +137,7 @@ struct FaultCase {
     const char* name;
     const char* step;
     bool dumped;
+    DWORD exitCode; // the fault's own, as Windows ends the process with it
 };
 
 void PrintTo(const FaultCase& row, std::ostream* out) {
@@ -147,13 +148,13 @@ class WindowsPluginFault : public testing::TestWithParam<FaultCase> {};
 
 // A fault in the plug-in's own callback leaves one dump and a closed log, a stack overflow too
 // (its thread has no stack left to write them); one in the simulator's code is none of the
-// plug-in's business.
+// plug-in's business. Each ends the simulator, whose other threads run on, with the fault's code.
 TEST_P(WindowsPluginFault, OnlyThePluginsOwnFaultLeavesADump) {
     const auto root = korvid::test::freshFolder(std::string("fault-") + GetParam().name);
     const auto run = runPlugin(
         root, {korvid::test::Utf8Text(writeScenario(root, std::string("frames 2\n") + GetParam().step + "\n"))});
 
-    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(static_cast<DWORD>(run.exitCode), GetParam().exitCode);
     const auto dumps = filesIn(run.pluginFolder() / "dumps");
     const auto lines = run.logMessages();
     ASSERT_GE(lines.size(), 2u);
@@ -170,9 +171,10 @@ TEST_P(WindowsPluginFault, OnlyThePluginsOwnFaultLeavesADump) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, WindowsPluginFault,
-                         testing::Values(FaultCase{"plugin", "fault plugin", true},
-                                         FaultCase{"pluginStackOverflow", "fault plugin overflow", true},
-                                         FaultCase{"host", "fault host", false}),
+                         testing::Values(FaultCase{"plugin", "fault plugin", true, EXCEPTION_ACCESS_VIOLATION},
+                                         FaultCase{"pluginStackOverflow", "fault plugin overflow", true,
+                                                   EXCEPTION_STACK_OVERFLOW},
+                                         FaultCase{"host", "fault host", false, EXCEPTION_ACCESS_VIOLATION}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
