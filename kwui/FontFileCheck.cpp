@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 namespace kwui {
@@ -16,6 +15,8 @@ namespace {
 using Problem = std::optional<std::string>;
 
 constexpr std::uint32_t kTrueTypeVersion = 0x00010000;
+// How deep composite glyphs may nest: stb_truetype recurses once a level.
+constexpr int kMaxComponentDepth = 16;
 constexpr std::uint32_t kAppleTrueTypeVersion = 0x74727565; // "true"
 constexpr std::uint32_t kCollectionTag = 0x74746366;        // "ttcf"
 constexpr std::uint32_t kDirectoryHeaderBytes = 12;
@@ -53,7 +54,6 @@ public:
     std::uint32_t u32(std::uint64_t offset) const {
         return static_cast<std::uint32_t>(u16(offset)) << 16 | u16(offset + 2);
     }
-    std::size_t size() const { return file.size(); }
 
 private:
     std::span<const unsigned char> file;
@@ -295,7 +295,7 @@ public:
 
     // Whether the glyph, reached at this level of nesting, is made of itself or nests too deep.
     bool exceedsLimit(std::uint16_t glyph, int level) {
-        if (level > FontFileCheck::kMaxComponentDepth || depths[glyph] == kInProgress) {
+        if (level > kMaxComponentDepth || depths[glyph] == kInProgress) {
             return true;
         }
         if (depths[glyph] == kUnknown) {
@@ -309,7 +309,7 @@ public:
             }
             depths[glyph] = deepest + 1;
         }
-        return level + depths[glyph] - 1 > FontFileCheck::kMaxComponentDepth;
+        return level + depths[glyph] - 1 > kMaxComponentDepth;
     }
 
 private:
@@ -324,7 +324,7 @@ Problem checkComponentDepths(const Font& font) {
     for (std::uint32_t glyph = 0; glyph < font.glyphCount; ++glyph) {
         if (depths.exceedsLimit(static_cast<std::uint16_t>(glyph), 1)) {
             return fmt::format("its glyph {} is made of itself or nests components deeper than {}", glyph,
-                               FontFileCheck::kMaxComponentDepth);
+                               kMaxComponentDepth);
         }
     }
     return std::nullopt;

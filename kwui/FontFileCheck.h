@@ -12,8 +12,6 @@ namespace kwui {
 // outline) with each offset checked against the file's size first.
 class FontFileCheck {
 public:
-    static constexpr int kMaxComponentDepth = 16;
-
     // Why the file is no TrueType font stb_truetype can read safely, or nothing when it is one.
     static std::optional<std::string> problemOf(std::span<const unsigned char> file);
 };

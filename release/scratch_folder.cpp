@@ -1,5 +1,7 @@
 #include "release/scratch_folder.h"
 
+#include "updater/util/temporary_names.h"
+
 #include <fmt/format.h>
 
 #include <random>
@@ -24,8 +26,7 @@ ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::str
 bool ScratchFolder::isNamedFor(const std::filesystem::path& candidate, const std::string& purpose) {
     const std::string name = candidate.filename().string();
     const std::string start = "." + purpose + ".";
-    return name.size() == start.size() + 16 && name.starts_with(start) &&
-           name.find_first_not_of("0123456789abcdef", start.size()) == std::string::npos;
+    return name.starts_with(start) && updater::isRandomPart(std::string_view(name).substr(start.size()));
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -1,6 +1,9 @@
 #include "release/site_path.h"
 
+#include "updater/util/package_names.h"
 #include "updater/util/utf8_path.h"
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -10,17 +13,11 @@ std::optional<std::filesystem::path> pathInSite(std::string_view text) {
     if (text.empty() || !updater::isValidUtf8(text) || text.find_first_of(std::string_view("\\\0", 2)) != text.npos) {
         return std::nullopt;
     }
-    for (std::size_t start = 0;;) {
-        const auto end = std::min(text.find('/', start), text.size());
-        const auto part = text.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") {
-            return std::nullopt;
-        }
-        if (end == text.size()) {
-            return updater::pathFromUtf8(text);
-        }
-        start = end + 1;
+    const auto plainPart = [](std::string_view part) { return !part.empty() && part != "." && part != ".."; };
+    if (!std::ranges::all_of(updater::package_names::components(text), plainPart)) {
+        return std::nullopt;
     }
+    return updater::pathFromUtf8(text);
 }
 
 std::filesystem::path sitePathOf(const std::string& address) {

@@ -7,6 +7,7 @@
 #include "release/stopped_publication.h"
 #include "release/update_package.h"
 #include "release/updater_reading.h"
+#include "foundation/NativeFiles.h"
 #include "updater/model/json/versions.h"
 #include "updater/util/md5.h"
 
@@ -15,8 +16,6 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -52,12 +51,13 @@ std::int32_t newestBuild(const updater::Versions& versions) {
     return newest;
 }
 
-dev_t deviceOf(const fs::path& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        throw std::runtime_error("Cannot read " + path.string());
+std::uint64_t deviceOf(const fs::path& path) {
+    std::error_code error;
+    const std::uint64_t volume = native_files::volumeOf(path, error);
+    if (error) {
+        throw std::runtime_error("Cannot read " + path.string() + ": " + error.message());
     }
-    return status.st_dev;
+    return volume;
 }
 
 // Throws when a file stands where a folder of `target` must be.
@@ -76,9 +76,8 @@ void requireFolderRoom(const fs::path& target) {
 void removeFolders(std::vector<fs::path> folders) {
     std::sort(folders.begin(), folders.end(),
               [](const fs::path& a, const fs::path& b) { return a.native() > b.native(); });
-    std::error_code ignored;
     for (const auto& folder : folders) {
-        fs::remove(folder, ignored);
+        native_files::removeFolder(folder);
     }
 }
 
@@ -91,7 +90,7 @@ void makeWritableFolderOf(const fs::path& target, const fs::path& scratch, std::
         made.push_back(missing);
     }
     fs::create_directories(folder);
-    if (::access(folder.c_str(), W_OK) != 0) {
+    if (!native_files::mayCreateIn(folder)) {
         throw std::runtime_error("The release tool may not write into " + folder.string());
     }
     if (deviceOf(folder) != deviceOf(scratch)) {

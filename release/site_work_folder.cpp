@@ -1,6 +1,7 @@
 #include "release/site_work_folder.h"
 
 #include "release/scratch_folder.h"
+#include "updater/util/plain_path.h"
 
 #include <fmt/format.h>
 
@@ -15,8 +16,7 @@ namespace fs = std::filesystem;
 
 namespace korvid::release {
 fs::path SiteWorkFolder::of(const fs::path& site) {
-    const fs::path plain = fs::absolute(site).lexically_normal();
-    const fs::path named = plain.has_filename() ? plain : plain.parent_path();
+    const fs::path named = updater::plainPath(site);
     if (!named.has_filename()) {
         throw std::runtime_error("The site folder cannot be the root of a file system: " + site.string());
     }

@@ -1,5 +1,7 @@
 #include "release/synced_files.h"
 
+#include "foundation/NativeFiles.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -55,9 +57,14 @@ void writeSyncedFile(const std::filesystem::path& file, const std::string& bytes
 }
 
 void syncPath(const std::filesystem::path& path) {
-    const Descriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (opened.get() < 0 || ::fsync(opened.get()) != 0) {
-        throw failure("flush", path);
+    // Through a link by its target's name: a site folder may be one, and the flush never follows one.
+    std::error_code error;
+    const auto target = std::filesystem::canonical(path, error);
+    if (!error) {
+        error = native_files::flush(target);
+    }
+    if (error) {
+        throw std::runtime_error("Cannot flush " + path.string() + ": " + error.message());
     }
 }
 

@@ -31,8 +31,7 @@ void requireAllowedLink(const std::optional<std::string>& link, const std::strin
     }
 }
 
-} // namespace
-
+// "5043820" as "5,043,820", for sizes in messages.
 std::string groupedDigits(std::uint64_t number) {
     const std::string digits = std::to_string(number);
     std::string grouped;
@@ -44,6 +43,8 @@ std::string groupedDigits(std::uint64_t number) {
     }
     return grouped;
 }
+
+} // namespace
 
 void requireUtf8Text(std::string_view text, const std::string& what) {
     if (!updater::isValidUtf8(text)) {

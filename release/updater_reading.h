@@ -15,7 +15,4 @@ void requireReadableByUpdaters(const std::string& document);
 // Throws, naming `what`, unless the text is UTF-8, the only text the updater shows.
 void requireUtf8Text(std::string_view text, const std::string& what);
 
-// "5043820" as "5,043,820", for sizes in messages.
-std::string groupedDigits(std::uint64_t number);
-
 } // namespace korvid::release

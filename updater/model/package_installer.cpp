@@ -51,6 +51,11 @@ bool mayBeInUse(const std::error_code& error) {
 #endif
 }
 
+// The sentence for a reason that may mean the simulator still holds the file, else none.
+const char* inUseHint(const std::error_code& error) {
+    return mayBeInUse(error) ? " The file might be in use, please make sure that X-Plane is not running." : "";
+}
+
 // Why a file could not take its target's place: for an installed file the text users know, "in
 // use" only where the reason may mean that, and always the system's reason.
 std::string replaceFailure(const std::string& name, bool replacesOld, const std::error_code& error) {
@@ -58,18 +63,14 @@ std::string replaceFailure(const std::string& name, bool replacesOld, const std:
     if (!replacesOld) {
         return fmt::format("Cannot install {}: {}", name, reason);
     }
-    const char* inUse =
-        mayBeInUse(error) ? " The file might be in use, please make sure that X-Plane is not running." : "";
-    return fmt::format("Error deleting {} for update.{} The system's reason: {}", name, inUse, reason);
+    return fmt::format("Error deleting {} for update.{} The system's reason: {}", name, inUseHint(error), reason);
 }
 
 // Why an installed file could not be kept in the staging folder, which comes before any change.
 std::string keepFailure(const std::string& name, const std::error_code& error) {
-    const char* inUse =
-        mayBeInUse(error) ? " The file might be in use, please make sure that X-Plane is not running." : "";
     return fmt::format("Cannot keep the installed {} in the staging folder (as a second name of it, or a copy where "
                        "the file system has none): {}{}",
-                       name, systemReason(error), inUse);
+                       name, systemReason(error), inUseHint(error));
 }
 
 // The deepest folder the entry needs that is not there yet, or nothing.

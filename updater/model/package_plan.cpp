@@ -14,8 +14,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <map>
 
 namespace updater {

@@ -113,14 +113,8 @@ void InterruptedInstall::look() {
     states.clear();
     for (const InstallRecord::File& file : found.record.files) {
         FileState state{holds(target(file.target), file), holds(stagingFolder / file.staged, file), Holds::nothing};
-        if (state.staged != Holds::nothing && state.staged != Holds::newFile) {
-            state.staged = Holds::damaged;
-        }
         if (file.replacesOld()) {
             state.kept = holds(stagingFolder / file.keptName(), file);
-            if (state.kept != Holds::nothing && state.kept != Holds::oldFile) {
-                state.kept = Holds::damaged;
-            }
         }
         states.push_back(state);
     }
@@ -316,9 +310,9 @@ std::error_code InterruptedInstall::writeChangesToDisk() const {
         for (const InstallRecord::Folders& run : found.record.folders) {
             changed.flushFolderOf(run.deepest, run.writtenLength);
         }
+        // A file's own folder alone: the folder runs above cover the ones the install made.
         for (const InstallRecord::File& file : found.record.files) {
-            const std::size_t slash = file.target.rfind('/');
-            changed.flushFolderOf(file.target, slash == std::string::npos ? 0 : slash);
+            changed.flushFolderOf(file.target, file.target.size());
         }
     } catch (const std::system_error& failure) {
         return failure.code();

@@ -41,7 +41,7 @@ public:
 
 private:
     // What a name holds, against what the record says the install's file there holds.
-    enum class Holds { nothing, newFile, oldFile, damaged, other };
+    enum class Holds { nothing, newFile, oldFile, other };
     struct FileState {
         Holds target = Holds::nothing;
         Holds staged = Holds::nothing;

@@ -184,13 +184,12 @@ void checkRecords(std::FILE* file, const Directory& directory) {
 
 } // namespace
 
-std::uint64_t checkDirectoryRecords(std::FILE* file, std::uint64_t maxEntries) {
+void checkDirectoryRecords(std::FILE* file, std::uint64_t maxEntries) {
     const Directory directory = directoryOf(file);
     if (directory.entries > maxEntries) {
         throw damaged(fmt::format("it holds more than {} entries.", maxEntries));
     }
     checkRecords(file, directory);
-    return directory.entries;
 }
 
 } // namespace updater

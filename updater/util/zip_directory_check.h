@@ -12,6 +12,6 @@ namespace updater {
 // systems set, their names together within their total.
 // What the entries hold never counts. Reads the file from any position and leaves it anywhere;
 // throws std::runtime_error with the message that the package is damaged.
-std::uint64_t checkDirectoryRecords(std::FILE* file, std::uint64_t maxEntries);
+void checkDirectoryRecords(std::FILE* file, std::uint64_t maxEntries);
 
 } // namespace updater
