@@ -80,8 +80,23 @@ FileMove holdingMove(const fs::path& held, const fs::path& go) {
     };
 }
 
+// What a forked child of the case reported: its JSON document, or what it said instead.
+nlohmann::json reportOf(const std::function<std::string()>& body) {
+    updater::test::ChildProcess child(body);
+    child.wait();
+    const auto report = nlohmann::json::parse(child.output(), nullptr, false);
+    return report.is_discarded() ? nlohmann::json({{"unread", child.output()}}) : report;
+}
+
 nlohmann::json ran(const std::pair<int, std::string>& run) {
     return {{"status", run.first}, {"said", run.second}};
+}
+
+// A run the lock kept out: refused, saying why, having written nothing.
+void expectKeptOut(const nlohmann::json& run) {
+    EXPECT_EQ(run["status"], 1) << run["said"];
+    EXPECT_THAT(run["said"], HasSubstr("Another run of the release tool is publishing into"));
+    EXPECT_THAT(run["said"], HasSubstr("Nothing was written."));
 }
 
 // Two names of one site folder: the one a held run publishes through, and the other run's.
@@ -111,7 +126,7 @@ TEST_P(SiteByTwoNames, NeverBothPublishAndTheRecordsHoldEveryBuild) {
     const auto held = root / "held";
     const auto go = root / "go";
     const SiteNames names = GetParam().names(root);
-    updater::test::ChildProcess scenario([&] {
+    const auto report = reportOf([&] {
         if (const auto problem = GetParam().make(names); !problem.empty()) {
             return nlohmann::json({{"skip", problem}}).dump();
         }
@@ -132,16 +147,12 @@ TEST_P(SiteByTwoNames, NeverBothPublishAndTheRecordsHoldEveryBuild) {
         report["after"] = ran(runTool("publish " + twelve.path().string() + " " + names.other.string()));
         return report.dump();
     });
-    scenario.wait();
-    const auto report = nlohmann::json::parse(scenario.output(), nullptr, false);
-    ASSERT_FALSE(report.is_discarded()) << scenario.output();
+    ASSERT_FALSE(report.contains("unread")) << report["unread"];
     if (report.contains("skip")) {
         GTEST_SKIP() << "cannot make the second name here: " << report["skip"].get<std::string>();
     }
     EXPECT_EQ(report["first"]["status"], 0) << report["first"]["said"];
-    EXPECT_EQ(report["whileHeld"]["status"], 1) << report["whileHeld"]["said"];
-    EXPECT_THAT(report["whileHeld"]["said"], HasSubstr("Another run of the release tool is publishing into"));
-    EXPECT_THAT(report["whileHeld"]["said"], HasSubstr("Nothing was written."));
+    expectKeptOut(report["whileHeld"]);
     EXPECT_EQ(report["filesWhileHeld"].get<std::set<std::string>>(),
               (std::set<std::string>{"Korvid/versions.json", "Korvid/current.json", "Korvid/Korvid-1.0.5-10.zip",
                                      "Korvid/Korvid-1.0.5-11.zip"}))
@@ -159,26 +170,25 @@ TEST_P(SiteByTwoNames, NeverBothPublishAndTheRecordsHoldEveryBuild) {
     }
 }
 
+// Makes the folder and, at the name of the two that is not its real path, a link to it.
+std::string linkTheOtherName(const SiteNames& names) {
+    fs::create_directories(names.real);
+    linkTo(names.held == names.real ? names.other : names.held, names.real);
+    return {};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SiteByTwoNames,
     ::testing::Values(TwoNames{"HeldThroughALinkOtherByTheRealPath",
                                [](const fs::path& root) {
                                    return SiteNames{root / "link", root / "site", root / "site"};
                                },
-                               [](const SiteNames& names) {
-                                   fs::create_directories(names.real);
-                                   linkTo(names.held, names.real);
-                                   return std::string();
-                               }},
+                               linkTheOtherName},
                       TwoNames{"HeldByTheRealPathOtherThroughALink",
                                [](const fs::path& root) {
                                    return SiteNames{root / "site", root / "link", root / "site"};
                                },
-                               [](const SiteNames& names) {
-                                   fs::create_directories(names.real);
-                                   linkTo(names.other, names.real);
-                                   return std::string();
-                               }},
+                               linkTheOtherName},
                       // "hop/../site" names elsewhere/site as the system reads it, site as the text reads.
                       TwoNames{
                           "DotDotAfterALink",
@@ -248,7 +258,7 @@ TEST_P(AwkwardSiteFolder, PublishesWithOnlyHiddenFilesOfItsOwnInsideWhileItRuns)
         ASSERT_EQ(::chown(site.c_str(), updater::test::nobody, updater::test::nobody), 0);
     }
     const auto parentBefore = entriesOf(site.parent_path());
-    updater::test::ChildProcess setUp([&] {
+    const auto report = reportOf([&] {
         if (const auto problem = GetParam().make(site); !problem.empty()) {
             return nlohmann::json({{"skip", problem}}).dump();
         }
@@ -280,16 +290,13 @@ TEST_P(AwkwardSiteFolder, PublishesWithOnlyHiddenFilesOfItsOwnInsideWhileItRuns)
         runs.wait();
         return runs.output();
     });
-    setUp.wait();
     fs::permissions(site.parent_path(), static_cast<fs::perms>(0755));
-    const auto report = nlohmann::json::parse(setUp.output(), nullptr, false);
-    ASSERT_FALSE(report.is_discarded()) << setUp.output();
+    ASSERT_FALSE(report.contains("unread")) << report["unread"];
     if (report.contains("skip")) {
         GTEST_SKIP() << "cannot make such a site folder here: " << report["skip"].get<std::string>();
     }
     EXPECT_EQ(report["first"]["status"], 0) << report["first"]["said"];
-    EXPECT_EQ(report["second"]["status"], 1) << report["second"]["said"];
-    EXPECT_THAT(report["second"]["said"], HasSubstr("Another run of the release tool is publishing into"));
+    expectKeptOut(report["second"]);
     ASSERT_EQ(report["duringMoves"].size(), 3u);
     for (const auto& others : report["duringMoves"]) {
         ASSERT_EQ(others.size(), 1u) << others.dump();

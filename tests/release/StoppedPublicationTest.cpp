@@ -105,6 +105,13 @@ protected:
 
     int announcedBuild() const { return korvid::release::readJsonFile(site() / "Korvid/current.json")["buildNumber"]; }
 
+    // A run of `folder` stopped by a failing move, with files in the site.
+    void stopAt(const ReleaseFolder& folder, std::size_t failAt) const {
+        EXPECT_THROW(
+            SitePublication(folder, {site(), std::nullopt, std::nullopt, std::nullopt}, failingMove(failAt)).publish(),
+            PublicationStopped);
+    }
+
     void expectNothingOfTheToolLeft() const { EXPECT_THAT(toolFilesAt(site()), IsEmpty()); }
 
     // The record a stopped run left in its work folder in the site.
@@ -350,8 +357,7 @@ TEST_F(StoppedRun, TheNextRunRemovesWhatKilledRunsAndAnEarlierVersionLeft) {
 TEST_F(StoppedRun, ARecordAnEarlierVersionLeftBesideTheSiteIsSettled) {
     publish(releaseOf(10));
     const auto folder = releaseOf(11);
-    EXPECT_THROW(SitePublication(folder, {site(), std::nullopt, std::nullopt, std::nullopt}, failingMove(2)).publish(),
-                 PublicationStopped);
+    stopAt(folder, 2);
     const auto record = leftRecord();
     const auto earlier = root / ".site.korvid-release";
     fs::create_directories(earlier);
@@ -370,8 +376,7 @@ TEST_F(StoppedRun, ARecordAnEarlierVersionLeftBesideTheSiteIsSettled) {
 TEST_F(StoppedRun, APackageTheVersionsDocumentNamesSinceIsNotUndone) {
     publish(releaseOf(10));
     const auto folder = releaseOf(11);
-    EXPECT_THROW(SitePublication(folder, {site(), std::nullopt, std::nullopt, std::nullopt}, failingMove(1)).publish(),
-                 PublicationStopped);
+    stopAt(folder, 1);
     // Named by hand after the stop, as a maintainer mending the site might.
     auto document = korvid::release::readJsonFile(site() / "Korvid/versions.json");
     document["versions"].push_back(document["versions"][0]);
@@ -403,10 +408,7 @@ TEST_P(StoppedRunRecord, IsRefusedAndNothingIsTouched) {
     const auto folder = releaseOf(11);
     // A record as a run killed after its package's move leaves it, which the next run undoes by
     // removing the package it names.
-    try {
-        SitePublication(folder, {site(), std::nullopt, std::nullopt, std::nullopt}, failingMove(1)).publish();
-    } catch (const PublicationStopped&) {
-    }
+    stopAt(folder, 1);
     const auto recordFile = leftRecord();
     auto record = korvid::release::readJsonFile(recordFile);
     const auto outside = root / "outside.zip";
