@@ -68,7 +68,9 @@ void SiteWorkFolder::lock(const fs::path& typed) {
                 ? fmt::format("Another run of the release tool is publishing into {}: wait "
                               "until it ends, then run again",
                               named(typedSite, wanted))
-                : fmt::format("Cannot lock the site folder {}: {}", named(typedSite, wanted), std::strerror(errno)));
+                : fmt::format("Cannot lock the site folder {}, so a second run could not be kept out ({}): "
+                              "publish into a folder on a local disk and upload from there",
+                              named(typedSite, wanted), std::strerror(errno)));
     }
     realSite = fs::canonical(wanted, failed);
     // A folder removed or replaced between the open and the lock is no longer the site.
