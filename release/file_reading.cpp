@@ -1,19 +1,41 @@
 #include "release/file_reading.h"
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace korvid::release {
 
-std::string readFileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("Cannot read " + file.string());
+std::string readFileBytes(const std::filesystem::path& file, std::error_code& error) {
+    error.clear();
+    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = std::error_code(errno, std::generic_category());
+        return {};
     }
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        throw std::runtime_error("Cannot read " + file.string());
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t read = ::read(in, buffer, sizeof buffer);
+        if (read > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(read));
+        } else if (read == 0 || errno != EINTR) {
+            if (read < 0) {
+                error = std::error_code(errno, std::generic_category());
+            }
+            break;
+        }
+    }
+    ::close(in);
+    return error ? std::string() : bytes;
+}
+
+std::string readFileBytes(const std::filesystem::path& file) {
+    std::error_code error;
+    auto bytes = readFileBytes(file, error);
+    if (error) {
+        throw std::runtime_error("Cannot read " + file.string() + ": " + error.message());
     }
     return bytes;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -71,6 +72,25 @@ void layout(const Arguments& arguments) {
                folder.path().string());
 }
 
+// Its text, or one sentence naming the file and what is wrong with it.
+std::string changeLogFileText(const std::string& file) {
+    const std::string named = "The change-log file " + file;
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (!std::filesystem::exists(status)) {
+        throw std::runtime_error(named + " does not exist");
+    }
+    if (std::filesystem::is_directory(status)) {
+        throw std::runtime_error(named + " is a folder: give the file that holds the change log");
+    }
+    auto bytes = korvid::release::readFileBytes(file, error);
+    if (error) {
+        throw std::runtime_error(fmt::format("{} cannot be read: {}", named, error.message()));
+    }
+    korvid::release::requireUtf8Text(bytes, named);
+    return bytes;
+}
+
 std::optional<std::string> changeLogOf(const Arguments& arguments) {
     const auto text = option(arguments, "--change-log");
     const auto file = option(arguments, "--change-log-file");
@@ -80,9 +100,23 @@ std::optional<std::string> changeLogOf(const Arguments& arguments) {
     if (text) {
         throw UsageError("--change-log and --change-log-file both give the change log");
     }
-    auto bytes = korvid::release::readFileBytes(*file);
-    korvid::release::requireUtf8Text(bytes, "The change-log file " + *file);
-    return bytes;
+    return changeLogFileText(*file);
+}
+
+void sayPublished(const korvid::release::SitePublication& publication, const korvid::release::ReleaseFolder& folder,
+                  const std::filesystem::path& site) {
+    const auto build = fmt::format("build {} ({})", folder.buildNumber(), *folder.version().version);
+    if (publication.wasPublishedBefore()) {
+        fmt::print("The site folder {} holds the publication of {} from the same files already: nothing was written\n",
+                   site.string(), build);
+    } else if (publication.previousDocument()) {
+        fmt::print("Published {} from {}\nIts record follows those of {}\n", build, folder.path().string(),
+                   publication.previousDocument()->string());
+    } else {
+        fmt::print("Published {} from {}\nNo versions document was published before: this build's record is the "
+                   "first\n",
+                   build, folder.path().string());
+    }
 }
 
 // Says what the run wrote into the site: everything after a publication, what it left after one
@@ -108,11 +142,11 @@ int publish(const Arguments& arguments) {
         published = publication.publish();
     } catch (const korvid::release::PublicationStopped& stopped) {
         saySettled();
-        fmt::print(stderr, "korvid_release: {}\nLeft in the site by this run:\n", stopped.what());
-        for (const auto& file : stopped.leftInSite) {
+        fmt::print(stderr, "korvid_release: {}\nMoved into the site by this run:\n", stopped.what());
+        for (const auto& file : stopped.moved) {
             fmt::print(stderr, "  {}\n", file.string());
         }
-        fmt::print(stderr, "The next run into this site finishes or undoes this publication.\n");
+        fmt::print(stderr, "{}\n", stopped.nextRun);
         return 1;
     } catch (const std::exception& error) {
         saySettled();
@@ -121,13 +155,7 @@ int publish(const Arguments& arguments) {
         return 1;
     }
     saySettled();
-    fmt::print("Published build {} ({}) from {}\n", folder.buildNumber(), *folder.version().version,
-               folder.path().string());
-    if (publication.previousDocument()) {
-        fmt::print("Its record follows those of {}\n", publication.previousDocument()->string());
-    } else {
-        fmt::print("No versions document was published before: this build's record is the first\n");
-    }
+    sayPublished(publication, folder, request.site);
     fmt::print("Upload, in this order, each file to its address:\n");
     for (const auto& file : published) {
         fmt::print("  {}\n    -> {}\n", file.file.string(), file.address);

@@ -18,7 +18,7 @@ struct RecordedFile {
     bool isIn(const std::filesystem::path& site) const;
 };
 
-// What a run is about to move into the site, written beside the site before its first move and
+// What a run is about to move into the site, written in its work folder before its first move and
 // removed after its last: the package, the versions document and the update document, in the
 // order they are moved. The next run reads it to finish or undo a run that stopped in between;
 // the update document's text is kept, so finishing needs nothing but the record.

@@ -29,9 +29,16 @@ bool ScratchFolder::isNamedFor(const std::filesystem::path& candidate, const std
     return name.starts_with(start) && updater::isRandomPart(std::string_view(name).substr(start.size()));
 }
 
+void ScratchFolder::remove() {
+    std::filesystem::remove_all(folder);
+    owned = false;
+}
+
 ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    if (owned) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 }
 
 } // namespace korvid::release

@@ -5,7 +5,7 @@
 
 namespace korvid::release {
 
-// A hidden folder of its own beside what a step writes, on the same file system, so that the
+// A hidden folder of a random name beside what a step writes, on the same file system, so that the
 // finished files are renamed into place; whatever is left in it goes when it does.
 class ScratchFolder {
 public:
@@ -15,6 +15,10 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     const std::filesystem::path& path() const { return folder; }
+    // Leaves the folder, with what is in it, when the object goes.
+    void keep() { owned = false; }
+    // Removes it now; throws when it cannot.
+    void remove();
 
     // Whether `candidate` is named as a scratch folder of `purpose` is, so a later run can tell
     // one that a stopped run left from anything else.
@@ -22,6 +26,7 @@ public:
 
 private:
     std::filesystem::path folder;
+    bool owned = true;
 };
 
 } // namespace korvid::release

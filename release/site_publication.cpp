@@ -1,5 +1,7 @@
 #include "release/site_publication.h"
 
+#include "foundation/NativeFiles.h"
+#include "release/change_log_link.h"
 #include "release/file_reading.h"
 #include "release/publication_record.h"
 #include "release/scratch_folder.h"
@@ -7,7 +9,6 @@
 #include "release/stopped_publication.h"
 #include "release/update_package.h"
 #include "release/updater_reading.h"
-#include "foundation/NativeFiles.h"
 #include "updater/model/json/versions.h"
 #include "updater/util/md5.h"
 
@@ -51,6 +52,20 @@ std::int32_t newestBuild(const updater::Versions& versions) {
     return newest;
 }
 
+// The refusal of a build that is not above the newest published one.
+std::runtime_error notAbove(std::int32_t build, std::int32_t newest, const std::optional<fs::path>& previous) {
+    const auto in = previous ? " (in " + previous->string() + ")" : std::string();
+    if (build == newest) {
+        return std::runtime_error(fmt::format("Build {} is the newest published build already{}, and this site does "
+                                              "not hold its publication from these same files: to publish them, "
+                                              "raise KORVID_BUILD_NUMBER in CMakeLists.txt and build again",
+                                              build, in));
+    }
+    return std::runtime_error(fmt::format("Build {} is not above the newest published build {}{}: raise "
+                                          "KORVID_BUILD_NUMBER in CMakeLists.txt and build again",
+                                          build, newest, in));
+}
+
 std::uint64_t deviceOf(const fs::path& path) {
     std::error_code error;
     const std::uint64_t volume = native_files::volumeOf(path, error);
@@ -72,37 +87,24 @@ void requireFolderRoom(const fs::path& target) {
     }
 }
 
-// Removes the folders a run made, the deepest first; those that are not empty stay.
-void removeFolders(std::vector<fs::path> folders) {
-    std::sort(folders.begin(), folders.end(),
-              [](const fs::path& a, const fs::path& b) { return a.native() > b.native(); });
-    for (const auto& folder : folders) {
-        native_files::removeFolder(folder);
-    }
-}
-
 // Makes the folder `target` goes into, noting in `made` each one it makes, and refuses one the
 // run cannot rename into.
-void makeWritableFolderOf(const fs::path& target, const fs::path& scratch, std::vector<fs::path>& made) {
+void makeWritableFolderOf(const fs::path& target, const fs::path& work, std::vector<fs::path>& made) {
     const auto folder = target.parent_path();
-    for (auto missing = folder; !fs::exists(fs::symlink_status(missing)) && missing.has_relative_path();
-         missing = missing.parent_path()) {
-        made.push_back(missing);
-    }
-    fs::create_directories(folder);
+    makeFolders(folder, made);
     if (!native_files::mayCreateIn(folder)) {
         throw std::runtime_error("The release tool may not write into " + folder.string());
     }
-    if (deviceOf(folder) != deviceOf(scratch)) {
-        throw std::runtime_error(fmt::format("{} is on another file system than the release tool's folder {}, so the "
-                                             "finished files cannot be renamed into place",
-                                             folder.string(), scratch.parent_path().string()));
+    if (deviceOf(folder) != deviceOf(work)) {
+        throw std::runtime_error(fmt::format("{} is on another file system than the site folder {}, so the finished "
+                                             "files cannot be renamed into place",
+                                             folder.string(), work.parent_path().string()));
     }
 }
 
 // Refuses, before anything is moved, every place a move would fail at or that holds what the
 // move must not replace; makes the folders the moves need and returns them.
-std::vector<fs::path> prepareTargets(const std::vector<fs::path>& targets, const fs::path& scratch) {
+std::vector<fs::path> prepareTargets(const std::vector<fs::path>& targets, const fs::path& work) {
     for (std::size_t at = 0; at < targets.size(); ++at) {
         const auto status = fs::symlink_status(targets[at]);
         if (at == 0 && fs::exists(status)) {
@@ -118,7 +120,7 @@ std::vector<fs::path> prepareTargets(const std::vector<fs::path>& targets, const
     std::vector<fs::path> made;
     try {
         for (const auto& target : targets) {
-            makeWritableFolderOf(target, scratch, made);
+            makeWritableFolderOf(target, work, made);
         }
     } catch (...) {
         removeFolders(made);
@@ -131,8 +133,8 @@ std::vector<fs::path> prepareTargets(const std::vector<fs::path>& targets, const
 
 SitePublication::SitePublication(const ReleaseFolder& folder, PublicationRequest request, FileMove move)
     : folder(folder), request(std::move(request)), move(std::move(move)), work(this->request.site) {
-    // Every place below the site is walked up to the root, which a relative path never reaches.
-    this->request.site = fs::absolute(this->request.site).lexically_normal();
+    // The folder locked, by the path every run into it works on.
+    this->request.site = work.site();
     if (this->request.changeLog && this->request.changeLogLink) {
         throw std::runtime_error("Give the change log as a text or as a link, not both");
     }
@@ -184,58 +186,114 @@ std::vector<PublishedFile> SitePublication::publishedFiles(const Places& places)
 }
 
 bool SitePublication::settleStoppedRuns(const Places& places) {
-    for (const auto& removed : work.removeLeftScratchFolders(request.site)) {
-        settledSteps.push_back(fmt::format("Removed {}, the scratch folder of a stopped run", removed.string()));
+    bool finished = false;
+    for (const auto& earlier : work.earlierFolders()) {
+        finished = settleRecordIn(earlier, places) || finished;
+        fs::remove_all(earlier);
+        settledSteps.push_back(fmt::format("Removed {}, where an earlier version of the release tool kept its lock "
+                                           "beside the site folder",
+                                           earlier.string()));
+        syncPath(earlier.parent_path());
     }
-    const auto stopped = StoppedPublication::settle(work, request.site, move);
-    if (!stopped) {
+    const auto left = work.leftFolders();
+    for (const auto& folder : left) {
+        const bool recorded = fs::exists(fs::symlink_status(SiteWorkFolder::recordIn(folder)));
+        finished = settleRecordIn(folder, places) || finished;
+        fs::remove_all(folder);
+        if (!recorded) {
+            settledSteps.push_back(fmt::format("Removed {}, the work folder of a stopped run", folder.string()));
+        }
+    }
+    if (!left.empty()) {
+        syncPath(request.site);
+    }
+    return finished;
+}
+
+bool SitePublication::settleRecordIn(const fs::path& workFolder, const Places& places) {
+    const auto recordFile = SiteWorkFolder::recordIn(workFolder);
+    if (!fs::exists(fs::symlink_status(recordFile))) {
         return false;
     }
-    settledSteps.push_back(stopped->said);
-    const auto& record = stopped->record;
-    return stopped->finished && record.buildNumber == folder.buildNumber() &&
+    const auto stopped = StoppedPublication::settle(recordFile, request.site, move, settledSteps);
+    const auto& record = stopped.record;
+    return stopped.finished && record.buildNumber == folder.buildNumber() &&
            record.version == *folder.version().version && record.package.sitePath == places.package &&
            record.versions.sitePath == places.versions && record.update.sitePath == places.update;
 }
 
+updater::PackageInfo SitePublication::recordOf(const fs::path& package) const {
+    updater::PackageInfo record;
+    record.version = folder.version();
+    record.md5 = updater::PackageHashes{
+        updater::md5HexOfFile(package), updater::md5HexOfFile(folder.path() / ReleaseFolder::kWindowsBinary),
+        updater::md5HexOfFile(folder.path() / ReleaseFolder::kLinuxBinary), std::nullopt};
+    record.link = packageAddress();
+    record.changeLog = request.changeLog;
+    record.changeLogLink = request.changeLogLink;
+    return record;
+}
+
+bool SitePublication::isPublishedWhole(const updater::PackageInfo& record, const std::string& updateDocument,
+                                       const Places& places) const {
+    const auto package = request.site / places.package;
+    if (!fs::is_regular_file(fs::symlink_status(package)) || updater::md5HexOfFile(package) != record.md5->package) {
+        return false;
+    }
+    std::error_code unread;
+    if (readFileBytes(request.site / places.update, unread) != updateDocument || unread) {
+        return false;
+    }
+    try {
+        const auto published = updater::Versions::fromJson(readJsonFile(request.site / places.versions));
+        return std::any_of(published.versions.begin(), published.versions.end(),
+                           [&](const updater::PackageInfo& other) { return other.toJson() == record.toJson(); });
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 std::vector<PublishedFile> SitePublication::publish() {
     const auto places = placesInSite();
+    if (request.changeLogLink) {
+        requireChangeLogAt(*request.changeLogLink, folder.buildNumber());
+    }
     if (settleStoppedRuns(places)) {
         return publishedFiles(places);
     }
     updater::Versions versions = previous ? readPublished(*previous) : updater::Versions{};
     const auto newest = newestBuild(versions);
-    if (folder.buildNumber() <= newest) {
-        throw std::runtime_error(fmt::format("Build {} is not above the newest published build {}{}: raise "
-                                             "KORVID_BUILD_NUMBER in CMakeLists.txt and build again",
-                                             folder.buildNumber(), newest,
-                                             previous ? " (in " + previous->string() + ")" : std::string()));
+    if (folder.buildNumber() < newest) {
+        throw notAbove(folder.buildNumber(), newest, previous);
     }
-    if (fs::exists(fs::symlink_status(request.site / places.package))) {
+    if (folder.buildNumber() > newest && fs::exists(fs::symlink_status(request.site / places.package))) {
         throw std::runtime_error("The site folder holds a package of that name already: " +
                                  (request.site / places.package).string());
     }
 
-    const ScratchFolder scratch(work.path(), SiteWorkFolder::kScratchPurpose);
+    ScratchFolder scratch(request.site, SiteWorkFolder::kPurpose);
+    // Its name on the disk before the record in it.
+    syncPath(request.site);
     const std::vector<fs::path> staged = {scratch.path() / "package.zip", scratch.path() / "versions.json",
                                           scratch.path() / "update.json"};
     UpdatePackage::write(folder.path(), staged[0]);
-
-    updater::PackageInfo record;
-    record.version = folder.version();
-    record.md5 = updater::PackageHashes{
-        updater::md5HexOfFile(staged[0]), updater::md5HexOfFile(folder.path() / ReleaseFolder::kWindowsBinary),
-        updater::md5HexOfFile(folder.path() / ReleaseFolder::kLinuxBinary), std::nullopt};
-    record.link = packageAddress();
-    record.changeLog = request.changeLog;
-    record.changeLogLink = request.changeLogLink;
+    setPublishedMode(staged[0]);
+    const auto record = recordOf(staged[0]);
+    const std::string updateDocument =
+        nlohmann::json({{"buildNumber", folder.buildNumber()}, {"version", *folder.version().version}}).dump(2) + "\n";
+    // A rerun of a publication that is whole, as after one that failed past its last move.
+    if (folder.buildNumber() == newest) {
+        if (!isPublishedWhole(record, updateDocument, places)) {
+            throw notAbove(folder.buildNumber(), newest, previous);
+        }
+        publishedBefore = true;
+        return publishedFiles(places);
+    }
     versions.versions.push_back(record);
     const std::string versionsDocument = versions.toJson().dump(2) + "\n";
     requireReadableByUpdaters(versionsDocument);
     writeSyncedFile(staged[1], versionsDocument);
-    writeSyncedFile(
-        staged[2],
-        nlohmann::json({{"buildNumber", folder.buildNumber()}, {"version", *folder.version().version}}).dump(2) + "\n");
+    writeSyncedFile(staged[2], updateDocument);
     syncPath(staged[0]);
 
     const auto made = prepareTargets(
@@ -245,10 +303,10 @@ std::vector<PublishedFile> SitePublication::publish() {
                                   RecordedFile::of(staged[0], places.package),
                                   RecordedFile::of(staged[1], places.versions),
                                   RecordedFile::of(staged[2], places.update),
-                                  readFileBytes(staged[2])};
+                                  updateDocument};
     try {
-        moves.write(work.recordFile());
-        return moveIntoSite(staged, places, moves);
+        moves.write(SiteWorkFolder::recordIn(scratch.path()));
+        return moveIntoSite(staged, places, moves, scratch);
     } catch (const PublicationStopped&) {
         throw;
     } catch (...) {
@@ -257,29 +315,49 @@ std::vector<PublishedFile> SitePublication::publish() {
     }
 }
 
+std::vector<fs::path> SitePublication::movedFiles(const PublicationRecord& moves) const {
+    std::vector<fs::path> moved;
+    for (const auto* file : {&moves.package, &moves.versions, &moves.update}) {
+        if (file->isIn(request.site)) {
+            moved.push_back(request.site / file->sitePath);
+        }
+    }
+    return moved;
+}
+
 std::vector<PublishedFile> SitePublication::moveIntoSite(const std::vector<fs::path>& staged, const Places& places,
-                                                         const PublicationRecord& moves) {
+                                                         const PublicationRecord& moves, ScratchFolder& work) {
     const auto published = publishedFiles(places);
     try {
         for (std::size_t at = 0; at < staged.size(); ++at) {
             move(staged[at], published[at].file);
         }
     } catch (const std::exception& error) {
-        std::vector<fs::path> left;
-        for (const auto* file : {&moves.package, &moves.versions, &moves.update}) {
-            if (file->isIn(request.site)) {
-                left.push_back(request.site / file->sitePath);
-            }
+        const auto moved = movedFiles(moves);
+        if (moved.empty()) {
+            throw;
         }
-        if (!left.empty()) {
-            throw PublicationStopped(error.what(), left);
+        // The record stays for the next run, and nothing else of this one.
+        for (const auto& file : staged) {
+            std::error_code ignored;
+            fs::remove(file, ignored);
         }
-        std::error_code ignored;
-        fs::remove(work.recordFile(), ignored);
-        throw;
+        work.keep();
+        throw PublicationStopped(
+            error.what(), moved,
+            StoppedPublication::nextRun(moves, request.site, SiteWorkFolder::recordIn(work.path())));
     }
-    fs::remove(work.recordFile());
-    syncPath(work.path());
+    try {
+        work.remove();
+        syncPath(request.site);
+    } catch (const std::exception& error) {
+        throw PublicationStopped(
+            error.what(), movedFiles(moves),
+            fmt::format("Every file of build {} ({}) is in place; only the removal of the run's work folder {} failed "
+                        "or may not have reached the disk. The next run into this site removes it, and with this "
+                        "release folder prints what to upload.",
+                        moves.buildNumber, moves.version, work.path().string()));
+    }
     return published;
 }
 

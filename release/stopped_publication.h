@@ -1,12 +1,11 @@
 #pragma once
 
 #include "release/publication_record.h"
-#include "release/site_work_folder.h"
 #include "release/synced_files.h"
 
 #include <filesystem>
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace korvid::release {
 
@@ -17,14 +16,19 @@ namespace korvid::release {
 // size and digest, are touched.
 struct StoppedPublication {
     PublicationRecord record;
+    // Whether the stopped run's publication is whole now.
     bool finished = false;
-    // What was done, for the maintainer.
-    std::string said;
 
-    // Nothing when no run left a record; throws, changing nothing, for a record that does not read
-    // or a place taken by something else.
-    static std::optional<StoppedPublication> settle(const SiteWorkFolder& work, const std::filesystem::path& site,
-                                                    const FileMove& move);
+    // Settles the record a stopped run left at `recordFile`, adding to `said` what it changed as
+    // soon as it has; throws, changing nothing for it, for a record that does not read or a place
+    // taken by something else. The caller removes the record.
+    static StoppedPublication settle(const std::filesystem::path& recordFile, const std::filesystem::path& site,
+                                     const FileMove& move, std::vector<std::string>& said);
+
+    // What the next run does about a run that stopped now with files in the site, for the
+    // maintainer.
+    static std::string nextRun(const PublicationRecord& record, const std::filesystem::path& site,
+                               const std::filesystem::path& recordFile);
 };
 
 } // namespace korvid::release

@@ -2,10 +2,12 @@
 
 #include "foundation/NativeFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -37,8 +39,9 @@ private:
 } // namespace
 
 void writeSyncedFile(const std::filesystem::path& file, const std::string& bytes) {
-    Descriptor out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (out.get() < 0) {
+    Descriptor out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPublishedFileMode));
+    // Set, not left to the umask: a web server running as its own user must read it.
+    if (out.get() < 0 || ::fchmod(out.get(), kPublishedFileMode) != 0) {
         throw failure("make", file);
     }
     for (std::size_t done = 0; done < bytes.size();) {
@@ -53,6 +56,43 @@ void writeSyncedFile(const std::filesystem::path& file, const std::string& bytes
     }
     if (::fsync(out.get()) != 0 || !out.close()) {
         throw failure("write", file);
+    }
+}
+
+void setPublishedMode(const std::filesystem::path& file) {
+    if (::chmod(file.c_str(), kPublishedFileMode) != 0) {
+        throw failure("set the mode of", file);
+    }
+}
+
+void makeFolders(const std::filesystem::path& folder, std::vector<std::filesystem::path>& made) {
+    std::vector<std::filesystem::path> missing;
+    for (auto at = folder; !std::filesystem::exists(std::filesystem::symlink_status(at)) && at.has_relative_path();
+         at = at.parent_path()) {
+        missing.push_back(at);
+    }
+    for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+        if (::mkdir(at->c_str(), kPublishedFolderMode) != 0) {
+            // Made by another run meanwhile: not this run's to remove.
+            if (errno == EEXIST && std::filesystem::is_directory(*at)) {
+                continue;
+            }
+            throw failure("make the folder", *at);
+        }
+        made.push_back(*at);
+        // Its name flushed too, so the files moved into it outlast a power cut.
+        if (::chmod(at->c_str(), kPublishedFolderMode) != 0) {
+            throw failure("set the mode of", *at);
+        }
+        syncPath(at->parent_path());
+    }
+}
+
+void removeFolders(std::vector<std::filesystem::path> folders) {
+    std::sort(folders.begin(), folders.end(),
+              [](const std::filesystem::path& a, const std::filesystem::path& b) { return a.native() > b.native(); });
+    for (const auto& folder : folders) {
+        native_files::removeFolder(folder);
     }
 }
 

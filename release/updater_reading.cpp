@@ -15,20 +15,9 @@ namespace {
 
 std::string recordName(const updater::PackageInfo& record, std::size_t position) {
     if (record.version && record.version->buildNumber) {
-        return fmt::format("The record of build {}", *record.version->buildNumber);
+        return recordNameOf(*record.version->buildNumber);
     }
     return fmt::format("The {}. record", position + 1);
-}
-
-void requireAllowedLink(const std::optional<std::string>& link, const std::string& record, const char* which) {
-    if (!link || link->empty()) {
-        return;
-    }
-    if (const auto refusal = updater::link_policy::refusal(*link)) {
-        throw std::runtime_error(fmt::format("{} has a {} the updater refuses ({}), and with it the whole versions "
-                                             "document: give an HTTPS address",
-                                             record, which, *refusal));
-    }
 }
 
 // "5043820" as "5,043,820", for sizes in messages.
@@ -45,6 +34,21 @@ std::string groupedDigits(std::uint64_t number) {
 }
 
 } // namespace
+
+void requireAllowedLink(const std::optional<std::string>& link, const std::string& record, const char* which) {
+    if (!link || link->empty()) {
+        return;
+    }
+    if (const auto refusal = updater::link_policy::refusal(*link)) {
+        throw std::runtime_error(fmt::format("{} has a {} the updater refuses ({}), and with it the whole versions "
+                                             "document: give an HTTPS address",
+                                             record, which, *refusal));
+    }
+}
+
+std::string recordNameOf(std::int32_t buildNumber) {
+    return fmt::format("The record of build {}", buildNumber);
+}
 
 void requireUtf8Text(std::string_view text, const std::string& what) {
     if (!updater::isValidUtf8(text)) {

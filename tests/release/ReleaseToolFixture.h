@@ -4,7 +4,9 @@
 // site folder of the case's own.
 #include "release/file_reading.h"
 #include "release/release_folder.h"
+#include "release/scratch_folder.h"
 #include "release/site_publication.h"
+#include "release/site_work_folder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +18,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <utility>
 #include <vector>
@@ -41,10 +44,46 @@ inline std::map<std::string, std::string> contentsOf(const fs::path& folder) {
     return contents;
 }
 
+// What of the tool's is in the site folder or beside it: the names of its work folders in it, and
+// of the folder an earlier version kept beside it.
+inline std::vector<std::string> toolFilesAt(const fs::path& site) {
+    std::vector<std::string> found;
+    if (fs::is_directory(site)) {
+        for (const auto& entry : fs::directory_iterator(site)) {
+            if (ScratchFolder::isNamedFor(entry.path(), SiteWorkFolder::kPurpose)) {
+                found.push_back(entry.path().filename().string());
+            }
+        }
+    }
+    const auto beside = site.parent_path() / ("." + site.filename().string() + ".korvid-release");
+    if (fs::exists(fs::symlink_status(beside))) {
+        found.push_back(beside.string());
+    }
+    return found;
+}
+
 inline void writeFile(const fs::path& file, const std::string& bytes) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;
 }
+
+// A link at `link` to `target`, whose folder is made when missing.
+inline void linkTo(const fs::path& link, const fs::path& target) {
+    fs::create_directories(target.parent_path());
+    fs::create_symlink(target, link);
+}
+
+// The process's umask for one case.
+class UmaskForTheCase {
+public:
+    explicit UmaskForTheCase(mode_t mask) : previous(::umask(mask)) {}
+    ~UmaskForTheCase() { ::umask(previous); }
+    UmaskForTheCase(const UmaskForTheCase&) = delete;
+    UmaskForTheCase& operator=(const UmaskForTheCase&) = delete;
+
+private:
+    mode_t previous;
+};
 
 inline std::string versionFile(int build) {
     return nlohmann::json({{"version", "1.0.5+" + std::to_string(build)},

@@ -2,7 +2,8 @@
 // package and documents it publishes as the updater reads them, and every refusal, which leaves
 // what was there as it was.
 #include "ReleaseToolFixture.h"
-#include "release/site_work_folder.h"
+#include "updater/ChildProcess.h"
+#include "updater/LoopbackServer.h"
 #include "updater/model/json/versions.h"
 #include "updater/util/curl_http_client.h"
 #include "updater/util/md5.h"
@@ -25,6 +26,7 @@ using korvid::release::PublicationRequest;
 using korvid::release::ReleaseFolder;
 using korvid::release::SitePublication;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::Not;
 
 namespace {
@@ -180,15 +182,6 @@ std::map<std::string, std::string> fileModesOf(const fs::path& folder) {
     return modes;
 }
 
-class UmaskForTheCase {
-public:
-    explicit UmaskForTheCase(mode_t mask) : previous(umask(mask)) {}
-    ~UmaskForTheCase() { umask(previous); }
-
-private:
-    mode_t previous;
-};
-
 // A build machine's umask of 002 leaves the trees' files group-writable; what users get holds the
 // programs 755 and every other file 644, in the folder and as unzip unpacks the package.
 TEST_F(ReleaseTool, GivesProgramsAndFilesTheirModesWhateverTheUmask) {
@@ -231,7 +224,9 @@ TEST_F(ReleaseTool, GivesProgramsAndFilesTheirModesWhateverTheUmask) {
 }
 
 TEST_F(ReleaseTool, AddsTheNewBuildToThePublishedRecordsAndKeepsThemAsTheyWere) {
-    publish(releaseOf(10), {{}, std::nullopt, std::nullopt, "https://updates.example.org/Korvid/10.txt"});
+    updater::test::LoopbackServer changeLogs;
+    changeLogs.reply("/Korvid/10.txt", {200, "text/plain", "Build 10."});
+    publish(releaseOf(10), {{}, std::nullopt, std::nullopt, changeLogs.url("/Korvid/10.txt")});
     const auto published10 = korvid::release::readJsonFile(site() / "Korvid/versions.json");
     // The versions document found in the site folder.
     publish(releaseOf(11));
@@ -282,7 +277,8 @@ const std::string kRecordOf10 =
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReleaseToolRefusal,
     ::testing::Values(
-        PublicationRefusal{"TheNewestBuildAgain", 10, "", "Build 10 is not above the newest published build 10 (in "},
+        PublicationRefusal{"TheNewestBuildFromOtherFiles", 10, R"({"versions": [)" + kRecordOf10 + "]}",
+                           "Build 10 is the newest published build already (in "},
         PublicationRefusal{"AnOlderBuild", 9, "", "Build 9 is not above the newest published build 10"},
         PublicationRefusal{"AnOlderBuildThanALaterRecord", 11,
                            R"({"versions": [{"version": {"buildNumber": 12}}, )" + kRecordOf10 + "]}",
@@ -320,17 +316,12 @@ TEST_P(ReleaseToolUnreadable, RefusesNamingWhatAndWritesNothing) {
         EXPECT_THAT(error.what(), Not(HasSubstr("[json.exception")));
     }
     EXPECT_EQ(contentsOf(request.site), before);
-    EXPECT_EQ(contentsOf(korvid::release::SiteWorkFolder::of(request.site)).size(), 1u) << "more than the lock left";
+    EXPECT_THAT(toolFilesAt(request.site), IsEmpty());
 }
 
 // A row's change to the request: `value` for `field`.
 auto requesting(std::optional<std::string> PublicationRequest::*field, std::string value) {
     return [field, value](const fs::path&, const fs::path&, PublicationRequest& request) { request.*field = value; };
-}
-
-void linkTo(const fs::path& link, const fs::path& target) {
-    fs::create_directories(target.parent_path());
-    fs::create_symlink(target, link);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -416,11 +407,35 @@ TEST_F(ReleaseTool, TheProgramSaysWhatItWroteAndWhereEachFileGoes) {
     EXPECT_LT(said.find("Korvid-1.0.5-11.zip"), said.find("versions.json")) << "the package goes up first";
 
     const auto before = contentsOf(site());
-    const auto [refused, why] = runTool("publish " + folder.path().string() + " " + site().string());
+    const auto [refused, why] = runTool("publish " + releaseOf(10).path().string() + " " + site().string());
     EXPECT_EQ(refused, 1);
-    EXPECT_THAT(why, HasSubstr("Build 11 is not above the newest published build 11"));
+    EXPECT_THAT(why, HasSubstr("Build 10 is not above the newest published build 11"));
     EXPECT_THAT(why, HasSubstr("Nothing was written."));
     EXPECT_EQ(contentsOf(site()), before);
+}
+
+// Run again with the same folder, as after a run whose last step failed: the build is published,
+// and the maintainer learns what to upload, not to raise the build number.
+TEST_F(ReleaseTool, TheProgramSaysABuildIsPublishedAlreadyWhenItIsWholeInTheSite) {
+    const auto folder = releaseOf(11);
+    const auto arguments = "publish " + folder.path().string() + " " + site().string() + " --change-log Notes";
+    ASSERT_EQ(runTool(arguments).first, 0);
+    const auto before = contentsOf(site());
+    const auto [status, said] = runTool(arguments);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_THAT(said, HasSubstr("holds the publication of build 11 (1.0.5+11) from the same files already: nothing "
+                                "was written"));
+    EXPECT_THAT(said, HasSubstr("  " + (site() / "Korvid/current.json").string() + "\n    -> " + kUpdateAddress));
+    EXPECT_THAT(said, Not(HasSubstr("KORVID_BUILD_NUMBER")));
+    EXPECT_EQ(contentsOf(site()), before);
+
+    // Not whole: the update document announces the build before.
+    writeFile(site() / "Korvid/current.json", R"({"buildNumber": 10})");
+    const auto [refused, why] = runTool(arguments);
+    EXPECT_EQ(refused, 1);
+    EXPECT_THAT(why, HasSubstr("Build 11 is the newest published build already (in " +
+                               (site() / "Korvid/versions.json").string() +
+                               "), and this site does not hold its publication from these same files"));
 }
 
 // Paths as a maintainer types them, relative to the folder the tool runs in.
@@ -429,19 +444,123 @@ TEST_F(ReleaseTool, TheProgramPublishesIntoASiteGivenRelativeToItsFolder) {
     const auto [status, said] = runTool("publish " + folder.path().lexically_relative(root).string() + " site", root);
     ASSERT_EQ(status, 0) << said;
     EXPECT_EQ(korvid::release::readJsonFile(site() / "Korvid/current.json")["buildNumber"], 11);
-    EXPECT_TRUE(fs::exists(root / ".site.korvid-release/lock"));
+    EXPECT_THAT(toolFilesAt(site()), IsEmpty());
 }
 
-TEST_F(ReleaseTool, TheProgramNamesAChangeLogFileThatIsNotUtf8) {
+struct ChangeLogFile {
+    std::string name;
+    std::function<void(const fs::path& file)> make;
+    std::string problem;
+};
+
+class ReleaseToolChangeLogFile : public ReleaseTool, public ::testing::WithParamInterface<ChangeLogFile> {};
+
+// One sentence that names the file and what is wrong, and nothing written.
+TEST_P(ReleaseToolChangeLogFile, IsNamedWithWhatIsWrong) {
     const auto folder = releaseOf(11);
     const auto changeLog = root / "changes.txt";
-    writeFile(changeLog, "Sch\xe4rfer");
-    const auto [status, said] = runTool("publish " + folder.path().string() + " " + site().string() +
-                                        " --change-log-file " + changeLog.string());
+    GetParam().make(changeLog);
+    const auto arguments =
+        "publish " + folder.path().string() + " " + site().string() + " --change-log-file " + changeLog.string();
+    // Root reads every file: the unreadable one is read as nobody.
+    updater::test::ChildProcess run([&] { return nlohmann::json(runTool(arguments)).dump(); },
+                                    ::geteuid() == 0 ? std::optional<uid_t>(updater::test::nobody) : std::nullopt);
+    run.wait();
+    const auto [status, said] = nlohmann::json::parse(run.output()).get<std::pair<int, std::string>>();
     EXPECT_EQ(status, 1);
-    EXPECT_THAT(said, HasSubstr("The change-log file " + changeLog.string() + " is not UTF-8 text"));
-    EXPECT_THAT(said, Not(HasSubstr("json.exception")));
+    EXPECT_EQ(said, "korvid_release: The change-log file " + changeLog.string() + " " + GetParam().problem +
+                        "\nNothing was written.\n");
     EXPECT_FALSE(fs::exists(site()));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReleaseToolChangeLogFile,
+    ::testing::Values(ChangeLogFile{"Latin1Text", [](const fs::path& file) { writeFile(file, "Sch\xe4rfer"); },
+                                    "is not UTF-8 text, the only text the updater shows: save it as UTF-8"},
+                      ChangeLogFile{"AFolder", [](const fs::path& file) { fs::create_directories(file); },
+                                    "is a folder: give the file that holds the change log"},
+                      ChangeLogFile{"Unreadable",
+                                    [](const fs::path& file) {
+                                        writeFile(file, "Sharper.");
+                                        fs::permissions(file, fs::perms::none);
+                                    },
+                                    "cannot be read: Permission denied"},
+                      ChangeLogFile{"Missing", [](const fs::path&) {}, "does not exist"}),
+    [](const auto& info) { return info.param.name; });
+
+// A change-log link as every user's updater fetches it, from a loopback server.
+struct ChangeLogLink {
+    std::string name;
+    std::string path;
+    std::vector<std::pair<std::string, updater::test::Reply>> replies;
+    // Empty where it publishes.
+    std::string refusal;
+};
+
+class ReleaseToolChangeLogLink : public ReleaseTool, public ::testing::WithParamInterface<ChangeLogLink> {};
+
+TEST_P(ReleaseToolChangeLogLink, IsPublishedOnlyWhenItGivesAChangeLogTheUpdaterShows) {
+    publish(releaseOf(10));
+    const auto before = contentsOf(site());
+    updater::test::LoopbackServer server;
+    for (const auto& [path, reply] : GetParam().replies) {
+        server.reply(path, reply);
+    }
+    // Nothing listens on port 1.
+    const auto link =
+        GetParam().path.empty() ? std::string("http://127.0.0.1:1/notes.txt") : server.url(GetParam().path);
+    const auto [status, said] =
+        runTool("publish " + releaseOf(11).path().string() + " " + site().string() + " --change-log-link " + link);
+    if (GetParam().refusal.empty()) {
+        ASSERT_EQ(status, 0) << said;
+        const auto versions =
+            updater::Versions::fromJson(korvid::release::readJsonFile(site() / "Korvid/versions.json"));
+        EXPECT_EQ(versions.versions.back().changeLogLink, link);
+        EXPECT_FALSE(versions.versions.back().changeLog);
+        return;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_THAT(said, HasSubstr("korvid_release: The record of build 11 has a change-log link"));
+    EXPECT_THAT(said, HasSubstr(GetParam().refusal));
+    EXPECT_THAT(said, HasSubstr("\nNothing was written.\n"));
+    EXPECT_EQ(contentsOf(site()), before);
+    EXPECT_THAT(toolFilesAt(site()), IsEmpty());
+}
+
+updater::test::Reply redirectTo(const std::string& location) {
+    updater::test::Reply reply{302, "text/plain", ""};
+    reply.location = location;
+    return reply;
+}
+
+const std::string kFetchFailure = "that does not fetch as the updater fetches it, and one change log that fails fails "
+                                  "every user's update: Request to ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReleaseToolChangeLogLink,
+    ::testing::Values(
+        ChangeLogLink{
+            "NothingListening", "", {}, kFetchFailure + "http://127.0.0.1:1/notes.txt failed: Couldn't connect"},
+        ChangeLogLink{"NotFound", "/notes.txt", {}, "/notes.txt failed: HTTP status 404"},
+        ChangeLogLink{"AboveTheUpdatersLimit",
+                      "/notes.txt",
+                      {{"/notes.txt", {200, "text/plain", std::string(updater::maxDocumentBytesRead + 1, 'x')}}},
+                      "failed: the answer exceeds 4194304 bytes"},
+        ChangeLogLink{"ARedirectLoop", "/loop", {{"/loop", redirectTo("/loop")}}, "/loop failed: too many redirects"},
+        ChangeLogLink{"NotUtf8",
+                      "/notes.txt",
+                      {{"/notes.txt", {200, "text/plain", "Sch\xe4rfer"}}},
+                      "/notes.txt, whose text is not UTF-8, the only text the updater shows"},
+        ChangeLogLink{"AJsonAnswer",
+                      "/notes.json",
+                      {{"/notes.json", {200, "application/json", R"({"notes": "Sharper."})"}}},
+                      "/notes.json, that gives no change log the updater shows, only a text answer with status 200 "
+                      "being one: HTTP 200 (application/json)"},
+        ChangeLogLink{"AGoodPage", "/notes.txt", {{"/notes.txt", {200, "text/plain", "Sharper grain."}}}, ""},
+        ChangeLogLink{"AGoodPageAfterARedirect",
+                      "/old.txt",
+                      {{"/old.txt", redirectTo("/notes.txt")}, {"/notes.txt", {200, "text/plain", "Sharper grain."}}},
+                      ""}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace

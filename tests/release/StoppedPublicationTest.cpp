@@ -26,9 +26,9 @@ using korvid::release::PublicationStopped;
 using korvid::release::ReleaseFolder;
 using korvid::release::SitePublication;
 using korvid::release::SiteWorkFolder;
-using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace {
 
@@ -40,6 +40,18 @@ FileMove failingMove(std::size_t failAt) {
             throw std::runtime_error("No space left on the device");
         }
         korvid::release::renameSynced(from, to);
+    };
+}
+
+// The run's own move, but the one numbered `failAt` renames and then fails to flush.
+FileMove unflushedMove(std::size_t failAt) {
+    auto count = std::make_shared<std::size_t>(0);
+    return [count, failAt](const fs::path& from, const fs::path& to) {
+        fs::rename(from, to);
+        if ((*count)++ == failAt) {
+            throw std::runtime_error("Cannot flush " + to.parent_path().string() + ": Input/output error");
+        }
+        korvid::release::syncPath(to.parent_path());
     };
 }
 
@@ -78,7 +90,8 @@ protected:
         EXPECT_NE(std::find(builds.begin(), builds.end(), announced), builds.end()) << "announces build " << announced;
         std::set<std::string> files;
         for (const auto& [name, bytes] : contentsOf(site())) {
-            if (bytes != "<folder>") {
+            // A stopped run's record, in its work folder, is no file of the publication.
+            if (bytes != "<folder>" && !name.starts_with(".korvid-release.")) {
                 files.insert(name);
             }
         }
@@ -92,13 +105,19 @@ protected:
 
     int announcedBuild() const { return korvid::release::readJsonFile(site() / "Korvid/current.json")["buildNumber"]; }
 
-    // The tool's folder beside the site holds its lock and nothing a run left.
-    void expectNothingLeftBesideTheSite() const {
-        std::vector<std::string> left;
-        for (const auto& [name, bytes] : contentsOf(SiteWorkFolder::of(site()))) {
-            left.push_back(name);
-        }
-        EXPECT_THAT(left, ElementsAreArray({"lock"}));
+    // A run of `folder` stopped by a failing move, with files in the site.
+    void stopAt(const ReleaseFolder& folder, std::size_t failAt) const {
+        EXPECT_THROW(
+            SitePublication(folder, {site(), std::nullopt, std::nullopt, std::nullopt}, failingMove(failAt)).publish(),
+            PublicationStopped);
+    }
+
+    void expectNothingOfTheToolLeft() const { EXPECT_THAT(toolFilesAt(site()), IsEmpty()); }
+
+    // The record a stopped run left in its work folder in the site.
+    fs::path leftRecord() const {
+        const auto left = SiteWorkFolder(site()).leftFolders();
+        return left.size() == 1 ? SiteWorkFolder::recordIn(left[0]) : fs::path();
     }
 
     std::string arguments(const ReleaseFolder& folder) const {
@@ -108,61 +127,88 @@ protected:
 
 struct FailedMove {
     std::string name;
+    FileMove (*failing)(std::size_t at);
     std::size_t failAt;
-    std::vector<std::string> leftInSite;
+    // Relative to the site.
+    std::vector<std::string> moved;
+    // What the stopped run says the next one does; what that one says it did.
+    std::string nextRun;
     std::string settled;
 };
 
 class StoppedRunFailure : public StoppedRun, public ::testing::WithParamInterface<FailedMove> {};
 
-TEST_P(StoppedRunFailure, NamesWhatItLeftAndTheNextRunSettlesIt) {
+// A move that fails (a full disk), or whose rename is done but not its flush: the run names what
+// it moved, says what the next run does, and the next run through the program does that.
+TEST_P(StoppedRunFailure, NamesWhatItMovedAndTheNextRunSettlesIt) {
     publish(releaseOf(10));
     const auto before = contentsOf(site());
     const auto folder = releaseOf(11);
-    std::vector<std::string> left;
+    std::vector<std::string> moved;
     try {
-        SitePublication(folder, {site(), std::nullopt, std::nullopt, std::nullopt}, failingMove(GetParam().failAt))
+        SitePublication(folder, {site(), std::nullopt, std::nullopt, std::nullopt},
+                        GetParam().failing(GetParam().failAt))
             .publish();
         FAIL() << "published";
     } catch (const PublicationStopped& stopped) {
-        for (const auto& file : stopped.leftInSite) {
-            left.push_back(file.lexically_relative(site()).generic_string());
+        for (const auto& file : stopped.moved) {
+            moved.push_back(file.lexically_relative(site()).generic_string());
         }
+        EXPECT_THAT(stopped.nextRun, HasSubstr(GetParam().nextRun));
+        EXPECT_THAT(stopped.nextRun, HasSubstr(leftRecord().string())) << "the record is named";
+        EXPECT_THAT(stopped.nextRun, Not(HasSubstr("KORVID_BUILD_NUMBER")));
     } catch (const std::exception& error) {
         EXPECT_THAT(error.what(), HasSubstr("No space left on the device"));
         EXPECT_EQ(contentsOf(site()), before) << "written before the first move";
+        expectNothingOfTheToolLeft();
     }
-    EXPECT_EQ(left, GetParam().leftInSite);
-    EXPECT_EQ(announcedBuild(), 10);
+    EXPECT_EQ(moved, GetParam().moved);
+    EXPECT_EQ(announcedBuild(), GetParam().moved.size() == 3 ? 11 : 10) << "announced before its files are there";
     wholePublishedBuilds(true);
 
-    SitePublication again(folder, {site(), std::nullopt, std::nullopt, std::nullopt});
-    const auto published = again.publish();
-    ASSERT_EQ(published.size(), 3u);
-    if (GetParam().settled.empty()) {
-        EXPECT_THAT(again.settled(), IsEmpty());
-    } else {
-        ASSERT_EQ(again.settled().size(), 1u);
-        EXPECT_THAT(again.settled()[0], HasSubstr(GetParam().settled));
-    }
+    const auto [status, said] = runTool(arguments(folder));
+    ASSERT_EQ(status, 0) << said;
+    EXPECT_THAT(said, HasSubstr(GetParam().settled));
+    EXPECT_THAT(said, HasSubstr("Upload, in this order"));
     EXPECT_EQ(wholePublishedBuilds(), (std::vector<int>{10, 11}));
     EXPECT_EQ(announcedBuild(), 11);
-    expectNothingLeftBesideTheSite();
+    expectNothingOfTheToolLeft();
 }
+
+const std::string kUndone = "Undid the publication of build 11 (1.0.5+11) that a stopped run left: removed "
+                            "Korvid/Korvid-1.0.5-11.zip, which no published document names";
+const std::string kFinished = "Finished the publication of build 11 (1.0.5+11) that a stopped run left: moved "
+                              "Korvid/current.json into the site";
+const std::string kWillUndo = "No published document names Korvid/Korvid-1.0.5-11.zip, so no user is offered "
+                              "anything new. The next run into this site undoes this publication";
+const std::string kWillFinish = "No user is offered build 11 (1.0.5+11) yet: the versions document lists it, the "
+                                "update document does not announce it. The next run into this site finishes this "
+                                "publication";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoppedRunFailure,
-    ::testing::Values(FailedMove{"ThePackagesMove", 0, {}, ""},
-                      FailedMove{"TheVersionsDocumentsMove",
-                                 1,
-                                 {"Korvid/Korvid-1.0.5-11.zip"},
-                                 "Undid the publication of build 11 (1.0.5+11) that a stopped run left: removed "
-                                 "Korvid/Korvid-1.0.5-11.zip, which no published document names"},
-                      FailedMove{"TheUpdateDocumentsMove",
-                                 2,
-                                 {"Korvid/Korvid-1.0.5-11.zip", "Korvid/versions.json"},
-                                 "Finished the publication of build 11 (1.0.5+11) that a stopped run left: moved "
-                                 "Korvid/current.json into the site"}),
+    ::testing::Values(
+        FailedMove{"ThePackagesMove", failingMove, 0, {}, "", "Published build 11"},
+        FailedMove{"TheVersionsDocumentsMove", failingMove, 1, {"Korvid/Korvid-1.0.5-11.zip"}, kWillUndo, kUndone},
+        FailedMove{"TheUpdateDocumentsMove",
+                   failingMove,
+                   2,
+                   {"Korvid/Korvid-1.0.5-11.zip", "Korvid/versions.json"},
+                   kWillFinish,
+                   kFinished},
+        FailedMove{"ThePackagesFlush", unflushedMove, 0, {"Korvid/Korvid-1.0.5-11.zip"}, kWillUndo, kUndone},
+        FailedMove{"TheVersionsDocumentsFlush",
+                   unflushedMove,
+                   1,
+                   {"Korvid/Korvid-1.0.5-11.zip", "Korvid/versions.json"},
+                   kWillFinish,
+                   kFinished},
+        FailedMove{"TheLastFlush",
+                   unflushedMove,
+                   2,
+                   {"Korvid/Korvid-1.0.5-11.zip", "Korvid/versions.json", "Korvid/current.json"},
+                   "Every file of build 11 (1.0.5+11) is in place, but the last move may not have reached the disk",
+                   "A run that published build 11 (1.0.5+11) stopped after its last move: its publication is whole"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(StoppedRun, AFirstPublicationThatFailsBeforeItsFirstMoveLeavesNoFolderBehind) {
@@ -170,7 +216,7 @@ TEST_F(StoppedRun, AFirstPublicationThatFailsBeforeItsFirstMoveLeavesNoFolderBeh
     EXPECT_THROW(SitePublication(folder, {site(), std::nullopt, std::nullopt, std::nullopt}, failingMove(0)).publish(),
                  std::runtime_error);
     EXPECT_FALSE(fs::exists(site())) << "the folders made for the files stayed";
-    expectNothingLeftBesideTheSite();
+    expectNothingOfTheToolLeft();
 }
 
 struct KilledRun {
@@ -207,7 +253,7 @@ TEST_P(StoppedRunKill, LeavesTheSiteWholeAndTheNextRunSettlesIt) {
     EXPECT_THAT(said, HasSubstr("Published build " + std::to_string(GetParam().rerunBuild)));
     EXPECT_EQ(wholePublishedBuilds(), GetParam().published);
     EXPECT_EQ(announcedBuild(), GetParam().rerunBuild);
-    expectNothingLeftBesideTheSite();
+    expectNothingOfTheToolLeft();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,31 +331,52 @@ TEST_F(StoppedRun, TwoRunsAtOnceLoseNoRecordAndEachSaysWhatItDid) {
     }
     EXPECT_GE(published.size(), 2u) << runs[0].second << runs[1].second;
     EXPECT_EQ(wholePublishedBuilds(), published);
-    expectNothingLeftBesideTheSite();
+    expectNothingOfTheToolLeft();
 }
 
-TEST_F(StoppedRun, TheNextRunRemovesTheScratchFoldersKilledRunsLeft) {
+TEST_F(StoppedRun, TheNextRunRemovesWhatKilledRunsAndAnEarlierVersionLeft) {
     publish(releaseOf(10));
-    const auto besideTheSite = SiteWorkFolder::of(site()) / ".scratch.0123456789abcdef";
+    const auto earlier = root / ".site.korvid-release";
+    writeFile(earlier / "lock", "");
+    writeFile(earlier / ".scratch.0123456789abcdef/package.zip", "PK\x03\x04 cut short");
     const auto inTheSite = site() / ".korvid-release.fedcba9876543210";
-    writeFile(besideTheSite / "package.zip", "PK\x03\x04 cut short");
     writeFile(inTheSite / "package.zip", "PK\x03\x04 cut short");
-    writeFile(site() / ".korvid-release.notes/kept.txt", "not a scratch folder");
+    writeFile(site() / ".korvid-release.notes/kept.txt", "not a work folder");
 
     const auto [status, said] = runTool(arguments(releaseOf(11)));
     EXPECT_EQ(status, 0) << said;
-    EXPECT_THAT(said, HasSubstr("Removed " + besideTheSite.string() + ", the scratch folder of a stopped run"));
-    EXPECT_THAT(said, HasSubstr("Removed " + inTheSite.string()));
+    EXPECT_THAT(said, HasSubstr("Removed " + earlier.string() +
+                                ", where an earlier version of the release tool kept its lock beside the site folder"));
+    EXPECT_THAT(said, HasSubstr("Removed " + inTheSite.string() + ", the work folder of a stopped run"));
     EXPECT_FALSE(fs::exists(inTheSite));
     EXPECT_TRUE(fs::exists(site() / ".korvid-release.notes/kept.txt"));
-    expectNothingLeftBesideTheSite();
+    expectNothingOfTheToolLeft();
+}
+
+// An earlier version of the tool kept the record beside the site; a run it left stopped is settled.
+TEST_F(StoppedRun, ARecordAnEarlierVersionLeftBesideTheSiteIsSettled) {
+    publish(releaseOf(10));
+    const auto folder = releaseOf(11);
+    stopAt(folder, 2);
+    const auto record = leftRecord();
+    const auto earlier = root / ".site.korvid-release";
+    fs::create_directories(earlier);
+    fs::rename(record, earlier / "run.json");
+    fs::remove_all(record.parent_path());
+
+    const auto [status, said] = runTool(arguments(folder));
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_THAT(said, HasSubstr("Finished the publication of build 11 (1.0.5+11) that a stopped run left"));
+    EXPECT_THAT(said, HasSubstr("Removed " + earlier.string()));
+    EXPECT_EQ(wholePublishedBuilds(), (std::vector<int>{10, 11}));
+    EXPECT_EQ(announcedBuild(), 11);
+    expectNothingOfTheToolLeft();
 }
 
 TEST_F(StoppedRun, APackageTheVersionsDocumentNamesSinceIsNotUndone) {
     publish(releaseOf(10));
     const auto folder = releaseOf(11);
-    EXPECT_THROW(SitePublication(folder, {site(), std::nullopt, std::nullopt, std::nullopt}, failingMove(1)).publish(),
-                 PublicationStopped);
+    stopAt(folder, 1);
     // Named by hand after the stop, as a maintainer mending the site might.
     auto document = korvid::release::readJsonFile(site() / "Korvid/versions.json");
     document["versions"].push_back(document["versions"][0]);
@@ -341,11 +408,8 @@ TEST_P(StoppedRunRecord, IsRefusedAndNothingIsTouched) {
     const auto folder = releaseOf(11);
     // A record as a run killed after its package's move leaves it, which the next run undoes by
     // removing the package it names.
-    try {
-        SitePublication(folder, {site(), std::nullopt, std::nullopt, std::nullopt}, failingMove(1)).publish();
-    } catch (const PublicationStopped&) {
-    }
-    const auto recordFile = SiteWorkFolder::of(site()) / "run.json";
+    stopAt(folder, 1);
+    const auto recordFile = leftRecord();
     auto record = korvid::release::readJsonFile(recordFile);
     const auto outside = root / "outside.zip";
     fs::copy_file(site() / "Korvid/Korvid-1.0.5-11.zip", outside);

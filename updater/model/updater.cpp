@@ -1,5 +1,6 @@
 #include "updater/model/updater.h"
 
+#include "updater/model/change_log_fetch.h"
 #include "updater/model/package_installer.h"
 #include "updater/model/update_failure.h"
 #include "updater/util/interrupted_install.h"
@@ -291,19 +292,20 @@ void Updater::fetchChangeLogs(std::size_t position, ResultCallback done) {
     for (; position < changeLogOrder.size(); ++position) {
         const auto& link = changeLogPackage(position).changeLogLink;
         if (link && !link->empty()) {
-            services.loop.httpClient().get(*link, loadEnds, [this, position, done](HttpOutcome outcome) {
-                if (!outcome.answer) {
-                    finishRemote(done, loadError(outcome.error));
-                    return;
-                }
-                if (outcome.answer->status == 200 && !outcome.answer->json) {
-                    auto& changeLog = changeLogPackage(position).changeLog;
-                    changeLog = std::move(outcome.answer->text);
-                    // Received into a buffer grown by doubling: what is kept holds the text alone.
-                    changeLog->shrink_to_fit();
-                }
-                fetchChangeLogs(keepChangeLog(position) ? position + 1 : changeLogOrder.size(), done);
-            });
+            fetchChangeLog(services.loop.httpClient(), *link, loadEnds,
+                           [this, position, done](FetchedChangeLog fetched) {
+                               if (fetched.error) {
+                                   finishRemote(done, loadError(*fetched.error));
+                                   return;
+                               }
+                               if (fetched.text) {
+                                   auto& changeLog = changeLogPackage(position).changeLog;
+                                   changeLog = std::move(fetched.text);
+                                   // Received into a buffer grown by doubling: what is kept holds the text alone.
+                                   changeLog->shrink_to_fit();
+                               }
+                               fetchChangeLogs(keepChangeLog(position) ? position + 1 : changeLogOrder.size(), done);
+                           });
             return;
         }
         if (!keepChangeLog(position)) {
