@@ -14,12 +14,18 @@ namespace {
 using Problem = std::optional<std::string>;
 
 // How many pixel sizes a glyph's bitmap, bearings or advance may measure, and the fraction of one
-// the tallest glyph must reach: Latin glyphs stay well inside both.
-constexpr FT_Pos kLargestInPixelSizes = 4;
+// the tallest glyph must reach: Latin glyphs stay well inside both (at 18 pixels Roboto's reach
+// 17 pixels at most), and a glyph within them lies within two lines of its place.
+constexpr FT_Pos kLargestInPixelSizes = 2;
 constexpr FT_Pos kTallestAtLeastPixelSizeOver = 4;
-// The windows' own texts: a font that lacks one of these would show them as its fall-back glyph.
-constexpr FT_ULong kFirstPrintableAscii = 0x20;
+// The characters of the windows' own texts: a font that lacks one, or whose glyph of one but the
+// space draws nothing, would show those texts with gaps or its fall-back glyph.
+constexpr FT_ULong kSpace = 0x20;
 constexpr FT_ULong kLastPrintableAscii = 0x7E;
+
+bool inTheWindowsTexts(FT_ULong codePoint) {
+    return codePoint >= kSpace && codePoint <= kLastPrintableAscii;
+}
 
 // What the builder asks of FreeType for kBuilderFlags: outlines only, unhinted, grey bitmaps, the
 // size requested as the distance from the ascender to the descender.
@@ -127,8 +133,8 @@ Problem FontFileCheck::glyphsProblem(FT_Face face, const ImWchar* ranges) {
 Problem FontFileCheck::glyphProblem(FT_Face face, ImWchar codePoint, FT_Pos& tallest) {
     const FT_UInt glyph = FT_Get_Char_Index(face, codePoint);
     if (glyph == 0) {
-        const bool needed = codePoint >= kFirstPrintableAscii && codePoint <= kLastPrintableAscii;
-        return needed ? Problem(fmt::format("it has no glyph for {}", characterName(codePoint))) : std::nullopt;
+        return inTheWindowsTexts(codePoint) ? Problem(fmt::format("it has no glyph for {}", characterName(codePoint)))
+                                            : std::nullopt;
     }
     if (const FT_Error error = FT_Load_Glyph(face, glyph, kLoadFlags)) {
         return fmt::format("the glyph of {} cannot be loaded ({})", characterName(codePoint),
@@ -143,6 +149,9 @@ Problem FontFileCheck::glyphProblem(FT_Face face, ImWchar codePoint, FT_Pos& tal
     if (const FT_Error error = FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL)) {
         return fmt::format("the glyph of {} cannot be rendered ({})", characterName(codePoint),
                            gfx::FreeTypeErrorText(error));
+    }
+    if (inTheWindowsTexts(codePoint) && codePoint != kSpace && (slot->bitmap.width == 0 || slot->bitmap.rows == 0)) {
+        return fmt::format("the glyph of {} draws nothing", characterName(codePoint));
     }
     tallest = std::max(tallest, static_cast<FT_Pos>(slot->bitmap.rows));
     advancesFound[codePoint] = static_cast<float>(linearAdvance) / 65536.0f;

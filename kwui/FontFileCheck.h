@@ -17,7 +17,7 @@ namespace kwui {
 // fails its own assertions. FreeType itself reads any file without fault, so this has FreeType
 // open the font and load and render every glyph of the atlas's ranges, as the builder will, and
 // judges only what FreeType cannot: whether the glyphs are in proportion to the pixel size, and
-// whether the font draws the characters the windows' texts are made of.
+// whether the font draws every character the windows' texts are made of.
 class FontFileCheck {
 public:
     // The builder flags the check loads glyphs with: the atlas must be built with these.
