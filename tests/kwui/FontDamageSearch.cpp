@@ -3,8 +3,10 @@
 // cut short, each through the windows' font code in a process of its own (the font probe). Every
 // copy must end normally, in the font itself or in the built-in font, drawn on the display.
 //   kwui_font_damage_search [COUNT [SEED]]      defaults: 4000 copies, seed 1
-// It prints the counts and keeps each copy that ended otherwise in build/font-damage-search/; its
-// exit code is 1 when there was one. Not a test: thousands of processes take a minute or two.
+// It prints the counts and keeps each copy that ended otherwise in font-damage-search/ of its build
+// folder; its exit code is 1 when there was one. Not a test: thousands of processes take a minute
+// on Linux, some more under wine (build/windows/tests/kwui/windows/kwui_font_damage_search.exe,
+// run with scripts/wine-run.sh).
 #include "fixtures/DamagedFonts.h"
 #include "fixtures/SimhostProcess.h"
 
@@ -16,9 +18,11 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace korvid::test;
@@ -64,23 +68,47 @@ Damage damaged(const FontBytes& intact, std::mt19937& generator) {
 
 enum class Ending { itsOwn, builtIn, fault };
 
+// The probe's exit code (on Windows an exception's code when one ended it), or nothing when it
+// still ran at the limit and was ended.
+std::optional<int> runProbe(const std::vector<fs::path>& arguments) {
+#ifdef _WIN32
+    std::vector<std::wstring> wide;
+    for (const fs::path& argument : arguments) {
+        wide.push_back(argument.wstring());
+    }
+    const ChildExit exit = RunChild(KORVID_FONT_PROBE, wide, kProbeLimit);
+    return exit.finished ? std::optional<int>(static_cast<int>(exit.code)) : std::nullopt;
+#else
+    std::vector<std::string> narrow;
+    for (const fs::path& argument : arguments) {
+        narrow.push_back(argument.string());
+    }
+    StartedProcess process(KORVID_FONT_PROBE, narrow);
+    const auto deadline = std::chrono::steady_clock::now() + kProbeLimit;
+    while (process.running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (process.running()) {
+        return std::nullopt;
+    }
+    return process.wait();
+#endif
+}
+
 // The probe's run on the font: the font it drew with, or a fault with what went wrong.
 Ending probe(const fs::path& folder, const FontBytes& font, std::string& fault) {
     const fs::path file = folder / "Roboto-Regular.ttf";
     const fs::path report = folder / "report.json";
     writeFile(file, font);
     fs::remove(report);
-    StartedProcess process(KORVID_FONT_PROBE, {file.string(), folder.string(), report.string()});
-    const auto deadline = std::chrono::steady_clock::now() + kProbeLimit;
-    while (process.running() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (process.running()) {
+    const std::optional<int> code = runProbe({file, folder, report});
+    if (!code) {
         fault = "still running after " + std::to_string(kProbeLimit.count()) + " s";
         return Ending::fault;
     }
-    if (const int code = process.wait(); code != 0) {
-        fault = code > 128 ? "ended by signal " + std::to_string(code - 128) : "exit code " + std::to_string(code);
+    if (*code != 0) {
+        // On Linux 128 and more is 128 plus the signal that ended it.
+        fault = "ended with code " + std::to_string(*code);
         return Ending::fault;
     }
     std::ifstream in(report);
@@ -114,7 +142,7 @@ int main(int argc, char** argv) {
             ++faults;
             const fs::path kept = output / ("fault-" + std::to_string(copy) + "-" + damage.kind + ".ttf");
             writeFile(kept, damage.font);
-            std::cout << kept.string() << ": " << fault << "\n";
+            std::cout << kept.string() << ": " << fault << std::endl;
         }
         fs::remove_all(work);
         fs::create_directories(work);
