@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gfx/FontAtlas.h"
+#include "gfx/FreeTypeHandles.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -32,20 +33,13 @@ public:
     FT_Face getFaceHandle() const { return face.get(); }
 
 private:
-    struct LibraryRelease {
-        void operator()(FT_Library library) const { FT_Done_FreeType(library); }
-    };
-    struct FaceRelease {
-        void operator()(FT_Face face) const { FT_Done_Face(face); }
-    };
-
     void initFreeType();
 
     const char* fontFilePath = nullptr;
     FT_Error lastError = 0;
-    std::unique_ptr<FT_LibraryRec_, LibraryRelease> library;
+    gfx::FreeTypeLibrary library;
     // Declared before the atlases, so they are gone before the face they render with.
-    std::unique_ptr<FT_FaceRec_, FaceRelease> face;
+    gfx::FreeTypeFace face;
     std::map<int, std::shared_ptr<FontAtlas>> atlases;
     std::set<int> refusedPixelSizes;
     std::optional<std::vector<std::uint32_t>> extraCodePoints;

@@ -3,7 +3,6 @@
 #include "foundation/CallbackGuard.h"
 #include "foundation/Logger.h"
 #include "foundation/Utilities.h"
-#include "kwui/FontFileCheck.h"
 #include "kwui/ImGuiDrawState.h"
 
 #include <imgui/imgui.h>
@@ -14,7 +13,6 @@
 #include <cfloat>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace kwui {
@@ -23,7 +21,6 @@ namespace {
 
 constexpr const char* kImWindowLogCategory = "kwui";
 constexpr const char* kFontFile = "Resources/fonts/Roboto-Regular.ttf";
-constexpr float kFontPixels = 18.0f;
 constexpr float kRounding = 5.0f;
 constexpr int kEnterKey = 0xBB; // the simulator's enter key, not its return key 0x0D
 
@@ -49,12 +46,6 @@ std::filesystem::path simulatorFontPath() {
     char root[2048] = {};
     XPLMGetSystemPath(root);
     return util::PathFromUtf8(root) / kFontFile;
-}
-
-void useBuiltInFont(const std::filesystem::path& font, const std::string& why) {
-    logger::log(logger::Level::error, kImWindowLogCategory, "ImWindow: font {} {}, using ImGui's built-in font",
-                util::Utf8FromPath(font), why);
-    ImGui::GetIO().Fonts->AddFontDefault();
 }
 
 void releaseAllKeys(ImGuiIO& io) {
@@ -101,25 +92,7 @@ void ImWindow::configureIo() {
 }
 
 void ImWindow::loadFont() {
-    ImGuiIO& io = ImGui::GetIO();
-    const std::filesystem::path font = simulatorFontPath();
-    // ImGui would open the file by a narrow name, which on Windows is not the UTF-16 one: the
-    // project reads it. ImGui crashes on a font it cannot read; its built-in font keeps the window usable.
-    std::optional<std::string> bytes =
-        std::filesystem::is_regular_file(font) ? util::ReadFileBytes(font) : std::nullopt;
-    if (!bytes || bytes->empty()) {
-        useBuiltInFont(font, "not found");
-        return;
-    }
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
-    if (const std::optional<std::string> problem = FontFileCheck::problemOf({data, bytes->size()})) {
-        useBuiltInFont(font, fmt::format("cannot be read ({})", *problem));
-        return;
-    }
-    fontFileBytes = std::move(*bytes);
-    ImFontConfig config;
-    config.FontDataOwnedByAtlas = false;
-    io.Fonts->AddFontFromMemoryTTF(fontFileBytes.data(), static_cast<int>(fontFileBytes.size()), kFontPixels, &config);
+    font = std::make_unique<ImWindowFont>(*ImGui::GetIO().Fonts, simulatorFontPath());
 }
 
 void ImWindow::uploadFontTexture() {

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "kwui/FloatingWindow.h"
+#include "kwui/ImWindowFont.h"
 
 #include <GL/glew.h>
 
-#include <string>
+#include <memory>
 
 struct ImGuiContext;
 struct ImDrawList;
@@ -50,8 +51,8 @@ private:
     void drawCommand(const ImDrawCmd& command, const void* indices) const;
     void followTextInputFocus();
 
-    // The font file's bytes, which ImGui reads but does not own.
-    std::string fontFileBytes;
+    // Outlives the context, whose atlas reads the font's bytes: the destructor ends the context first.
+    std::unique_ptr<ImWindowFont> font;
     GLuint fontTexture = 0;
     ImGuiContext* imguiContext = nullptr;
     int windowLeft = 0;

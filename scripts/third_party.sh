@@ -115,6 +115,11 @@ libzip_options=(-DZLIB_USE_STATIC_LIBS=ON -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF
 
 glfw_options=(-DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF)
 
+# TrueType and OpenType outlines only: no PNG glyphs or shaping. Its gzip module uses the one zlib
+# everything else links, not a copy of its own, whose names would clash with it.
+freetype_options=(-DFT_REQUIRE_ZLIB=ON -DZLIB_USE_STATIC_LIBS=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON)
+
 # Compiled once here instead of in every file that formats (its header-only form).
 fmt_options=(-DFMT_DOC=OFF -DFMT_TEST=OFF -DFMT_INSTALL=ON)
 
@@ -134,9 +139,14 @@ stage() {
   done
 }
 
-# ImGui's GLFW back end includes GLFW's installed header.
-glfw_then_imgui() {
+# ImGui's GLFW back end and its FreeType font builder include GLFW's and FreeType's installed
+# headers.
+glfw_and_freetype_then_imgui() {
+  local freetype
+  build freetype "${freetype_options[@]}" &
+  freetype=$!
   build glfw3 "${glfw_options[@]}"
+  wait "$freetype"
   # Debian's imgui source has a Makefile only; scripts/third_party/imgui builds it the same way.
   cmake_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/third_party/imgui" build imgui
 }
@@ -163,11 +173,6 @@ else
   cp "$tree/httplib.h" "$prefix/include/"
   echo "$prefix/include/httplib.h" >"$prefix/share/doc/cpp-httplib/files"
 
-  # The compiled-in TrueType faces only: no PNG glyphs or shaping. Its gzip module uses the one
-  # zlib everything else links, not a copy of its own, whose names would clash with it.
-  in_background build freetype -DFT_REQUIRE_ZLIB=ON -DZLIB_USE_STATIC_LIBS=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-
   # TLS through Schannel, which trusts the system's certificate store; the Unicode file API,
   # so a certificate file's UTF-8 name opens whatever its letters.
   in_background build curl "${curl_options[@]}" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DENABLE_UNICODE=ON
@@ -177,7 +182,7 @@ else
   # Only the static library, without its programs.
   cmake_dir=build/cmake in_background build glew -DBUILD_UTILS=OFF
 
-  in_background glfw_then_imgui
+  in_background glfw_and_freetype_then_imgui
 fi
 await_builds
 for version in "$work"/*/version; do versions+=("$(cat "$version")"); done

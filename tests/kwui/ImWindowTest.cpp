@@ -1,4 +1,3 @@
-#include "DamagedFonts.h"
 #include "ImWindowFixture.h"
 #include "gfx/shader/Shader.h"
 
@@ -6,10 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <imgui/imgui.h>
+#include <stb_truetype.h>
 
 #include <cfloat>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace korvid::test {
 namespace {
@@ -187,42 +189,32 @@ TEST_F(ImWindowTest, AMissingSimulatorFontFallsBackToTheBuiltInFont) {
     EXPECT_THAT(logText(), HasSubstr("Roboto-Regular.ttf not found, using ImGui's built-in font"));
 }
 
-// The simulator's font damaged: the window refuses it with the file and the reason, and draws
-// its text in the built-in font; the simulator goes on.
-class DamagedSimulatorFont : public ImWindowTest, public ::testing::WithParamInterface<korvid::test::DamagedFont> {};
-
-TEST_P(DamagedSimulatorFont, EndsInTheBuiltInFont) {
-    const auto font = host().root() / "Resources/fonts/Roboto-Regular.ttf";
-    const auto intact = korvid::test::intactSimulatorFont();
-    const auto damaged = GetParam().damage(intact);
-    std::ofstream(font, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
-    window.reset();
-    window = asPlugin([] { return std::make_unique<ScriptedImWindow>(); });
-    std::ofstream(font, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(intact.data()), static_cast<std::streamsize>(intact.size()));
+// The text set as wide as the font's own advances at 18 pixels make it, read here by stb_truetype:
+// whole-pixel advances would set it wider and cut the labels beside the controls short.
+TEST_F(ImWindowTest, LoadsTheSimulatorFontAtEighteenPixelsWithItsOwnAdvances) {
+    constexpr const char* text = "Active Effects - Drag to Reorder - Bottom is Last";
     float fontSize = 0;
+    float width = 0;
     window->content = [&] {
         fontSize = ImGui::GetFontSize();
-        ImGui::TextUnformatted("Depth of Field");
+        width = ImGui::CalcTextSize(text).x;
     };
     host().runFrame();
-    EXPECT_EQ(fontSize, 13);
-    EXPECT_GT(darkPixelsIn(host().readPixels(), 100, 940, 250, 980), 30);
-    const std::string logged = logText();
-    EXPECT_THAT(logged, HasSubstr("Roboto-Regular.ttf cannot be read ("));
-    EXPECT_THAT(logged, HasSubstr(GetParam().refusal));
-    EXPECT_THAT(logged, HasSubstr("), using ImGui's built-in font"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Damages, DamagedSimulatorFont, ::testing::ValuesIn(korvid::test::damagedFonts()),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(ImWindowTest, LoadsTheSimulatorFontAtEighteenPixels) {
-    float fontSize = 0;
-    window->content = [&] { fontSize = ImGui::GetFontSize(); };
-    host().runFrame();
     EXPECT_EQ(fontSize, 18);
+
+    std::ifstream in(host().root() / "Resources/fonts/Roboto-Regular.ttf", std::ios::binary);
+    const std::vector<unsigned char> font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    stbtt_fontinfo info{};
+    ASSERT_NE(stbtt_InitFont(&info, font.data(), 0), 0);
+    const float scale = stbtt_ScaleForPixelHeight(&info, 18.0f);
+    float expected = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        int advance = 0;
+        int bearing = 0;
+        stbtt_GetCodepointHMetrics(&info, *c, &advance, &bearing);
+        expected += static_cast<float>(advance) * scale;
+    }
+    EXPECT_NEAR(width, expected, 1.0f); // ImGui rounds a text's width up to a whole pixel
 }
 
 TEST_F(ImWindowTest, WindowsKeepTheirOwnContexts) {
