@@ -39,7 +39,19 @@ server_certificate() {
     -CAcreateserial -extfile "$folder/server.ext" -out "$folder/$name.pem" 2>/dev/null
 }
 
-# Serves "www" on a free port; the port goes into NAME.port once the server listens.
+# The port in the server's "ACCEPT" line, read from whole lines only: the server may be writing
+# the line while it is read, and a part of it would name another port.
+accepted_port() {
+  local line
+  while IFS= read -r line; do
+    if [[ "$line" =~ ^ACCEPT\ 127\.0\.0\.1:([0-9]+)$ ]]; then
+      echo "${BASH_REMATCH[1]}"
+      return
+    fi
+  done <"$1"
+}
+
+# Serves "www" on a free port; the port goes into NAME.port, whole, once the server listens.
 serve() {
   local name="$1" output="$folder/$1.out"
   rm -f "$folder/$name.port"
@@ -49,14 +61,15 @@ serve() {
   local port="" deadline=$((SECONDS + 30))
   while [ -z "$port" ] && [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.05
-    port="$(sed -n 's/^ACCEPT 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$output")"
+    port="$(accepted_port "$output")"
   done
   if [ -z "$port" ]; then
     echo "the $name HTTPS server did not start:" >&2
     cat "$output" >&2
     exit 1
   fi
-  echo "$port" >"$folder/$name.port"
+  echo "$port" >"$folder/$name.port.part"
+  mv "$folder/$name.port.part" "$folder/$name.port"
 }
 
 case "$action" in

@@ -2,18 +2,15 @@
 
 #include "gfx/fx/programs/CinematicDoFShaderSource.h"
 #include "gfx/fx/programs/CinematicDoFUniformNames.h"
-#include "gfx/fx/shaders/cdof_bokeh.frag.glsl.h"
 #include "gfx/fx/shaders/cdof_bokeh_blur.frag.glsl.h"
-#include "gfx/fx/shaders/cdof_common.frag.glsl.h"
 #include "gfx/fx/shaders/cdof_disc_blur.vert.glsl.h"
 
 namespace gfx::shader::cinematic_dof {
 
-BokehBlur::BokehBlur()
-    : Shader("CinematicDoF/BokehBlur", korvid::glsl::gfx::fx::shaders::cdof_disc_blur_vert,
-             composeSource({korvid::glsl::gfx::fx::shaders::cdof_common_frag,
-                            korvid::glsl::gfx::fx::shaders::cdof_bokeh_frag,
-                            korvid::glsl::gfx::fx::shaders::cdof_bokeh_blur_frag}),
+BokehBlur::BokehBlur(TapLevel level)
+    : Shader(level == TapLevel::oneForTheDraw ? "CinematicDoF/BokehBlur" : "CinematicDoF/BokehBlur/perPixelLevel",
+             korvid::glsl::gfx::fx::shaders::cdof_disc_blur_vert,
+             bokehBlurSource(level, korvid::glsl::gfx::fx::shaders::cdof_bokeh_blur_frag),
              {builtInUniform(BuiltInVarRef::ndcNearClip, 0), builtInUniform(BuiltInVarRef::pixelSize, 0),
               makeUniform(uCoCTexture, UniformType::texture, 0, false, 0),
               makeUniform(uPreBlurTexture, UniformType::texture, 0, false, 1),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gfx/fx/programs/CinematicDoFShaderSource.h"
 #include "gfx/shader/Shader.h"
 
 namespace gfx::shader::cinematic_dof {
@@ -7,7 +8,7 @@ namespace gfx::shader::cinematic_dof {
 // The far-plane bokeh disc with highlight boosting and anamorphic shapes; drawn at half size.
 class BokehBlur : public Shader {
 public:
-    BokehBlur();
+    explicit BokehBlur(TapLevel level = TapLevel::oneForTheDraw);
 };
 
 } // namespace gfx::shader::cinematic_dof

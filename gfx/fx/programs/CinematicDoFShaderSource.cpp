@@ -1,5 +1,6 @@
 #include "gfx/fx/programs/CinematicDoFShaderSource.h"
 
+#include "gfx/fx/shaders/cdof_bokeh.frag.glsl.h"
 #include "gfx/fx/shaders/cdof_common.frag.glsl.h"
 #include "gfx/fx/shaders/cdof_smoothing.frag.glsl.h"
 #include "gfx/shader/SourceDefinitions.h"
@@ -24,6 +25,12 @@ std::string composeSource(std::initializer_list<std::string_view> files) {
         first = false;
     }
     return source;
+}
+
+std::string bokehBlurSource(TapLevel level, std::string_view passFile) {
+    std::string source = composeSource(
+        {korvid::glsl::gfx::fx::shaders::cdof_common_frag, korvid::glsl::gfx::fx::shaders::cdof_bokeh_frag, passFile});
+    return level == TapLevel::oneForTheDraw ? source : withDefinitions(source, "#define TAP_LEVEL_PER_PIXEL");
 }
 
 std::string smoothingSource(bool smoothing, std::string_view passFile) {

@@ -3,18 +3,16 @@
 #include "gfx/fx/programs/CinematicDoFShaderSource.h"
 #include "gfx/fx/programs/CinematicDoFUniformNames.h"
 #include "gfx/fx/programs/DebugCheckbox.h"
-#include "gfx/fx/shaders/cdof_bokeh.frag.glsl.h"
-#include "gfx/fx/shaders/cdof_common.frag.glsl.h"
 #include "gfx/fx/shaders/cdof_disc_blur.vert.glsl.h"
 #include "gfx/fx/shaders/cdof_near_bokeh_blur.frag.glsl.h"
 
 namespace gfx::shader::cinematic_dof {
 
-NearBokehBlur::NearBokehBlur()
-    : Shader("CinematicDoF/NearBokehBlur", korvid::glsl::gfx::fx::shaders::cdof_disc_blur_vert,
-             composeSource({korvid::glsl::gfx::fx::shaders::cdof_common_frag,
-                            korvid::glsl::gfx::fx::shaders::cdof_bokeh_frag,
-                            korvid::glsl::gfx::fx::shaders::cdof_near_bokeh_blur_frag}),
+NearBokehBlur::NearBokehBlur(TapLevel level)
+    : Shader(level == TapLevel::oneForTheDraw ? "CinematicDoF/NearBokehBlur"
+                                              : "CinematicDoF/NearBokehBlur/perPixelLevel",
+             korvid::glsl::gfx::fx::shaders::cdof_disc_blur_vert,
+             bokehBlurSource(level, korvid::glsl::gfx::fx::shaders::cdof_near_bokeh_blur_frag),
              {builtInUniform(BuiltInVarRef::ndcNearClip, 0), builtInUniform(BuiltInVarRef::pixelSize, 0),
               makeUniform(uCoCBlurTexture, UniformType::texture, 0, false, 0),
               makeUniform(uBokehBlurTexture, UniformType::texture, 0, false, 1),

@@ -2,6 +2,7 @@
 
 #include "gfx/shader/Shader.h"
 
+#include "gfx/fx/programs/CinematicDoFShaderSource.h"
 #include "gfx/fx/programs/CinematicDoFUniformNames.h"
 
 namespace gfx::shader::cinematic_dof {
@@ -10,7 +11,7 @@ namespace gfx::shader::cinematic_dof {
 // drawn at half size.
 class NearBokehBlur : public Shader {
 public:
-    NearBokehBlur();
+    explicit NearBokehBlur(TapLevel level = TapLevel::oneForTheDraw);
 
     // Its two inputs, by the names the pass routing sets them with.
     static constexpr const char* uCoCBlurTexture = cinematic_dof::uCoCBlurTexture;

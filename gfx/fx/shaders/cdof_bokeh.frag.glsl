@@ -56,3 +56,27 @@ mat2 anamorphicShaping(vec2 t, float factor, float spread, float alignment) {
     mat2 rotation = mat2(cos(theta), sin(theta), -sin(theta), cos(theta));
     return rotation * mat2(q, 0.0, 0.0, 2.0 - q);
 }
+
+// The far and near blurs read their taps at the level of detail worked out for the whole draw.
+// Built with TAP_LEVEL_PER_PIXEL, the form that level is measured against, the sampler picks each
+// pixel's level from the pixel's own footprint, taken before a neighbour's early return leaves
+// the derivatives undefined.
+#ifdef TAP_LEVEL_PER_PIXEL
+vec2 pixelFootprintX;
+vec2 pixelFootprintY;
+#endif
+
+void takePixelFootprint(vec2 t) {
+#ifdef TAP_LEVEL_PER_PIXEL
+    pixelFootprintX = dFdx(t);
+    pixelFootprintY = dFdy(t);
+#endif
+}
+
+vec4 readTap(sampler2D image, vec2 tap, float level) {
+#ifdef TAP_LEVEL_PER_PIXEL
+    return textureGrad(image, tap, pixelFootprintX, pixelFootprintY);
+#else
+    return textureLod(image, tap, level);
+#endif
+}

@@ -8,6 +8,8 @@ vec3 highlight(vec3 blurred, float largestLuma, vec3 accentuatedAverage, float g
 vec2 ringPoint(int k, int points);
 mat2 anamorphicShaping(vec2 t, float factor, float spread, float alignment);
 float levelAcross(ivec2 texels, ivec2 targetPixels);
+void takePixelFootprint(vec2 t);
+vec4 readTap(sampler2D image, vec2 tap, float level);
 
 in vec2 vTexCoord;
 flat in int vRingCount;
@@ -36,6 +38,7 @@ void main() {
     ivec2 target = textureSize(uPreBlurTexture, 0);
     float cocLevel = levelAcross(textureSize(uCoCTexture, 0), target);
     float colourLevel = levelAcross(target, target);
+    takePixelFootprint(vTexCoord);
     if (r < 0.0 || vFarBlurPixels <= 0.0) {
         oColor = f;
         return;
@@ -57,8 +60,8 @@ void main() {
         float ringDistance = distancePerRing * float(i);
         for (int k = 1; k <= points; ++k) {
             vec2 tap = vTexCoord + (shaping * ringPoint(k, points)) * ringRadius;
-            float s = textureLod(uCoCTexture, tap, cocLevel).r;
-            vec3 c = textureLod(uPreBlurTexture, tap, colourLevel).rgb;
+            float s = readTap(uCoCTexture, tap, cocLevel).r;
+            vec3 c = readTap(uPreBlurTexture, tap, colourLevel).rgb;
             float w = (s >= 0.0 ? 1.0 : 0.0) * ringWeight * sampleWeight(s * uFarPlaneMaxBlur, ringDistance);
             sum += vec4(c * w, w);
             vec3 accentuated = s >= 0.0 ? accentuate(c) : c;

@@ -7,6 +7,8 @@ vec3 highlight(vec3 blurred, float largestLuma, vec3 accentuatedAverage, float g
 vec2 ringPoint(int k, int points);
 mat2 anamorphicShaping(vec2 t, float factor, float spread, float alignment);
 float levelAcross(ivec2 texels, ivec2 targetPixels);
+void takePixelFootprint(vec2 t);
+vec4 readTap(sampler2D image, vec2 tap, float level);
 
 in vec2 vTexCoord;
 flat in int vRingCount;
@@ -38,6 +40,7 @@ void main() {
     ivec2 target = textureSize(uBokehBlurTexture, 0);
     float colourLevel = levelAcross(target, target);
     float cocLevel = levelAcross(textureSize(uCoCBlurTexture, 0), target);
+    takePixelFootprint(vTexCoord);
     if (blurred <= 0.0) {
         oColor = vec4(f.rgb, 0.0);
         return;
@@ -59,8 +62,8 @@ void main() {
         float w = mix(float(i) / float(rings), 1.0, busyBlend);
         for (int k = 1; k <= points; ++k) {
             vec2 tap = vTexCoord + (shaping * ringPoint(k, points)) * ringRadius;
-            vec3 c = textureLod(uBokehBlurTexture, tap, colourLevel).rgb;
-            float tapBlurred = textureLod(uCoCBlurTexture, tap, cocLevel).r;
+            vec3 c = readTap(uBokehBlurTexture, tap, colourLevel).rgb;
+            float tapBlurred = readTap(uCoCBlurTexture, tap, cocLevel).r;
             sum += vec4(c * w, w);
             vec3 accentuated = accentuate(c);
             accentuatedSum += accentuated * w;

@@ -1,7 +1,8 @@
 // Stands in for the updater: records where it runs from, its folder and its command line into
 // "record.txt" beside it, then waits (at most a minute) for "release" there before it ends,
-// writing "finished.txt".
+// writing "finished.txt". The test reads each file as soon as it is there, so each goes in whole.
 #include "fixtures/WaitUntil.h"
+#include "fixtures/WholeFile.h"
 #include "foundation/Utilities.h"
 
 #include <windows.h>
@@ -10,7 +11,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -34,17 +34,16 @@ int main() {
     std::filesystem::path folder = self.parent_path();
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    {
-        std::ofstream record(folder / "record.txt.part", std::ios::binary);
-        record << util::Utf8FromPath(self) << "\n" << util::Utf8FromPath(CurrentFolder()) << "\n" << count << "\n";
-        for (int at = 0; at < count; ++at) {
-            record << util::Utf8FromPath(arguments[at]) << "\n";
-        }
+    std::string record =
+        util::Utf8FromPath(self) + "\n" + util::Utf8FromPath(CurrentFolder()) + "\n" + std::to_string(count) + "\n";
+    for (int at = 0; at < count; ++at) {
+        record += util::Utf8FromPath(arguments[at]) + "\n";
     }
     LocalFree(arguments);
-    std::filesystem::rename(folder / "record.txt.part", folder / "record.txt");
+    if (!korvid::test::writeWholeFile(folder / "record.txt", record)) {
+        return 1;
+    }
     const bool released =
         korvid::test::waitUntil([&] { return std::filesystem::exists(folder / "release"); }, std::chrono::minutes(1));
-    std::ofstream(folder / "finished.txt") << (released ? "released" : "not released");
-    return 0;
+    return korvid::test::writeWholeFile(folder / "finished.txt", released ? "released\n" : "not released\n") ? 0 : 1;
 }

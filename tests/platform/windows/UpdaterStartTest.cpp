@@ -7,6 +7,7 @@
 #include "TempFolder.h"
 #include "XplmStub.h"
 #include "fixtures/WaitUntil.h"
+#include "fixtures/WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,21 +41,13 @@ TEST_F(UpdaterStartTest, EnvironmentFindsTheUpdaterInThePluginFolder) {
     EXPECT_EQ(program.wstring(), plugin.path.wstring() + L"\\updater\\windows\\korvid_updater.exe");
 }
 
+using korvid::test::linesOf;
+using korvid::test::readOnceWritten;
 using korvid::test::waitUntil;
 
-// Waits at most a minute for the file, so a stand-in that never runs cannot hang the test.
-bool WaitForFile(const std::filesystem::path& file) {
-    return waitUntil([&] { return std::filesystem::exists(file); }, std::chrono::minutes(1));
-}
-
-std::vector<std::string> ReadLines(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+// At most a minute for each of the stand-in's files, so a stand-in that never runs cannot hang the
+// test.
+constexpr std::chrono::minutes kStandInDeadline{1};
 
 TEST_F(UpdaterStartTest, RunsTheProgramFromItsPathInItsFolderWithoutArguments) {
     std::filesystem::copy_file(ThisProgram().parent_path() / "korvid_updater_standin.exe", program);
@@ -61,19 +55,20 @@ TEST_F(UpdaterStartTest, RunsTheProgramFromItsPathInItsFolderWithoutArguments) {
     std::optional<korvid::UpdaterStartFailure> failure = korvid::startUpdaterProcess(program);
     ASSERT_FALSE(failure) << failure->code << " " << failure->reason;
     // Returned while the stand-in still waits for its release: the start does not wait for it.
-    ASSERT_TRUE(WaitForFile(folder / "record.txt"));
-    std::filesystem::path finished = folder / "finished.txt";
-    EXPECT_FALSE(std::filesystem::exists(finished));
+    const std::optional<std::string> recorded = readOnceWritten(folder / "record.txt", kStandInDeadline);
+    ASSERT_TRUE(recorded) << "the stand-in never ran";
+    EXPECT_FALSE(std::filesystem::exists(folder / "finished.txt"));
     std::ofstream(folder / "release") << "go";
-    ASSERT_TRUE(WaitForFile(finished));
+    const std::optional<std::string> finished = readOnceWritten(folder / "finished.txt", kStandInDeadline);
+    ASSERT_TRUE(finished) << "the stand-in never finished";
 
-    std::vector<std::string> record = ReadLines(folder / "record.txt");
+    const std::vector<std::string> record = linesOf(*recorded);
     ASSERT_EQ(record.size(), 4u);
     EXPECT_EQ(util::PathFromUtf8(record[0]), program);
     EXPECT_EQ(util::PathFromUtf8(record[1]), folder);
     EXPECT_EQ(record[2], "1") << "the command line parses to more than the program's path";
     EXPECT_EQ(util::PathFromUtf8(record[3]), program);
-    EXPECT_EQ(ReadLines(finished), std::vector<std::string>{"released"});
+    EXPECT_EQ(*finished, "released\n");
     // The finished stand-in may hold its file a moment longer; the folder goes once it has let go.
     waitUntil(
         [&] {

@@ -11,6 +11,7 @@
 #include "fixtures/UpdaterWindowButtons.h"
 #include "fixtures/UserRootCertificate.h"
 #include "fixtures/WaitUntil.h"
+#include "fixtures/WholeFile.h"
 #include "ui/OverlayRunFixture.h"
 
 #include <gtest/gtest.h>
@@ -137,22 +138,12 @@ TEST(WindowsAircraftPreset, ANonAsciiAircraftsPresetIsSavedUnderItsNameAndLoaded
 
 constexpr korvid::test::Rgb kActionAmber{255, 180, 0};
 
-bool waitForFile(const fs::path& file) {
-    return waitUntil([&] { return fs::exists(file); }, std::chrono::seconds(60));
-}
+// For each of the stand-in's files.
+constexpr std::chrono::seconds kStandInDeadline{60};
 
 std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> readLines(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // Puts a whole HTTP answer into the probe server's folder, which hands out its files as they are.
@@ -271,8 +262,9 @@ TEST_F(WindowsHandOver, StartsTheUpdaterInItsFolderAndTheSimulatorQuits) {
     ASSERT_EQ(clicked.exitCode, 0);
 
     // The stand-in records its path, folder and arguments, then waits to be released.
-    ASSERT_TRUE(waitForFile(updaterFolder() / "record.txt")) << "the stand-in never ran";
-    const auto record = readLines(updaterFolder() / "record.txt");
+    const auto recorded = korvid::test::readOnceWritten(updaterFolder() / "record.txt", kStandInDeadline);
+    ASSERT_TRUE(recorded) << "the stand-in never ran";
+    const auto record = korvid::test::linesOf(*recorded);
     ASSERT_EQ(record.size(), 4u);
     EXPECT_TRUE(fs::equivalent(fromUtf8(record[0]), updater())) << record[0];
     EXPECT_TRUE(fs::equivalent(fromUtf8(record[1]), updaterFolder())) << record[1];
@@ -281,7 +273,7 @@ TEST_F(WindowsHandOver, StartsTheUpdaterInItsFolderAndTheSimulatorQuits) {
     // simhost ended while the stand-in still waited: the plug-in did not wait for it.
     EXPECT_FALSE(fs::exists(updaterFolder() / "finished.txt"));
     std::ofstream(updaterFolder() / "release") << "";
-    EXPECT_TRUE(waitForFile(updaterFolder() / "finished.txt"));
+    EXPECT_EQ(korvid::test::readOnceWritten(updaterFolder() / "finished.txt", kStandInDeadline), "released\n");
     expectFilesWrittenAndQuitBegunOnce(clicked);
     const auto messages = clicked.logMessages();
     EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
