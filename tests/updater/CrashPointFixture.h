@@ -60,8 +60,9 @@ protected:
 
     static std::string binaryEntry() { return std::string("Korvid/") + binaryFolder + "/Korvid.xpl"; }
 
-    // Build 5 again, as it ships, with nothing left of an earlier case.
+    // Build 5 again, as it ships, with nothing left of an earlier case: no updater runs on it.
     void layOutBuild5() {
+        updater.reset();
         for (const auto& entry : std::filesystem::directory_iterator(tree.pluginFolder())) {
             if (entry.path().filename() != "updater") {
                 std::filesystem::remove_all(entry.path());
@@ -121,7 +122,6 @@ protected:
         EXPECT_TRUE(result.data) << result.message.value_or("");
         beforeInstallCall = nullptr;
         newBuild = build();
-        updater.reset();
         layOutBuild5();
         return calls;
     }
@@ -197,7 +197,6 @@ protected:
         for (std::size_t point = 0; point < calls.size(); ++point) {
             SCOPED_TRACE(fmt::format("killed before call {}: {}", point + 1, shown(calls[point])));
             layOutBuild5();
-            updater.reset();
             ASSERT_TRUE(killInstall(point));
             EXPECT_THAT(missingNames(), ::testing::IsEmpty()) << "every name is there, old or new";
             const std::string afterKill = leftByTheKill(oldBuild);
@@ -217,7 +216,6 @@ protected:
         for (std::size_t point = failing + 1;; ++point) {
             SCOPED_TRACE(fmt::format("killed at call {} of the put-back", point - failing));
             layOutBuild5();
-            updater.reset();
             if (!killInstall(point, failing)) {
                 break;
             }
@@ -241,7 +239,6 @@ protected:
         for (std::size_t point = 0;; ++point) {
             SCOPED_TRACE(fmt::format("the next start killed at call {}", point + 1));
             layOutBuild5();
-            updater.reset();
             ASSERT_TRUE(killInstall(last));
             updater.reset();
             if (!killStart(point)) {

@@ -9,10 +9,17 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include "ChildProcess.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#endif
 
 namespace updater::test {
 namespace {
@@ -129,6 +136,17 @@ TEST_F(RecoveryTest, ASecondUpdaterDuringAnInstallChangesNothingAndTheInstallEnd
     runUntil([&] { return second.loaded.has_value(); });
     EXPECT_TRUE(second.loaded->result.data) << second.loaded->result.message.value_or("");
     EXPECT_EQ(second.engine->state(), UpdateState::upToDate);
+}
+
+// The lock lives in the plug-in folder, which an install writes anyway: a whole update writes
+// nothing into the updater folder but its log.
+TEST_F(RecoveryTest, AnUpdateWritesNothingIntoTheUpdaterFolderButItsLog) {
+    const std::string before = describeTree(tree.updaterFolder(), {logFile()});
+    ASSERT_TRUE(load().result.data);
+    const auto result = update();
+    ASSERT_TRUE(result.data) << result.message.value_or("");
+    EXPECT_EQ(describeTree(tree.updaterFolder(), {logFile()}), before);
+    EXPECT_TRUE(std::filesystem::exists(lockFile()));
 }
 
 TEST_F(RecoveryTest, ASecondUpdaterDuringTheRecoveryChangesNothing) {
@@ -388,3 +406,65 @@ TEST_P(FailedCleanUpTest, TheWarningSaysWhatTheNextStartDoes) {
 
 } // namespace
 } // namespace updater::test
+
+// Permissions differ on Windows, so these run on Linux only.
+#ifndef _WIN32
+namespace updater::test {
+namespace {
+
+// What the body returns, run as an ordinary user: root passes every permission check, so as root
+// it runs in a child process as nobody, over the tree handed to nobody.
+std::string asAnOrdinaryUser(PluginTree& tree, const std::function<std::string()>& body) {
+    if (geteuid() != 0) {
+        return body();
+    }
+    tree.handTo(nobody);
+    ChildProcess child(body, nobody);
+    const int status = child.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << child.output();
+    return child.output();
+}
+
+// Its lock needs nothing an install does not: a read-only updater folder (its program's own
+// folder, where the download goes, writable) updates, without its log, as it did before the lock.
+TEST_F(RecoveryTest, AReadOnlyUpdaterFolderUpdates) {
+    ::chmod(tree.updaterFolder().c_str(), 0555);
+    const std::string outcome = asAnOrdinaryUser(tree, [this] {
+        if (!load().result.data) {
+            return std::string("not loaded");
+        }
+        const auto result = update();
+        return result.data ? "installed; " + engine().logProblem().value_or("") : result.message.value_or("");
+    });
+    EXPECT_THAT(outcome, AllOf(HasSubstr("installed"), HasSubstr("The update log cannot be written")));
+    EXPECT_EQ(installedBuild(), 6);
+    EXPECT_EQ(readFile(tree.binary()), newBinary);
+    ::chmod(tree.updaterFolder().c_str(), 0755);
+}
+
+// A start that cannot take the lock (here: the whole plug-in folder read-only) changes nothing and
+// says why in the window and as one SEVERE line on the console, however often the window loads.
+TEST_F(RecoveryTest, ARefusalAtStartGoesToTheConsoleOnce) {
+    ::chmod(tree.pluginFolder().c_str(), 0555);
+    const std::string before = pluginTree();
+    const std::string outcome = asAnOrdinaryUser(tree, [this] {
+        const auto first = load();
+        const auto retried = load();
+        return first.result.message.value_or("loaded") + "\n" + retried.result.message.value_or("loaded") + "\n" +
+               consoleText();
+    });
+    ::chmod(tree.pluginFolder().c_str(), 0755);
+    const std::string refusal = "The updater cannot lock the plug-in folder with " + utf8Text(lockFile()) + ": " +
+                                std::make_error_code(std::errc::permission_denied).message() +
+                                ". It changes nothing without that lock.";
+    EXPECT_EQ(outcome.substr(0, 2 * (refusal.size() + 1)), refusal + "\n" + refusal + "\n");
+    const std::string console = outcome.substr(std::min(outcome.size(), 2 * (refusal.size() + 1)));
+    EXPECT_THAT(console, HasSubstr("SEVERE"));
+    EXPECT_THAT(console, HasSubstr(refusal));
+    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
+    EXPECT_EQ(pluginTree(), before);
+}
+
+} // namespace
+} // namespace updater::test
+#endif

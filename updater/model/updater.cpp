@@ -121,7 +121,7 @@ Updater::Updater(std::filesystem::path rootPath, ProgressCallback onDownloadProg
                  ProgressCallback onExtractProgress, UpdaterServices services)
     : rootPath(plainPath(rootPath)), onDownloadProgress(std::move(onDownloadProgress)),
       onExtractProgress(std::move(onExtractProgress)), services(std::move(services)),
-      installCalls(this->services.moveFile, this->services.beforeInstallCall), folderLock(this->rootPath) {
+      installCalls(this->services.moveFile, this->services.beforeInstallCall), folderLock(pluginFolder()) {
     invalidateData();
     claimFolder();
     readSettings();
@@ -131,10 +131,16 @@ bool Updater::claimFolder() {
     if (folderLock.held()) {
         return true;
     }
-    lockRefusal = folderLock.take();
-    if (lockRefusal) {
+    auto refusal = folderLock.take();
+    if (refusal) {
+        // On the console too, once, however often the window's loads try again.
+        if (refusal != lockRefusal) {
+            services.logger.severe(*refusal);
+        }
+        lockRefusal = std::move(refusal);
         return false;
     }
+    lockRefusal.reset();
     finishOrUndoInterruptedInstalls();
     return true;
 }
