@@ -90,8 +90,6 @@ protected:
         return {};
     }
 
-    std::string binaryTarget() const { return std::string(binaryFolder) + "/Korvid.xpl"; }
-
     // A second updater on the same folder, as a user may start one while the first works, and what
     // its load delivered once the loop ran.
     struct SecondUpdater {
@@ -204,6 +202,7 @@ TEST_F(RecoveryTest, AFolderChangedSinceTheKillIsLeftAsItIsAndNamed) {
 // never reached the disk, emptied or cut short.
 struct PowerCut {
     const char* label;
+    Package package;
     // The install stopped just before this target's rename, relative to the plug-in folder.
     std::string stoppedBefore;
     // Which files it left damaged: "staged" or "kept", the target, and whether emptied or halved.
@@ -215,6 +214,9 @@ struct PowerCut {
     std::vector<Damage> damaged;
     // "old", "new", or "refused": left as it is, named.
     std::string outcome;
+    // Whether the outcome holds by bytes alone: a file both builds hold alike whose staged copy is
+    // damaged stays the installed one, with its mode.
+    bool bytesOnly = false;
 };
 
 void PrintTo(const PowerCut& c, std::ostream* out) {
@@ -224,21 +226,49 @@ void PrintTo(const PowerCut& c, std::ostream* out) {
 class PowerCutTest : public RecoveryTest, public ::testing::WithParamInterface<PowerCut> {};
 
 const std::string binary = std::string(binaryFolder) + "/Korvid.xpl";
+// A file the released package leaves as it was.
+const std::string unchanged = "licenses/index.txt";
 
 INSTANTIATE_TEST_SUITE_P(
     States, PowerCutTest,
-    ::testing::Values(PowerCut{"StagedBinaryEmptied", binary, {{false, binary, true}}, "old"},
-                      PowerCut{"StagedBinaryCutShort", binary, {{false, binary, false}}, "old"},
-                      PowerCut{"StagedVersionFileEmptied", "version.json", {{false, "version.json", true}}, "old"},
-                      PowerCut{"KeptBinaryEmptiedAfterItsRename", "readme.txt", {{true, binary, true}}, "new"},
-                      PowerCut{"KeptBinaryAndStagedReadMeBothDamaged",
-                               "readme.txt",
-                               {{true, binary, true}, {false, "readme.txt", false}},
-                               "refused"}),
+    ::testing::Values(
+        PowerCut{"StagedBinaryEmptied", Package::everyFileChanged, binary, {{false, binary, true}}, "old"},
+        PowerCut{"StagedBinaryCutShort", Package::everyFileChanged, binary, {{false, binary, false}}, "old"},
+        PowerCut{"StagedVersionFileEmptied",
+                 Package::everyFileChanged,
+                 "version.json",
+                 {{false, "version.json", true}},
+                 "old"},
+        PowerCut{
+            "KeptBinaryEmptiedAfterItsRename", Package::everyFileChanged, "readme.txt", {{true, binary, true}}, "new"},
+        PowerCut{"KeptBinaryAndStagedReadMeBothDamaged",
+                 Package::everyFileChanged,
+                 "readme.txt",
+                 {{true, binary, true}, {false, "readme.txt", false}},
+                 "refused"},
+        // The released package renames its unchanged licence index before the binary.
+        PowerCut{"ReleasedStagedBinaryEmptied", Package::asReleased, binary, {{false, binary, true}}, "old"},
+        PowerCut{"ReleasedStagedUnchangedFileEmptied",
+                 Package::asReleased,
+                 unchanged,
+                 {{false, unchanged, true}},
+                 "new",
+                 true},
+        PowerCut{"ReleasedKeptUnchangedFileEmptiedAfterItsRename",
+                 Package::asReleased,
+                 binary,
+                 {{true, unchanged, true}},
+                 "new"},
+        PowerCut{"ReleasedStagedVersionFileEmptied",
+                 Package::asReleased,
+                 "version.json",
+                 {{false, "version.json", true}},
+                 "old"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_P(PowerCutTest, TheNextStartEndsInAWholeBuildOrANamedRefusal) {
     const PowerCut& cut = GetParam();
+    usePackage(cut.package);
     const std::string oldBuild = build();
     installCalls();
     stopInstallBefore("rename", tree.pluginFolder() / pathFromUtf8(cut.stoppedBefore));
@@ -260,8 +290,9 @@ TEST_P(PowerCutTest, TheNextStartEndsInAWholeBuildOrANamedRefusal) {
         return;
     }
     EXPECT_THAT(engine().interruptedInstallProblems(), IsEmpty());
-    EXPECT_EQ(wholeBuild(oldBuild), cut.outcome);
-    EXPECT_EQ(startAgain(oldBuild), cut.outcome);
+    const auto compared = cut.bytesOnly ? Compared::bytesOnly : Compared::withModes;
+    EXPECT_EQ(wholeBuild(oldBuild, compared), cut.outcome);
+    EXPECT_EQ(startAgain(oldBuild, compared), cut.outcome);
     EXPECT_NE(readFile(tree.binary()), "") << "no emptied file is ever put in place";
 }
 

@@ -100,13 +100,15 @@ InterruptedInstall::Holds InterruptedInstall::holds(const std::filesystem::path&
         return Holds::nothing;
     }
     const auto content = kind == native_files::Kind::file ? InstallRecord::Content::of(path) : std::nullopt;
-    if (content && *content == file.installed) {
-        return Holds::newFile;
+    if (!content) {
+        return Holds::other;
     }
-    if (content && file.kept && *content == *file.kept) {
-        return Holds::oldFile;
+    const bool isNewFile = *content == file.installed;
+    const bool isOldFile = file.kept && *content == *file.kept;
+    if (isNewFile && isOldFile) {
+        return Holds::both;
     }
-    return Holds::other;
+    return isNewFile ? Holds::newFile : isOldFile ? Holds::oldFile : Holds::other;
 }
 
 void InterruptedInstall::look() {
@@ -120,19 +122,21 @@ void InterruptedInstall::look() {
     }
 }
 
+bool InterruptedInstall::heldBefore(std::size_t index) const {
+    const Holds target = states[index].target;
+    return found.record.files[index].replacesOld() ? isOld(target) : target == Holds::nothing;
+}
+
 // The target holds its new file, or the file it had with the new one staged whole.
 bool InterruptedInstall::finishable(std::size_t index) const {
-    const FileState& state = states[index];
-    const Holds before = found.record.files[index].replacesOld() ? Holds::oldFile : Holds::nothing;
-    return state.target == Holds::newFile || (state.target == before && state.staged == Holds::newFile);
+    return isNew(states[index].target) || (heldBefore(index) && isNew(states[index].staged));
 }
 
 // The target holds the file it had, or its new file with the one it had kept whole (or none).
 bool InterruptedInstall::undoable(std::size_t index) const {
     const FileState& state = states[index];
-    const bool replaces = found.record.files[index].replacesOld();
-    const Holds before = replaces ? Holds::oldFile : Holds::nothing;
-    return state.target == before || (state.target == Holds::newFile && (!replaces || state.kept == Holds::oldFile));
+    return heldBefore(index) ||
+           (isNew(state.target) && (!found.record.files[index].replacesOld() || isOld(state.kept)));
 }
 
 bool InterruptedInstall::canFinish() const {
@@ -163,7 +167,7 @@ std::string InterruptedInstall::difference(std::size_t index) const {
     if (state.target == Holds::nothing) {
         return fmt::format("{} is missing", name);
     }
-    if (state.target == Holds::newFile) {
+    if (isNew(state.target)) {
         return fmt::format("the installed file that {} replaced is not kept whole in the staging folder", name);
     }
     return fmt::format("the new file for {} is not staged whole in the staging folder", name);
@@ -212,7 +216,9 @@ bool InterruptedInstall::finish() {
     const auto& files = found.record.files;
     for (std::size_t index = 0; index < files.size(); ++index) {
         const InstallRecord::File& file = files[index];
-        if (states[index].target == Holds::newFile) {
+        // In place already: a file the package left unchanged may be either, and its new one goes
+        // in as the install would have put it.
+        if (!isNew(states[index].staged)) {
             continue;
         }
         // The version file goes last, once every other file is on disk.
@@ -256,7 +262,9 @@ int InterruptedInstall::putBackFiles() {
     const auto& files = found.record.files;
     for (std::size_t index = files.size(); index-- > 0;) {
         const InstallRecord::File& file = files[index];
-        if (states[index].target != Holds::newFile) {
+        const FileState& state = states[index];
+        // A target that holds its old bytes with no whole copy kept stays as it is.
+        if (!isNew(state.target) || (file.replacesOld() && !isOld(state.kept))) {
             continue;
         }
         const std::error_code error = file.replacesOld()

@@ -12,11 +12,12 @@
 namespace updater {
 
 // An install that a kill or a power cut stopped, found by the record in its staging folder. Each
-// file is told by its size and digest: it is finished when every target holds its new file or its
-// old one with the new file still staged whole; else undone when every target holds its new file
-// with the old one kept whole, or its old one. Either way the plug-in folder then holds one whole
-// build, and the staging folder goes. When a target holds anything else (another build was
-// unpacked over the folder) or a file it needs is damaged, nothing is moved and everything stays.
+// file is told by its size and digest, and a file the package left unchanged holds both its new
+// and its old bytes: it is finished when every target holds its new file or its old one with the
+// new file still staged whole; else undone when every target holds its new file with the old one
+// kept whole, or its old one. Either way the plug-in folder then holds one whole build, and the
+// staging folder goes. When a target holds anything else (another build was unpacked over the
+// folder) or a file it needs is damaged, nothing is moved and everything stays.
 class InterruptedInstall {
 public:
     InterruptedInstall(std::filesystem::path pluginFolder, std::filesystem::path stagingFolder,
@@ -40,8 +41,11 @@ public:
                                                     const InstallCalls& calls);
 
 private:
-    // What a name holds, against what the record says the install's file there holds.
-    enum class Holds { nothing, newFile, oldFile, other };
+    // What a name holds, against what the record says the install's file there holds and the file
+    // it replaces: both when the two are equal.
+    enum class Holds { nothing, newFile, oldFile, both, other };
+    static bool isNew(Holds holds) { return holds == Holds::newFile || holds == Holds::both; }
+    static bool isOld(Holds holds) { return holds == Holds::oldFile || holds == Holds::both; }
     struct FileState {
         Holds target = Holds::nothing;
         Holds staged = Holds::nothing;
@@ -49,6 +53,8 @@ private:
     };
 
     void look();
+    // The target holds what it held before the install: its old file, or nothing for a new one.
+    bool heldBefore(std::size_t index) const;
     bool finishable(std::size_t index) const;
     bool undoable(std::size_t index) const;
     bool canFinish() const;
