@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 #ifndef _WIN32
@@ -54,11 +55,14 @@ protected:
     // the call, put in the folder's place once the install has ended. No process dies, so this
     // runs on every system; the crash-point tests kill for real.
     void stopInstallBefore(const std::string& call, const std::filesystem::path& path) {
+        stopInstallBefore(call, [&path](const std::filesystem::path& at) { return at == path; });
+    }
+    void stopInstallBefore(const std::string& call, const std::function<bool(const std::filesystem::path&)>& isPath) {
         ASSERT_TRUE(load().result.data);
         TemporaryFolder copy;
         bool copied = false;
         beforeInstallCall = [&](std::string_view name, const std::filesystem::path& at) {
-            if (!copied && name == call && at == path) {
+            if (!copied && name == call && isPath(at)) {
                 copyTree(tree.pluginFolder(), copy.path() / "stopped");
                 copied = true;
             }
@@ -67,7 +71,7 @@ protected:
         update();
         beforeInstallCall = nullptr;
         updater.reset();
-        ASSERT_TRUE(copied) << "no call " << call << " " << path;
+        ASSERT_TRUE(copied) << "no such call " << call;
         std::filesystem::remove_all(tree.pluginFolder());
         copyTree(copy.path() / "stopped", tree.pluginFolder());
     }
@@ -438,10 +442,207 @@ TEST_P(FailedCleanUpTest, TheWarningSaysWhatTheNextStartDoes) {
 } // namespace
 } // namespace updater::test
 
-// Permissions differ on Windows, so these run on Linux only.
+// Wine makes no links, and its permissions are not Linux's, so these run on Linux only.
 #ifndef _WIN32
 namespace updater::test {
 namespace {
+
+// Every name below the folder, and the folder itself, with its inode, size and change time: a file
+// renamed away and back, or a folder whose names changed for a moment, shows.
+std::string identities(const std::filesystem::path& folder) {
+    std::set<std::string> lines;
+    const auto add = [&](const std::filesystem::path& path) {
+        struct stat status {};
+        EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+        lines.insert(fmt::format("{} {} {} {}.{:09}", path.lexically_relative(folder).string(), status.st_ino,
+                                 status.st_size, status.st_ctim.tv_sec, status.st_ctim.tv_nsec));
+    };
+    add(folder);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        add(entry.path());
+    }
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+// Folders or files of the plug-in folder moved elsewhere and linked back, as a user may keep the
+// presets on another disk, after an install stopped.
+class LinkTest : public RecoveryTest {
+protected:
+    struct Linked {
+        std::filesystem::path inside;
+        std::filesystem::path copy;
+        bool wasThere;
+    };
+
+    // Replaces each path by a link to a copy of it outside, or to an empty folder where nothing is.
+    void linkOutside(const std::vector<std::string>& paths) {
+        for (const std::string& relative : paths) {
+            const Linked link{tree.pluginFolder() / relative, outside.path() / std::to_string(linked.size()),
+                              std::filesystem::exists(std::filesystem::symlink_status(tree.pluginFolder() / relative))};
+            if (link.wasThere) {
+                std::filesystem::copy(link.inside, link.copy, std::filesystem::copy_options::recursive);
+            } else {
+                std::filesystem::create_directory(link.copy);
+            }
+            std::filesystem::remove_all(link.inside);
+            if (std::filesystem::is_directory(link.copy)) {
+                std::filesystem::create_directory_symlink(link.copy, link.inside);
+            } else {
+                std::filesystem::create_symlink(link.copy, link.inside);
+            }
+            linked.push_back(link);
+        }
+    }
+
+    // Each link replaced by what it stood for, as the user who reads the message puts it back.
+    void putBackWhatTheLinksStoodFor() {
+        for (const Linked& link : linked) {
+            std::filesystem::remove(link.inside);
+            if (link.wasThere) {
+                std::filesystem::copy(link.copy, link.inside, std::filesystem::copy_options::recursive);
+            }
+        }
+    }
+
+    std::string outsideNow() const { return describeTree(outside.path()) + identities(outside.path()); }
+
+    TemporaryFolder outside;
+    std::vector<Linked> linked;
+};
+
+// The package changes every file, renaming them in the order presets, binary, added.txt,
+// newdir/sub/added.txt, docs/manual.txt, readme.txt, version.json.
+struct LinkedPath {
+    const char* label;
+    // The install stopped just before this call on this path, relative to the plug-in folder.
+    std::string call;
+    std::string stoppedAt;
+    // Whether its put-back had begun: the record renamed to an undo record, as its first step does.
+    bool undoing;
+    // What is then moved outside and linked back.
+    std::vector<std::string> linked;
+    // "new" or "old" when it ends without a step through a link, else "refused".
+    std::string outcome;
+    // What the log names, for a refusal.
+    std::string named;
+};
+
+void PrintTo(const LinkedPath& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class LinkedPathTest : public LinkTest, public ::testing::WithParamInterface<LinkedPath> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, LinkedPathTest,
+    ::testing::Values(
+        // The preset is in, the manual not: finishing moves the manual, undoing the preset.
+        LinkedPath{"FinishAndUndoBothThroughLinks",
+                   "rename",
+                   "docs/manual.txt",
+                   false,
+                   {"presets", "docs"},
+                   "refused",
+                   "Korvid/docs/manual.txt lies behind the link Korvid/docs"},
+        LinkedPath{"PutBackAndFinishBothThroughLinks",
+                   "rename",
+                   "docs/manual.txt",
+                   true,
+                   {"presets", "docs"},
+                   "refused",
+                   "Korvid/presets/default.kvd.json lies behind the link Korvid/presets"},
+        LinkedPath{"FoldersMadeInALinkedFolder",
+                   "rename",
+                   "newdir/sub/added.txt",
+                   false,
+                   {"presets", "newdir"},
+                   "refused",
+                   "Korvid/newdir/sub lies behind the link Korvid/newdir"},
+        LinkedPath{"TargetThatIsALink",
+                   "rename",
+                   "presets/default.kvd.json",
+                   false,
+                   {"readme.txt"},
+                   "refused",
+                   "Korvid/readme.txt is a link"},
+        // Only the other way needs a step behind the link.
+        LinkedPath{
+            "FinishedBesideALinkedFolderItsFilesAreIn", "rename", "docs/manual.txt", false, {"presets"}, "new", ""},
+        LinkedPath{"UndoneBesideALinkedFolderItsFilesAreOut",
+                   "rename",
+                   "presets/default.kvd.json",
+                   false,
+                   {"presets"},
+                   "old",
+                   ""},
+        LinkedPath{"FoldersToMakeInALinkedFolderUndone", "mkdir", "newdir", false, {"newdir", "docs"}, "old", ""},
+        // A put-back that would move the manual back out of the linked folder finishes instead.
+        LinkedPath{
+            "PutBackFinishedBesideALinkedFolderItsFilesAreIn", "rename", "readme.txt", true, {"docs"}, "new", ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_P(LinkedPathTest, NothingOutsideChangesAndARefusalNamesTheFile) {
+    const LinkedPath& c = GetParam();
+    const std::string oldBuild = build();
+    installCalls();
+    stopInstallBefore(c.call, tree.pluginFolder() / c.stoppedAt);
+    const std::filesystem::path staging = stagingFolder();
+    if (c.undoing) {
+        std::filesystem::rename(staging / InstallRecord::fileName, staging / InstallRecord::undoName);
+    }
+    linkOutside(c.linked);
+    const std::string outsideBefore = outsideNow();
+    const std::string before = describeTree(tree.pluginsFolder(), {logFile(), lockFile()});
+
+    engine();
+    EXPECT_EQ(outsideNow(), outsideBefore) << "nothing outside changed, not even for a moment";
+    if (c.outcome == "refused") {
+        EXPECT_EQ(describeTree(tree.pluginsFolder(), {logFile(), lockFile()}), before) << "nothing was moved";
+        EXPECT_THAT(logText(), HasSubstr(c.named + ", which the updater never writes through"));
+        EXPECT_THAT(logText(),
+                    AllOf(Not(HasSubstr("Finished the interrupted")), Not(HasSubstr("Undid the interrupted"))));
+        EXPECT_THAT(engine().interruptedInstallProblems(),
+                    ElementsAre(AllOf(HasSubstr("Nothing was moved"), HasSubstr(utf8Text(staging.filename())))));
+        // With each link replaced by what it stood for, the next start ends it as it would have.
+        putBackWhatTheLinksStoodFor();
+        EXPECT_EQ(startAgain(oldBuild), c.undoing ? "old" : "new");
+        return;
+    }
+    EXPECT_THAT(engine().interruptedInstallProblems(), IsEmpty());
+    EXPECT_THAT(InterruptedInstall::findIn(tree.pluginFolder()), IsEmpty());
+    EXPECT_THAT(logText(), HasSubstr(c.outcome == "new" ? "Finished the interrupted" : "Undid the interrupted"));
+    putBackWhatTheLinksStoodFor();
+    EXPECT_EQ(wholeBuild(oldBuild), c.outcome);
+}
+
+// Killed once every file was in, just before its record went, and the presets folder then linked:
+// nothing needs a step there, so the install is finished; its folder goes, said once, and nothing
+// outside changes.
+TEST_F(LinkTest, ARecordWhoseFilesAreAllInPlaceIsDoneWithThoughALinkStands) {
+    installCalls();
+    stopInstallBefore("unlink", [](const std::filesystem::path& at) {
+        return at.filename() == std::filesystem::path(InstallRecord::fileName);
+    });
+    const std::filesystem::path staging = stagingFolder();
+    linkOutside({"presets"});
+    const std::string outsideBefore = outsideNow();
+
+    engine();
+    EXPECT_FALSE(std::filesystem::exists(staging));
+    EXPECT_EQ(outsideNow(), outsideBefore);
+    EXPECT_THAT(logText(), HasSubstr("Finished the interrupted update"));
+    EXPECT_THAT(engine().interruptedInstallProblems(), IsEmpty());
+    EXPECT_EQ(installedBuild(), 6);
+
+    updater.reset();
+    std::filesystem::remove(logFile());
+    engine();
+    EXPECT_FALSE(std::filesystem::exists(logFile())) << "said once: nothing is left to recover";
+}
 
 // What the body returns, run as an ordinary user: root passes every permission check, so as root
 // it runs in a child process as nobody, over the tree handed to nobody.

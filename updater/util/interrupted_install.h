@@ -2,6 +2,7 @@
 
 #include "updater/util/install_calls.h"
 #include "updater/util/install_record.h"
+#include "updater/util/target_walk.h"
 #include "updater/util/update_logger.h"
 
 #include <filesystem>
@@ -17,7 +18,10 @@ namespace updater {
 // new file still staged whole; else undone when every target holds its new file with the old one
 // kept whole, or its old one. Either way the plug-in folder then holds one whole build, and the
 // staging folder goes. When a target holds anything else (another build was unpacked over the
-// folder) or a file it needs is damaged, nothing is moved and everything stays.
+// folder) or a file it needs is damaged, nothing is moved and everything stays. Every target and
+// every folder it names is held to the install's own rule first (no link on the way or at the
+// end, folders only on the way): nothing is ever renamed, removed, made or written there, so it is
+// finished or undone only where that needs no such step, and otherwise refused too.
 class InterruptedInstall {
 public:
     InterruptedInstall(std::filesystem::path pluginFolder, std::filesystem::path stagingFolder,
@@ -59,8 +63,18 @@ private:
     bool undoable(std::size_t index) const;
     bool canFinish() const;
     bool canUndo() const;
+    // Each target and each folder the record names, walked by the install's rule; what stops a
+    // step there, one sentence each.
+    std::vector<std::string> unreachablePaths();
+    std::string pathProblem(const std::string& relative, const TargetWalk::Found& found) const;
+    // Whether finishing or undoing needs no step on a path the rule does not let it reach: each
+    // such target holds already what that leaves there.
+    bool needsOnlyReachablePaths(bool finishing) const;
+    bool mayFinish() const { return canFinish() && needsOnlyReachablePaths(true); }
+    bool mayUndo() const { return canUndo() && needsOnlyReachablePaths(false); }
     std::string difference(std::size_t index) const;
     std::optional<std::string> refuse();
+    std::optional<std::string> refuseUnreachable(std::size_t problems);
     bool finish();
     bool undo();
     // How many of the files it could not put back.
@@ -82,6 +96,10 @@ private:
     const InstallCalls& calls;
     // Indexed like the record's files.
     std::vector<FileState> states;
+    // Which targets and folder runs the install's rule lets it reach, indexed like the record's
+    // files and folders: nothing is done there, not even a write to disk.
+    std::vector<bool> reachableFiles;
+    std::vector<bool> reachableRuns;
 };
 
 } // namespace updater
