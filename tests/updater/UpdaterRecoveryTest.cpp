@@ -202,6 +202,54 @@ TEST_F(RecoveryTest, AFolderChangedSinceTheKillIsLeftAsItIsAndNamed) {
                                   HasSubstr(utf8Text(staging.filename())))));
 }
 
+// Records no install leaves: one that names a target twice (in another letter case too, which a
+// case-insensitive file system takes for the same file), and a staging folder with an install record
+// and an undo record beside it. Each staged and kept file is whole, so only that stops it.
+TEST_F(RecoveryTest, RecordsNoInstallLeavesAreLeftUntouched) {
+    struct Case {
+        const char* label;
+        // Each a file line's staged name and target.
+        std::vector<std::pair<std::string, std::string>> files;
+        bool undoRecordBeside;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {"a target twice", {{"0", "readme.txt"}, {"1", "readme.txt"}}, false, "names \"readme.txt\" twice"},
+        {"a target twice but for case",
+         {{"0", "readme.txt"}, {"1", "README.txt"}},
+         false,
+         "names \"README.txt\" twice"},
+        {"a staged file twice",
+         {{"0", "readme.txt"}, {"0", "presets/default.kvd.json"}},
+         false,
+         "names \"0\" in the staging folder twice"},
+        {"two records", {{"0", "readme.txt"}}, true, "holds both \"install-record.txt\" and \"undo-record.txt\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        layOutBuild5();
+        const std::filesystem::path staging = tree.pluginFolder() / ".update-staging-0123456789abcdef";
+        std::string lines;
+        for (const auto& [staged, target] : c.files) {
+            writeFile(staging / staged, "new read-me");
+            writeFile(staging / (staged + ".installed"), "old read-me");
+            lines += fmt::format("file\t{}\t11\t{}\treplaces\t11\t{}\t{}\n", staged, md5Hex("new read-me"),
+                                 md5Hex("old read-me"), target);
+        }
+        const std::string record = "korvid install record 2\n" + lines + "end\n";
+        writeFile(staging / "install-record.txt", record);
+        if (c.undoRecordBeside) {
+            writeFile(staging / "undo-record.txt", record);
+        }
+        const std::string before = describeTree(tree.pluginsFolder(), {logFile(), lockFile()});
+
+        engine();
+        EXPECT_EQ(describeTree(tree.pluginsFolder(), {logFile(), lockFile()}), before) << "nothing was moved";
+        EXPECT_THAT(logText(), AllOf(HasSubstr("cannot be read"), HasSubstr(c.named)));
+        EXPECT_THAT(engine().interruptedInstallProblems(), ElementsAre(HasSubstr("Nothing of it was done")));
+    }
+}
+
 // What a power cut can leave under a record that reads whole: a staged or kept file whose bytes
 // never reached the disk, emptied or cut short.
 struct PowerCut {
