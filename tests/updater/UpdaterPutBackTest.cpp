@@ -273,7 +273,8 @@ TEST_F(PutBackTest, AFileThatCannotBeKeptInTheStagingFolderIsSaidSo) {
 }
 
 // A staging folder whose record cannot be read may hold the only copy of an installed file: it is
-// left as it is and named in the log, at the start and by the next update, which still installs.
+// left as it is and named in the log, at the start and by the next update, which still installs;
+// once that update has put a whole build in place, the folder is needed no more and goes.
 TEST_F(PutBackTest, AFolderWhoseRecordCannotBeReadIsLeftAndNamed) {
     const auto staging = tree.pluginFolder() / ".update-staging-0123456789abcdef";
     writeFile(staging / "install-record.txt", "korvid install record 1\nfile\t2\treplaces\n");
@@ -291,7 +292,7 @@ TEST_F(PutBackTest, AFolderWhoseRecordCannotBeReadIsLeftAndNamed) {
     ASSERT_TRUE(result.data) << result.message.value_or("");
     EXPECT_EQ(installedBuild(), 6);
     EXPECT_THAT(logText(), HasSubstr("holds the record of an interrupted update that cannot be read"));
-    EXPECT_EQ(readFile(staging / "2.installed"), "the only copy");
+    EXPECT_FALSE(std::filesystem::exists(staging));
     EXPECT_FALSE(std::filesystem::exists(plain));
 }
 

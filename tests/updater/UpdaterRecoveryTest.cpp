@@ -200,6 +200,20 @@ TEST_F(RecoveryTest, AFolderChangedSinceTheKillIsLeftAsItIsAndNamed) {
     EXPECT_THAT(engine().interruptedInstallProblems(),
                 ElementsAre(AllOf(HasSubstr("4 of its files differ"), HasSubstr("Nothing was moved"),
                                   HasSubstr(utf8Text(staging.filename())))));
+
+    // An update installs build 6 over it, whole: the record left as it was is needed no more, and
+    // its folder goes, said once; the start after finds nothing of it.
+    ASSERT_TRUE(update().data);
+    EXPECT_EQ(installedBuild(), 6);
+    EXPECT_FALSE(std::filesystem::exists(staging));
+    EXPECT_THAT(engine().interruptedInstallProblems(), IsEmpty());
+    EXPECT_THAT(logText(), HasSubstr("is needed no more: the update just installed a whole build"));
+    updater.reset();
+    std::filesystem::remove(logFile());
+    ASSERT_TRUE(load().result.data);
+    EXPECT_EQ(engine().state(), UpdateState::upToDate);
+    EXPECT_THAT(engine().interruptedInstallProblems(), IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(logFile())) << "nothing left to recover, so no log of a recovery";
 }
 
 // Records no install leaves: one that names a target twice (in another letter case too, which a
@@ -422,10 +436,12 @@ TEST_P(HostileRecordTest, IsLeftInPlaceNamedAndNeverActedOn) {
                 ElementsAre(AllOf(HasSubstr("cannot be read"), HasSubstr(".update-staging-0123456789abcdef"),
                                   HasSubstr("Nothing of it was done"))));
 
-    // The next update leaves it too, and installs.
+    // The next update installs over it, and once the folder holds that whole build the record is
+    // needed no more: its folder goes, and nothing outside changes.
     ASSERT_TRUE(load().result.data);
     EXPECT_TRUE(update().data);
-    EXPECT_EQ(readFile(staging / "install-record.txt"), record);
+    EXPECT_FALSE(std::filesystem::exists(staging));
+    EXPECT_THAT(engine().interruptedInstallProblems(), IsEmpty());
     EXPECT_EQ(describeTree(outside.path()), outsideBefore);
     EXPECT_EQ(readFile(tree.pluginsFolder() / "outside.txt"), "a user's file");
 }

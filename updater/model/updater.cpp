@@ -155,6 +155,14 @@ void Updater::finishOrUndoInterruptedInstalls() {
     services.logger.closeFile();
 }
 
+void Updater::keepRecords(std::vector<KeptRecord> records) {
+    keptRecords = std::move(records);
+    stoppedInstallProblems.clear();
+    for (const KeptRecord& record : keptRecords) {
+        stoppedInstallProblems.push_back(record.sentence);
+    }
+}
+
 void Updater::readSettings() {
     const std::filesystem::path& start = services.workingDirectory;
     const std::array<std::filesystem::path, 3> candidates = {start / ".." / ".." / "updater.json",
@@ -429,7 +437,7 @@ void Updater::performUpdate(ResultCallback done) {
     }
     interruptionGuard.emplace();
     openLog();
-    removeLeftovers(pluginFolder(), services.logger, installCalls);
+    keepRecords(removeLeftovers(pluginFolder(), services.logger, installCalls));
     services.logger.info("Downloading update...");
     // A copy, so the attempt does not depend on documents a refresh may drop.
     const PackageInfo package = *newestPackage;
@@ -551,6 +559,7 @@ void Updater::install(const PackageInfo& package) {
         services.logger.info(fmt::format("Warning: cannot remove the downloaded package {}: {}",
                                          printable(utf8Text(downloadFile())), printable(error.message())));
     }
+    keepRecords(retireKeptRecords(keptRecords, services.logger, installCalls));
     services.logger.info("Update successful.");
 }
 
