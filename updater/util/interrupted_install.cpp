@@ -259,9 +259,9 @@ std::optional<std::string> InterruptedInstall::refuse() {
 std::optional<std::string> InterruptedInstall::refuseUnreachable(std::size_t problems) {
     const std::string folder = printable(utf8Text(stagingFolder));
     logger.severe(fmt::format("The interrupted update in {} is left as it is: finishing it or undoing it would move "
-                              "files where {} of the paths it names lead through a link or through what is not a "
-                              "folder, and the updater moves nothing there. Nothing was moved; its folder keeps every "
-                              "file it kept.",
+                              "files along paths it names that lead through a link or through what is not a folder "
+                              "({} of them), and the updater moves nothing there. Nothing was moved; its folder keeps "
+                              "every file it kept.",
                               folder, problems));
     std::vector<std::string> names;
     const auto& files = found.record.files;
@@ -275,10 +275,10 @@ std::optional<std::string> InterruptedInstall::refuseUnreachable(std::size_t pro
             names.push_back(shown(found.record.folders[index].deepest));
         }
     }
-    return fmt::format("An interrupted update was left as it is, since finishing or undoing it would move files where "
-                       "{} of the paths it names lead through a link or through what is not a folder ({}). Nothing "
-                       "was moved; its folder {} keeps every file it kept.",
-                       names.size(), listed(names), folder);
+    return fmt::format("An interrupted update was left as it is, since finishing or undoing it would move files along "
+                       "paths that lead through a link or through what is not a folder ({}). Nothing was moved; its "
+                       "folder {} keeps every file it kept.",
+                       listed(names), folder);
 }
 
 bool InterruptedInstall::finish() {
