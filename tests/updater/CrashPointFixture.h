@@ -55,6 +55,18 @@ inline void PrintTo(Package package, std::ostream* out) {
     *out << (package == Package::asReleased ? "asReleased" : "everyFileChanged");
 }
 
+// A fixture's tables over each package: instantiate with eachPackage and packageName.
+template <class Fixture> class OverEachPackage : public Fixture, public ::testing::WithParamInterface<Package> {
+protected:
+    void SetUp() override { this->usePackage(this->GetParam()); }
+};
+
+inline const auto eachPackage = ::testing::Values(Package::asReleased, Package::everyFileChanged);
+
+inline std::string packageName(const ::testing::TestParamInfo<Package>& info) {
+    return ::testing::PrintToString(info.param);
+}
+
 // Build 5 as a user has it, and a package of build 6. Each case installs it on a fresh build 5,
 // stopped or failed at one call, and then starts again.
 class CrashPointFixture : public Build6Fixture {

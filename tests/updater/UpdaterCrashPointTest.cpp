@@ -49,14 +49,8 @@ protected:
 };
 
 // The tables, over a package that changes every file it holds and over one as a release packs it.
-class CrashPointTableTest : public CrashPointTest, public ::testing::WithParamInterface<Package> {
-protected:
-    void SetUp() override { usePackage(GetParam()); }
-};
-
-INSTANTIATE_TEST_SUITE_P(Packages, CrashPointTableTest,
-                         ::testing::Values(Package::asReleased, Package::everyFileChanged),
-                         [](const auto& info) { return ::testing::PrintToString(info.param); });
+using CrashPointTableTest = OverEachPackage<CrashPointTest>;
+INSTANTIATE_TEST_SUITE_P(Packages, CrashPointTableTest, eachPackage, packageName);
 
 TEST_P(CrashPointTableTest, AKillAtEveryCallLeavesEveryNameAndTheNextStartEndsInAWholeBuild) {
     killAtEveryCall([this](std::size_t point) { return killedInstall(point); });

@@ -61,14 +61,8 @@ protected:
 };
 
 // The tables, over a package that changes every file it holds and over one as a release packs it.
-class WindowsCrashPointTableTest : public WindowsCrashPointTest, public ::testing::WithParamInterface<Package> {
-protected:
-    void SetUp() override { usePackage(GetParam()); }
-};
-
-INSTANTIATE_TEST_SUITE_P(Packages, WindowsCrashPointTableTest,
-                         ::testing::Values(Package::asReleased, Package::everyFileChanged),
-                         [](const auto& info) { return ::testing::PrintToString(info.param); });
+using WindowsCrashPointTableTest = OverEachPackage<WindowsCrashPointTest>;
+INSTANTIATE_TEST_SUITE_P(Packages, WindowsCrashPointTableTest, eachPackage, packageName);
 
 TEST_P(WindowsCrashPointTableTest, AKillAtEveryCallLeavesEveryNameAndTheNextStartEndsInAWholeBuild) {
     killAtEveryCall([this](std::size_t point) { return killedIn(ChildRun::install, point); });
