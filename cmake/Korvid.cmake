@@ -87,7 +87,7 @@ set(korvid_test_costs
   plugin_controller_library_test 60
   plugin_windows_paste_and_update_test 120
   platform_windows_crash_handler_test 60
-  updater_windows_crash_point_test 80
+  updater_windows_crash_point_test 160
   plugin_windows_end_to_end_test 60)
 #
 # ZINK registers the program a second time, as TARGET_zink, on a second GL implementation (where

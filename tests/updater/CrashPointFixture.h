@@ -11,8 +11,10 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -36,10 +38,37 @@ inline FileCallHook killingHook(std::size_t point, std::size_t failAt, void (*ki
     };
 }
 
-// Build 5 as a user has it, and build 6 that replaces five of its files (the binary, the version
-// file, a preset, a read-only manual, the read-me) and adds one file in the plug-in folder and one
-// in two new folders: a small package that meets every kind of call an install makes. Each case
-// installs it on a fresh build 5, stopped or failed at one call, and then starts again.
+// Which package of build 6 a case installs.
+enum class Package {
+    // Replaces five of build 5's files (this system's binary, the version file, a preset, a
+    // read-only manual, the read-me), each with other bytes, and adds one file in the plug-in folder
+    // and one in two new folders: every kind of call an install makes.
+    everyFileChanged,
+    // The whole folder of build 6 as `./korvid release` packs it: every file in name order with the
+    // version file last, no folder entries, the updater's own files (skipped), both systems'
+    // binaries, and a read-only licence index whose bytes build 6 leaves as they were, as a
+    // release leaves most of its presets, licences and notices.
+    asReleased,
+};
+
+inline void PrintTo(Package package, std::ostream* out) {
+    *out << (package == Package::asReleased ? "asReleased" : "everyFileChanged");
+}
+
+// A fixture's tables over each package: instantiate with eachPackage and packageName.
+template <class Fixture> class OverEachPackage : public Fixture, public ::testing::WithParamInterface<Package> {
+protected:
+    void SetUp() override { this->usePackage(this->GetParam()); }
+};
+
+inline const auto eachPackage = ::testing::Values(Package::asReleased, Package::everyFileChanged);
+
+inline std::string packageName(const ::testing::TestParamInfo<Package>& info) {
+    return ::testing::PrintToString(info.param);
+}
+
+// Build 5 as a user has it, and a package of build 6. Each case installs it on a fresh build 5,
+// stopped or failed at one call, and then starts again.
 class CrashPointFixture : public Build6Fixture {
 protected:
     struct Call {
@@ -47,21 +76,54 @@ protected:
         std::filesystem::path path;
     };
 
+    static constexpr const char* licenceIndex = "library\tversion\tlicence\tnotice\nRoboto\t2\tApache-2.0\n";
+    static constexpr const char* otherBinary = "the other system's binary";
+
     CrashPointFixture() {
         layOutBuild5();
-        publishBuild6(build6()
-                          .file(binaryEntry(), newBinary)
-                          .file("Korvid/added.txt", "added")
-                          .file("Korvid/newdir/sub/added.txt", "added in a new folder")
-                          .file("Korvid/docs/manual.txt", "new manual")
-                          .file("Korvid/readme.txt", "new read-me")
-                          .bytes());
+        usePackage(Package::everyFileChanged);
     }
 
-    static std::string binaryEntry() { return std::string("Korvid/") + binaryFolder + "/Korvid.xpl"; }
+    void usePackage(Package package) {
+        if (package == Package::everyFileChanged) {
+            publishBuild6(build6()
+                              .file(binaryEntry(), newBinary)
+                              .file("Korvid/added.txt", "added")
+                              .file("Korvid/newdir/sub/added.txt", "added in a new folder")
+                              .file("Korvid/docs/manual.txt", "new manual")
+                              .file("Korvid/readme.txt", "new read-me")
+                              .bytes());
+            return;
+        }
+        const std::map<std::string, std::string> folder = {
+            {binaryEntry(), newBinary},
+            {"Korvid/added.txt", "added"},
+            {"Korvid/newdir/sub/added.txt", "added in a new folder"},
+            {"Korvid/docs/manual.txt", "new manual"},
+            {"Korvid/readme.txt", "new read-me"},
+            {"Korvid/presets/default.kvd.json", "new preset"},
+            {"Korvid/licenses/index.txt", licenceIndex},
+            {otherBinaryEntry(), "the other system's binary, build 6"},
+            {"Korvid/updater.json", "{\"versionsInfoLink\": \"https://updates.example.org/\"}"},
+            {"Korvid/updater/linux/korvid_updater", "updater"},
+            {"Korvid/updater/windows/korvid_updater.exe", "updater"}};
+        ZipBuilder archive;
+        for (const auto& [name, bytes] : folder) {
+            archive.file(name, bytes);
+        }
+        publishBuild6(archive.file("Korvid/version.json", versionJson(6)).bytes());
+    }
 
-    // Build 5 again, as it ships, with nothing left of an earlier case.
+    static std::string binaryEntry() { return std::string("Korvid/") + binaryTarget(); }
+    static std::string binaryTarget() { return std::string(binaryFolder) + "/Korvid.xpl"; }
+    static std::string otherBinaryEntry() { return "Korvid/" + otherBinaryTarget(); }
+    static std::string otherBinaryTarget() {
+        return std::string(std::string_view(binaryFolder) == "lin_x64" ? "win_x64" : "lin_x64") + "/Korvid.xpl";
+    }
+
+    // Build 5 again, as it ships, with nothing left of an earlier case: no updater runs on it.
     void layOutBuild5() {
+        updater.reset();
         for (const auto& entry : std::filesystem::directory_iterator(tree.pluginFolder())) {
             if (entry.path().filename() != "updater") {
                 std::filesystem::remove_all(entry.path());
@@ -74,9 +136,14 @@ protected:
         writeFile(tree.pluginFolder() / "presets" / "default.kvd.json", "old preset");
         writeFile(tree.pluginFolder() / "readme.txt", "old read-me");
         writeFile(tree.pluginFolder() / "docs" / "manual.txt", "old manual");
+        writeFile(tree.pluginFolder() / "licenses" / "index.txt", licenceIndex);
+        writeFile(tree.pluginFolder() / otherBinaryTarget(), otherBinary);
 #ifndef _WIN32
-        std::filesystem::permissions(tree.pluginFolder() / "docs" / "manual.txt",
-                                     std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+        // Windows refuses to replace a read-only file before any change; elsewhere a rename may.
+        for (const char* name : {"docs/manual.txt", "licenses/index.txt"}) {
+            std::filesystem::permissions(tree.pluginFolder() / name,
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+        }
 #endif
     }
 
@@ -98,13 +165,13 @@ protected:
     // Every name of build 5 is there, whatever it holds.
     std::vector<std::string> missingNames() const {
         std::vector<std::string> missing;
-        for (const char* name : {"version.json", "presets/default.kvd.json", "readme.txt", "docs/manual.txt"}) {
+        const std::vector<std::string> names = {"version.json",     "presets/default.kvd.json", "readme.txt",
+                                                "docs/manual.txt",  "licenses/index.txt",       binaryTarget(),
+                                                otherBinaryTarget()};
+        for (const std::string& name : names) {
             if (!std::filesystem::exists(tree.pluginFolder() / name)) {
-                missing.emplace_back(name);
+                missing.push_back(name);
             }
-        }
-        if (!std::filesystem::exists(tree.binary())) {
-            missing.push_back(binaryEntry());
         }
         return missing;
     }
@@ -121,7 +188,6 @@ protected:
         EXPECT_TRUE(result.data) << result.message.value_or("");
         beforeInstallCall = nullptr;
         newBuild = build();
-        updater.reset();
         layOutBuild5();
         return calls;
     }
@@ -136,10 +202,28 @@ protected:
         return call.name + " " + path;
     }
 
+    // How files are told apart: by names, modes and bytes, or by names and bytes alone, where a file
+    // both builds hold alike counts for either, whichever build's file is there.
+    enum class Compared { withModes, bytesOnly };
+
     // Which build the folder holds: "old", "new", or "mixed" when neither whole.
-    std::string wholeBuild(const std::string& oldBuild) const {
-        const std::string now = build();
-        return now == oldBuild ? "old" : now == newBuild ? "new" : "mixed";
+    std::string wholeBuild(const std::string& oldBuild, Compared compared = Compared::withModes) const {
+        const auto seen = [compared](const std::string& tree) {
+            return compared == Compared::withModes ? tree : withoutModes(tree);
+        };
+        const std::string now = seen(build());
+        return now == seen(oldBuild) ? "old" : now == seen(newBuild) ? "new" : "mixed";
+    }
+
+    // describeTree's lines without their second field, the mode.
+    static std::string withoutModes(const std::string& tree) {
+        std::string text;
+        std::istringstream lines(tree);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t first = line.find(' ');
+            text += line.substr(0, first) + line.substr(line.find(' ', first + 1)) + "\n";
+        }
+        return text;
     }
 
     // What the kill left, for the table: the build number, which build, and a staging folder.
@@ -151,11 +235,11 @@ protected:
 
     // The next start, and what it came to: one whole build, no record left, the window's ordinary
     // view of that build.
-    std::string startAgain(const std::string& oldBuild) {
+    std::string startAgain(const std::string& oldBuild, Compared compared = Compared::withModes) {
         updater.reset();
         const auto loaded = load();
         EXPECT_TRUE(loaded.result.data) << loaded.result.message.value_or("");
-        const std::string whole = wholeBuild(oldBuild);
+        const std::string whole = wholeBuild(oldBuild, compared);
         EXPECT_NE(whole, "mixed") << build();
         EXPECT_EQ(engine().state(), whole == "new" ? UpdateState::upToDate : UpdateState::updateAvailable);
         EXPECT_THAT(InterruptedInstall::findIn(tree.pluginFolder()), ::testing::IsEmpty());
@@ -197,7 +281,6 @@ protected:
         for (std::size_t point = 0; point < calls.size(); ++point) {
             SCOPED_TRACE(fmt::format("killed before call {}: {}", point + 1, shown(calls[point])));
             layOutBuild5();
-            updater.reset();
             ASSERT_TRUE(killInstall(point));
             EXPECT_THAT(missingNames(), ::testing::IsEmpty()) << "every name is there, old or new";
             const std::string afterKill = leftByTheKill(oldBuild);
@@ -217,7 +300,6 @@ protected:
         for (std::size_t point = failing + 1;; ++point) {
             SCOPED_TRACE(fmt::format("killed at call {} of the put-back", point - failing));
             layOutBuild5();
-            updater.reset();
             if (!killInstall(point, failing)) {
                 break;
             }
@@ -241,7 +323,6 @@ protected:
         for (std::size_t point = 0;; ++point) {
             SCOPED_TRACE(fmt::format("the next start killed at call {}", point + 1));
             layOutBuild5();
-            updater.reset();
             ASSERT_TRUE(killInstall(last));
             updater.reset();
             if (!killStart(point)) {

@@ -171,14 +171,16 @@ protected:
 
     std::filesystem::path logFile() const { return tree.rootPath() / UpdateLogger::logFileName(fixedTime()); }
     // What keeps a second updater out while the engine lives.
-    std::filesystem::path lockFile() const { return tree.updaterFolder() / FolderLock::fileName; }
+    std::filesystem::path lockFile() const { return tree.pluginFolder() / FolderLock::fileName; }
 
-    // What the engine said on standard error.
-    std::string errorText() const {
-        std::fflush(errors.get());
-        std::rewind(errors.get());
+    // What the engine said on the console and on standard error.
+    std::string consoleText() const { return textOf(console.get()); }
+    std::string errorText() const { return textOf(errors.get()); }
+    static std::string textOf(std::FILE* stream) {
+        std::fflush(stream);
+        std::rewind(stream);
         std::string text;
-        for (int c; (c = std::fgetc(errors.get())) != EOF;) {
+        for (int c; (c = std::fgetc(stream)) != EOF;) {
             text += static_cast<char>(c);
         }
         return text;
@@ -199,8 +201,9 @@ protected:
     std::chrono::seconds deliveryDeadline{30};
     PluginTree tree;
     LoopbackServer server;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> console{std::tmpfile(), std::fclose};
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> errors{std::tmpfile(), std::fclose};
-    UpdateLogger logger{fixedTime, nullptr, errors.get()};
+    UpdateLogger logger{fixedTime, console.get(), errors.get()};
     std::vector<double> downloadProgress;
     std::vector<double> extractProgress;
     std::unique_ptr<CurlHttpClient> http;

@@ -48,7 +48,11 @@ protected:
     }
 };
 
-TEST_F(CrashPointTest, AKillAtEveryCallLeavesEveryNameAndTheNextStartEndsInAWholeBuild) {
+// The tables, over a package that changes every file it holds and over one as a release packs it.
+using CrashPointTableTest = OverEachPackage<CrashPointTest>;
+INSTANTIATE_TEST_SUITE_P(Packages, CrashPointTableTest, eachPackage, packageName);
+
+TEST_P(CrashPointTableTest, AKillAtEveryCallLeavesEveryNameAndTheNextStartEndsInAWholeBuild) {
     killAtEveryCall([this](std::size_t point) { return killedInstall(point); });
 }
 
@@ -73,7 +77,7 @@ TEST_F(CrashPointTest, AKillAtTheBinaryThenAFailedDownloadLeavesAWholeBuild) {
 }
 
 // The version file's rename fails, and the put-back that follows is killed at each of its calls.
-TEST_F(CrashPointTest, AKillDuringThePutBackLeavesTheOldBuildByTheNextStart) {
+TEST_P(CrashPointTableTest, AKillDuringThePutBackLeavesTheOldBuildByTheNextStart) {
     killAtEveryPutBackCall([this](std::size_t point, std::size_t failAt) { return killedInstall(point, failAt); });
 }
 
@@ -106,7 +110,7 @@ TEST_F(CrashPointTest, AnotherUpdatersLockHoldsWhileItLivesAndNotAfterItWasKille
 }
 
 // Killed before its last rename, and the next start killed in turn at each call of its recovery.
-TEST_F(CrashPointTest, AKillDuringTheNextStartsRecoveryLeavesAWholeBuildByTheStartAfter) {
+TEST_P(CrashPointTableTest, AKillDuringTheNextStartsRecoveryLeavesAWholeBuildByTheStartAfter) {
     killAtEveryRecoveryCall([this](std::size_t point) { return killedInstall(point); },
                             [this](std::size_t point) { return killedIn([this] { engine(); }, point); });
 }

@@ -229,7 +229,7 @@ TEST_F(CaseInsensitiveTest, EntriesInAnotherLetterCaseReplaceTheInstalledFiles) 
     EXPECT_EQ(readFile(tree.binary()), newBinary);
     EXPECT_EQ(installedBuild(), 6);
     const auto names = namesIn(tree.pluginFolder());
-    EXPECT_EQ(names.size(), 4u) << "one of each, no second one: readme, version, lin_x64, updater";
+    EXPECT_EQ(names.size(), 5u) << "one of each, no second one: readme, version, lin_x64, updater, the lock";
     EXPECT_EQ(namesIn(tree.binary().parent_path()).size(), 1u);
     ASSERT_TRUE(load().result.data);
     EXPECT_EQ(engine().state(), UpdateState::upToDate);

@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <iostream>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -273,6 +275,44 @@ TEST_F(UpdaterInstallTest, ReplacingAFileInUseReportsTheDeleteError) {
         leftovers += entry.path().filename() != "Korvid.xpl";
     }
     EXPECT_EQ(leftovers, 0u) << "the temporary file is removed";
+}
+
+// Each folder an install changed is written to disk once in each pass, whatever the order of the
+// package's entries: 2,000 files alternating between 200 new folders take as many flushes as the
+// same files in folder order, within a few.
+TEST_F(UpdaterInstallTest, EachChangedFolderIsWrittenToDiskOncePerPassWhateverTheEntriesOrder) {
+    const auto flushesOf = [this](bool alternating) {
+        updater.reset();
+        for (const auto& entry : std::filesystem::directory_iterator(tree.pluginFolder())) {
+            if (entry.path().filename().string().starts_with("folder-")) {
+                std::filesystem::remove_all(entry.path());
+            }
+        }
+        tree.writeVersion("1.0.5", 5);
+        constexpr int files = 2000;
+        constexpr int folders = 200;
+        ZipBuilder archive;
+        for (int file = 0; file < files; ++file) {
+            const int folder = alternating ? file % folders : file / (files / folders);
+            archive.file(fmt::format("Korvid/folder-{:03}/file-{:04}.txt", folder, file), "x");
+        }
+        publishUpdate(archive.file("Korvid/version.json", versionJson(6)).bytes());
+        EXPECT_TRUE(load().result.data);
+        int flushes = 0;
+        beforeInstallCall = [&flushes](std::string_view call, const std::filesystem::path&) {
+            flushes += call == "flush";
+            return std::error_code();
+        };
+        const auto result = update();
+        beforeInstallCall = nullptr;
+        EXPECT_TRUE(result.data) << result.message.value_or("");
+        return flushes;
+    };
+    const int inFolderOrder = flushesOf(false);
+    const int alternating = flushesOf(true);
+    std::cout << "flushes: " << alternating << " alternating between the folders, " << inFolderOrder
+              << " in folder order\n";
+    EXPECT_LE(alternating, inFolderOrder + 4);
 }
 
 } // namespace

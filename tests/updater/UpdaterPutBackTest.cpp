@@ -17,18 +17,23 @@ using ::testing::StartsWith;
 
 const std::string binaryEntry = std::string("Korvid/") + binaryFolder + "/Korvid.xpl";
 
-// Build 5 with files of several modes; build 6 replaces each of them and adds files in the plug-in
-// folder and in two new folders. Its renames, in order: each new file over its target or into its
-// place (one rename each, the installed file kept under a second name beforehand), the version
-// file last.
+// Build 5 with files of several modes; build 6 replaces each of them, one with the same bytes (as a
+// release leaves most of its licences), and adds files in the plug-in folder and in two new
+// folders. Its renames, in order: each new file over its target or into its place (one rename
+// each, the installed file kept under a second name beforehand), the version file last.
 class PutBackTest : public Build6Fixture {
 protected:
+    static constexpr const char* licence = "the licence, alike in both builds";
+
     PutBackTest() {
         writeFile(tree.pluginFolder() / "docs" / "manual.txt", "old manual");
+        writeFile(tree.pluginFolder() / "LICENSE.txt", licence);
 #ifndef _WIN32
         // Windows refuses to replace a read-only file before any change; elsewhere a rename may.
-        std::filesystem::permissions(tree.pluginFolder() / "docs" / "manual.txt",
-                                     std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+        for (const char* name : {"docs/manual.txt", "LICENSE.txt"}) {
+            std::filesystem::permissions(tree.pluginFolder() / name,
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+        }
         std::filesystem::permissions(tree.binary(), std::filesystem::perms::owner_all);
 #endif
         publishBuild6(build6()
@@ -37,6 +42,7 @@ protected:
                           .file("Korvid/newdir/sub/added.txt", "added in a new folder")
                           .file("Korvid/docs/manual.txt", "new manual")
                           .file("Korvid/readme.txt", "new read-me")
+                          .file("Korvid/LICENSE.txt", licence)
                           .bytes());
     }
 
@@ -150,13 +156,21 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Error deleting Korvid/docs/manual.txt for update.",
                                    {addedLine("Korvid/newdir/sub/added.txt"), addedLine("Korvid/added.txt"),
                                     "Put back " + binaryEntry, "Put back Korvid/presets/default.kvd.json"}},
-                      FailedRename{"VersionFileLast",
+                      FailedRename{"UnchangedFileHeld",
                                    7,
-                                   std::errc::io_error,
-                                   "Error deleting Korvid/version.json for update.",
+                                   std::errc::permission_denied,
+                                   "Error deleting Korvid/LICENSE.txt for update.",
                                    {"Put back Korvid/readme.txt", "Put back Korvid/docs/manual.txt",
                                     addedLine("Korvid/newdir/sub/added.txt"), addedLine("Korvid/added.txt"),
-                                    "Put back " + binaryEntry, "Put back Korvid/presets/default.kvd.json"}}),
+                                    "Put back " + binaryEntry, "Put back Korvid/presets/default.kvd.json"}},
+                      FailedRename{"VersionFileLast",
+                                   8,
+                                   std::errc::io_error,
+                                   "Error deleting Korvid/version.json for update.",
+                                   {"Put back Korvid/LICENSE.txt", "Put back Korvid/readme.txt",
+                                    "Put back Korvid/docs/manual.txt", addedLine("Korvid/newdir/sub/added.txt"),
+                                    addedLine("Korvid/added.txt"), "Put back " + binaryEntry,
+                                    "Put back Korvid/presets/default.kvd.json"}}),
     [](const ::testing::TestParamInfo<FailedRename>& info) { return std::string(info.param.label); });
 
 // What cannot go back is said file by file, kept for the user, and never reported as success.
@@ -259,7 +273,8 @@ TEST_F(PutBackTest, AFileThatCannotBeKeptInTheStagingFolderIsSaidSo) {
 }
 
 // A staging folder whose record cannot be read may hold the only copy of an installed file: it is
-// left as it is and named in the log, at the start and by the next update, which still installs.
+// left as it is and named in the log, at the start and by the next update, which still installs;
+// once that update has put a whole build in place, the folder is needed no more and goes.
 TEST_F(PutBackTest, AFolderWhoseRecordCannotBeReadIsLeftAndNamed) {
     const auto staging = tree.pluginFolder() / ".update-staging-0123456789abcdef";
     writeFile(staging / "install-record.txt", "korvid install record 1\nfile\t2\treplaces\n");
@@ -277,7 +292,7 @@ TEST_F(PutBackTest, AFolderWhoseRecordCannotBeReadIsLeftAndNamed) {
     ASSERT_TRUE(result.data) << result.message.value_or("");
     EXPECT_EQ(installedBuild(), 6);
     EXPECT_THAT(logText(), HasSubstr("holds the record of an interrupted update that cannot be read"));
-    EXPECT_EQ(readFile(staging / "2.installed"), "the only copy");
+    EXPECT_FALSE(std::filesystem::exists(staging));
     EXPECT_FALSE(std::filesystem::exists(plain));
 }
 

@@ -60,18 +60,22 @@ protected:
     }
 };
 
-TEST_F(WindowsCrashPointTest, AKillAtEveryCallLeavesEveryNameAndTheNextStartEndsInAWholeBuild) {
+// The tables, over a package that changes every file it holds and over one as a release packs it.
+using WindowsCrashPointTableTest = OverEachPackage<WindowsCrashPointTest>;
+INSTANTIATE_TEST_SUITE_P(Packages, WindowsCrashPointTableTest, eachPackage, packageName);
+
+TEST_P(WindowsCrashPointTableTest, AKillAtEveryCallLeavesEveryNameAndTheNextStartEndsInAWholeBuild) {
     killAtEveryCall([this](std::size_t point) { return killedIn(ChildRun::install, point); });
 }
 
 // The version file's rename fails, and the put-back that follows is killed at each of its calls.
-TEST_F(WindowsCrashPointTest, AKillDuringThePutBackLeavesTheOldBuildByTheNextStart) {
+TEST_P(WindowsCrashPointTableTest, AKillDuringThePutBackLeavesTheOldBuildByTheNextStart) {
     killAtEveryPutBackCall(
         [this](std::size_t point, std::size_t failAt) { return killedIn(ChildRun::install, point, failAt); });
 }
 
 // Killed before its last rename, and the next start killed in turn at each call of its recovery.
-TEST_F(WindowsCrashPointTest, AKillDuringTheNextStartsRecoveryLeavesAWholeBuildByTheStartAfter) {
+TEST_P(WindowsCrashPointTableTest, AKillDuringTheNextStartsRecoveryLeavesAWholeBuildByTheStartAfter) {
     killAtEveryRecoveryCall([this](std::size_t point) { return killedIn(ChildRun::install, point); },
                             [this](std::size_t point) { return killedIn(ChildRun::start, point); });
 }

@@ -8,6 +8,7 @@
 #include "updater/util/package_names.h"
 #include "updater/util/plain_path.h"
 #include "updater/util/staging_folder.h"
+#include "updater/util/target_walk.h"
 #include "updater/util/utf8_path.h"
 
 #include <fmt/format.h>
@@ -42,7 +43,7 @@ std::string foldedKey(const std::string& name) {
 
 PackagePlan::PackagePlan(const ZipArchive& archive, const std::filesystem::path& pluginFolder,
                          const std::filesystem::path& versionFile, UpdateLogger& logger)
-    : pluginFolder(pluginFolder), folderName(folderNameOf(pluginFolder)), logger(logger) {
+    : pluginFolder(pluginFolder), folderName(folderNameOf(pluginFolder)), logger(logger), targets(pluginFolder) {
     std::uint64_t declaredBytes = 0;
     std::size_t files = 0;
     const std::u8string versionName =
@@ -217,67 +218,41 @@ void PackagePlan::checkSameNames() {
 void PackagePlan::checkTarget(PlannedEntry& planned) {
     const std::string name = printable(planned.entry->name);
     const bool isFolder = planned.entry->isDirectory;
-    const std::string& relative = planned.relative;
     std::error_code error;
     if (!std::filesystem::is_directory(pluginFolder, error)) {
         fail(fmt::format("Cannot install {}: the plug-in folder cannot be read ({}).", name,
                          error ? error.message() : "not a folder"));
     }
-    // The package's plug-in folder itself, which is there.
-    planned.targetExists = relative.empty();
-    std::size_t folder = KnownFolders::top;
-    for (std::size_t start = 0; start < relative.size();) {
-        const std::size_t end = std::min(relative.find('/', start), relative.size());
-        const std::string_view component = std::string_view(relative).substr(start, end - start);
-        const bool last = end == relative.size();
-        if (const auto known = checkedFolders.find(folder, component); known && !last) {
-            folder = *known;
-            planned.writtenFolderLength = end;
-            start = end + 1;
-            continue;
-        }
-        const std::filesystem::path below = pathFromUtf8(std::string_view(relative).substr(0, end));
-        const std::filesystem::path current = pluginFolder / below;
-        const std::string shown = shownPath(below);
-        using native_files::Kind;
-        const Kind kind = native_files::kindAt(current, error);
-        if (error) {
-            fail(fmt::format("Cannot install {}: {} cannot be read ({}).", name, shown, error.message()));
-        }
-        if (kind == Kind::missing) {
-            break;
-        }
-        if (kind == Kind::link) {
-            fail(fmt::format("Cannot install {}: {} is a link, which the updater never writes through.", name, shown));
-        }
-        if (!last && kind != Kind::folder) {
-            fail(fmt::format("Cannot install {}: {} is not a folder.", name, shown));
-        }
-        if (!last) {
-            folder = checkedFolders.add(folder, component);
-            planned.writtenFolderLength = end;
-            start = end + 1;
-            continue;
-        }
-        planned.targetExists = true;
-        if (isFolder && kind != Kind::folder) {
-            fail(fmt::format("Cannot create the folder {}: something else is in its place.", name));
-        }
-        if (isFolder) {
-            checkedFolders.add(folder, component);
-        }
-        if (!isFolder && kind != Kind::file) {
-            fail(fmt::format("Cannot replace {}: it is not a regular file.", name));
-        }
-        if (!isFolder && !native_files::mayReplaceIn(current, pluginFolder / planned.writtenFolder())) {
-            fail(fmt::format("Error deleting {} for update. The file might be in use, please make sure that X-Plane "
-                             "is not running.",
-                             name));
-        }
+    const TargetWalk::Found found = targets.walk(planned.relative);
+    const std::string shown = shownPath(pathFromUtf8(found.at));
+    switch (found.problem) {
+    case TargetWalk::Problem::unreadable:
+        fail(fmt::format("Cannot install {}: {} cannot be read ({}).", name, shown, found.error.message()));
+    case TargetWalk::Problem::link:
+        fail(fmt::format("Cannot install {}: {} is a link, which the updater never writes through.", name, shown));
+    case TargetWalk::Problem::notAFolder:
+        fail(fmt::format("Cannot install {}: {} is not a folder.", name, shown));
+    case TargetWalk::Problem::none:
         break;
     }
+    using native_files::Kind;
+    planned.writtenFolderLength = found.folderLength;
+    planned.targetExists = found.kind != Kind::missing;
+    if (planned.targetExists && isFolder && found.kind != Kind::folder) {
+        fail(fmt::format("Cannot create the folder {}: something else is in its place.", name));
+    }
+    if (planned.targetExists && !isFolder && found.kind != Kind::file) {
+        fail(fmt::format("Cannot replace {}: it is not a regular file.", name));
+    }
+    const std::filesystem::path writtenFolder = pluginFolder / planned.writtenFolder();
+    if (planned.targetExists && !isFolder &&
+        !native_files::mayReplaceIn(pluginFolder / planned.relativePath(), writtenFolder)) {
+        fail(fmt::format("Error deleting {} for update. The file might be in use, please make sure that X-Plane "
+                         "is not running.",
+                         name));
+    }
     // A new file or folder is a new name in the written folder.
-    if (!planned.targetExists && !native_files::mayCreateIn(pluginFolder / planned.writtenFolder())) {
+    if (!planned.targetExists && !native_files::mayCreateIn(writtenFolder)) {
         fail(
             fmt::format("Cannot install {}: the folder {} is not writable.", name, shownPath(planned.writtenFolder())));
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/util/known_folders.h"
+#include "updater/util/target_walk.h"
 #include "updater/util/update_logger.h"
 #include "updater/util/utf8_path.h"
 #include "updater/util/zip_archive.h"
@@ -87,7 +87,7 @@ private:
     std::optional<std::string> packageFolder;
     std::string packageFolderKey;
     // Each real folder along the targets, checked once for all the entries in it.
-    KnownFolders checkedFolders;
+    TargetWalk targets;
 };
 
 } // namespace updater

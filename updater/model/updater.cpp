@@ -122,7 +122,7 @@ Updater::Updater(std::filesystem::path rootPath, ProgressCallback onDownloadProg
                  ProgressCallback onExtractProgress, UpdaterServices services)
     : rootPath(plainPath(rootPath)), onDownloadProgress(std::move(onDownloadProgress)),
       onExtractProgress(std::move(onExtractProgress)), services(std::move(services)),
-      installCalls(this->services.moveFile, this->services.beforeInstallCall), folderLock(this->rootPath) {
+      installCalls(this->services.moveFile, this->services.beforeInstallCall), folderLock(pluginFolder()) {
     invalidateData();
     claimFolder();
     readSettings();
@@ -132,10 +132,16 @@ bool Updater::claimFolder() {
     if (folderLock.held()) {
         return true;
     }
-    lockRefusal = folderLock.take();
-    if (lockRefusal) {
+    auto refusal = folderLock.take();
+    if (refusal) {
+        // On the console too, once, however often the window's loads try again.
+        if (refusal != lockRefusal) {
+            services.logger.severe(*refusal);
+        }
+        lockRefusal = std::move(refusal);
         return false;
     }
+    lockRefusal.reset();
     finishOrUndoInterruptedInstalls();
     return true;
 }
@@ -148,6 +154,14 @@ void Updater::finishOrUndoInterruptedInstalls() {
     openLog();
     stoppedInstallProblems = InterruptedInstall::finishOrUndoAll(pluginFolder(), services.logger, installCalls);
     services.logger.closeFile();
+}
+
+void Updater::keepRecords(std::vector<KeptRecord> records) {
+    keptRecords = std::move(records);
+    stoppedInstallProblems.clear();
+    for (const KeptRecord& record : keptRecords) {
+        stoppedInstallProblems.push_back(record.sentence);
+    }
 }
 
 void Updater::readSettings() {
@@ -425,7 +439,7 @@ void Updater::performUpdate(ResultCallback done) {
     }
     interruptionGuard.emplace();
     openLog();
-    removeLeftovers(pluginFolder(), services.logger, installCalls);
+    keepRecords(removeLeftovers(pluginFolder(), services.logger, installCalls));
     services.logger.info("Downloading update...");
     // A copy, so the attempt does not depend on documents a refresh may drop.
     const PackageInfo package = *newestPackage;
@@ -547,6 +561,7 @@ void Updater::install(const PackageInfo& package) {
         services.logger.info(fmt::format("Warning: cannot remove the downloaded package {}: {}",
                                          printable(utf8Text(downloadFile())), printable(error.message())));
     }
+    keepRecords(retireKeptRecords(keptRecords, services.logger, installCalls));
     services.logger.info("Update successful.");
 }
 

@@ -11,6 +11,7 @@
 #include "updater/util/folder_lock.h"
 #include "updater/util/install_calls.h"
 #include "updater/util/interruption_guard.h"
+#include "updater/util/leftover_cleaner.h"
 #include "updater/util/local_clock.h"
 #include "updater/util/part_file.h"
 #include "updater/util/update_logger.h"
@@ -101,6 +102,8 @@ private:
     // kill stopped; false while another updater holds the lock.
     bool claimFolder();
     void finishOrUndoInterruptedInstalls();
+    // The records that stay, and what the window says of them.
+    void keepRecords(std::vector<KeptRecord> records);
     void fetchChangeLogs(std::size_t position, ResultCallback done);
     PackageInfo& changeLogPackage(std::size_t position) {
         return publishedVersions->versions[changeLogOrder[position]];
@@ -135,6 +138,8 @@ private:
     // Why the lock could not be taken, the load's message then.
     std::optional<std::string> lockRefusal;
     std::vector<std::string> stoppedInstallProblems;
+    // Found by this update attempt before its download, for the clean-up once it installed.
+    std::vector<KeptRecord> keptRecords;
     std::optional<UpdaterConfig> settings;
     // Why no settings could be used, for the remote load's message.
     std::string settingsProblem;

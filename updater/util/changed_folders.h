@@ -1,16 +1,19 @@
 #pragma once
 
 #include "updater/util/install_calls.h"
+#include "updater/util/known_folders.h"
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace updater {
 
 // Writes to disk the names in the folders an install changed (a file renamed in, a folder made),
 // each folder by itself, so a file system that a volume-wide sync does not reach (FUSE) holds
-// them too before the install goes on.
+// them too before the install goes on. One object is one pass: each folder is written once in it,
+// however many changed names it holds and in whatever order they come.
 class ChangedFolders {
 public:
     ChangedFolders(std::filesystem::path pluginFolder, const InstallCalls& calls)
@@ -18,17 +21,17 @@ public:
 
     // The folder that holds a changed name, relative to the plug-in folder, and every folder above
     // it down from the one that was there before the install (its first writtenLength bytes, 0
-    // for the plug-in folder). A folder given twice in a row is written once. Throws
-    // std::system_error.
+    // for the plug-in folder), each unless this pass wrote it already. Throws std::system_error.
     void flushFolderOf(std::string_view changed, std::size_t writtenLength);
 
 private:
-    void flush(std::string_view relative) const;
+    void flushOnce(std::size_t folder, std::string_view relative);
 
     std::filesystem::path pluginFolder;
     const InstallCalls& calls;
-    std::string lastFolder;
-    bool anyYet = false;
+    // Every folder the pass went through, and which of them it wrote, indexed alike.
+    KnownFolders walked;
+    std::vector<bool> written;
 };
 
 } // namespace updater

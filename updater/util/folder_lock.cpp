@@ -7,10 +7,10 @@
 
 namespace updater {
 
-FolderLock::FolderLock(std::filesystem::path updaterFolder) : path(std::move(updaterFolder) / fileName) {}
+FolderLock::FolderLock(const std::filesystem::path& pluginFolder) : path(pluginFolder / fileName) {}
 
 std::string FolderLock::refusal(const std::string& reason) const {
-    return fmt::format("The updater cannot lock its folder with {}: {}. It changes nothing without that lock.",
+    return fmt::format("The updater cannot lock the plug-in folder with {}: {}. It changes nothing without that lock.",
                        printable(utf8Text(path)), printable(reason));
 }
 

@@ -1,5 +1,6 @@
 #include "updater/util/install_record.h"
 
+#include "updater/util/case_folding.h"
 #include "updater/util/md5.h"
 #include "updater/util/md5_digest.h"
 #include "updater/util/no_link_reading.h"
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 namespace updater {
 namespace {
@@ -118,8 +120,25 @@ bool isFileLine(const std::vector<std::string_view>& fields) {
            ((fields.size() == 6 && fields[4] == "new") || (fields.size() == 8 && fields[4] == "replaces"));
 }
 
+// Each target once, compared as a case-insensitive file system compares names, as the plan
+// compared the package's, and each staged name once: two moves onto one name, or two from one
+// file, are nothing an install does.
+// The names are views into the record's text, which outlives the sets.
+void checkNamedOnce(std::string_view target, std::string_view stagedName, std::unordered_set<std::string>& targets,
+                    std::unordered_set<std::string_view>& staged) {
+    if (!targets.insert(foldCase(target)).second) {
+        throw InstallRecord::Unreadable(fmt::format("it names \"{}\" twice", printable(target)));
+    }
+    if (!staged.insert(stagedName).second) {
+        throw InstallRecord::Unreadable(
+            fmt::format("it names \"{}\" in the staging folder twice", printable(stagedName)));
+    }
+}
+
 InstallRecord parse(std::string_view text) {
     InstallRecord record;
+    std::unordered_set<std::string> targets;
+    std::unordered_set<std::string_view> staged;
     bool whole = false;
     bool first = true;
     for (std::size_t start = 0; start < text.size();) {
@@ -141,6 +160,7 @@ InstallRecord parse(std::string_view text) {
             record.folders.push_back(foldersOf(fields));
         } else if (isFileLine(fields)) {
             record.files.push_back(fileOf(fields));
+            checkNamedOnce(fields.back(), fields[1], targets, staged);
         } else {
             throw InstallRecord::Unreadable("a line of it has no meaning");
         }
@@ -213,10 +233,18 @@ void InstallRecord::Writer::finish() {
 }
 
 std::optional<InstallRecord::Found> InstallRecord::readFrom(const std::filesystem::path& stagingFolder) {
+    const auto isThere = [&stagingFolder](std::string_view name) {
+        std::error_code error;
+        return std::filesystem::exists(std::filesystem::symlink_status(stagingFolder / name, error));
+    };
+    // An install renames its record in one step when its put-back begins: one of them, never both.
+    if (isThere(fileName) && isThere(undoName)) {
+        throw Unreadable(fmt::format("the staging folder holds both \"{}\" and \"{}\", which no install leaves",
+                                     fileName, undoName));
+    }
     for (const bool undoing : {false, true}) {
         const std::filesystem::path path = stagingFolder / (undoing ? undoName : fileName);
-        std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+        if (!isThere(undoing ? undoName : fileName)) {
             continue;
         }
         OpenFile file(nullptr, std::fclose);

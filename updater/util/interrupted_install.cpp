@@ -13,6 +13,18 @@ namespace {
 // How many of the files that differ the window names; the log names every one.
 constexpr std::size_t shownDifferences = 3;
 
+// The first few names, and how many more there are.
+std::string listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t index = 0; index < names.size() && index < shownDifferences; ++index) {
+        text += fmt::format("{}{}", index == 0 ? "" : ", ", names[index]);
+    }
+    if (names.size() > shownDifferences) {
+        text += fmt::format(" and {} more", names.size() - shownDifferences);
+    }
+    return text;
+}
+
 } // namespace
 
 InterruptedInstall::InterruptedInstall(std::filesystem::path pluginFolder, std::filesystem::path stagingFolder,
@@ -72,13 +84,14 @@ std::vector<std::string> InterruptedInstall::finishOrUndoAll(const std::filesyst
 std::optional<std::string> InterruptedInstall::finishOrUndo() {
     logger.info(fmt::format("An update was interrupted during its install ({})", printable(utf8Text(stagingFolder))));
     look();
+    const std::vector<std::string> problems = unreachablePaths();
     const bool finishing = !found.undoing;
-    if (finishing && canFinish() && finish()) {
+    if (finishing && mayFinish() && finish()) {
         return std::nullopt;
     }
     // A finish that failed half-way has changed what the names hold.
     look();
-    if (canUndo()) {
+    if (mayUndo()) {
         if (undo()) {
             return std::nullopt;
         }
@@ -86,10 +99,13 @@ std::optional<std::string> InterruptedInstall::finishOrUndo() {
                            "folder {} keeps them, and the next start tries again.",
                            printable(utf8Text(stagingFolder)));
     }
-    if (!finishing && canFinish() && finish()) {
+    if (!finishing && mayFinish() && finish()) {
         return std::nullopt;
     }
-    return refuse();
+    for (const std::string& problem : problems) {
+        logger.severe(problem);
+    }
+    return canFinish() || canUndo() ? refuseUnreachable(problems.size()) : refuse();
 }
 
 InterruptedInstall::Holds InterruptedInstall::holds(const std::filesystem::path& path,
@@ -100,13 +116,15 @@ InterruptedInstall::Holds InterruptedInstall::holds(const std::filesystem::path&
         return Holds::nothing;
     }
     const auto content = kind == native_files::Kind::file ? InstallRecord::Content::of(path) : std::nullopt;
-    if (content && *content == file.installed) {
-        return Holds::newFile;
+    if (!content) {
+        return Holds::other;
     }
-    if (content && file.kept && *content == *file.kept) {
-        return Holds::oldFile;
+    const bool isNewFile = *content == file.installed;
+    const bool isOldFile = file.kept && *content == *file.kept;
+    if (isNewFile && isOldFile) {
+        return Holds::both;
     }
-    return Holds::other;
+    return isNewFile ? Holds::newFile : isOldFile ? Holds::oldFile : Holds::other;
 }
 
 void InterruptedInstall::look() {
@@ -120,19 +138,21 @@ void InterruptedInstall::look() {
     }
 }
 
+bool InterruptedInstall::heldBefore(std::size_t index) const {
+    const Holds target = states[index].target;
+    return found.record.files[index].replacesOld() ? isOld(target) : target == Holds::nothing;
+}
+
 // The target holds its new file, or the file it had with the new one staged whole.
 bool InterruptedInstall::finishable(std::size_t index) const {
-    const FileState& state = states[index];
-    const Holds before = found.record.files[index].replacesOld() ? Holds::oldFile : Holds::nothing;
-    return state.target == Holds::newFile || (state.target == before && state.staged == Holds::newFile);
+    return isNew(states[index].target) || (heldBefore(index) && isNew(states[index].staged));
 }
 
 // The target holds the file it had, or its new file with the one it had kept whole (or none).
 bool InterruptedInstall::undoable(std::size_t index) const {
     const FileState& state = states[index];
-    const bool replaces = found.record.files[index].replacesOld();
-    const Holds before = replaces ? Holds::oldFile : Holds::nothing;
-    return state.target == before || (state.target == Holds::newFile && (!replaces || state.kept == Holds::oldFile));
+    return heldBefore(index) ||
+           (isNew(state.target) && (!found.record.files[index].replacesOld() || isOld(state.kept)));
 }
 
 bool InterruptedInstall::canFinish() const {
@@ -153,6 +173,54 @@ bool InterruptedInstall::canUndo() const {
     return true;
 }
 
+std::vector<std::string> InterruptedInstall::unreachablePaths() {
+    TargetWalk walk(pluginFolder);
+    std::vector<std::string> problems;
+    const auto reachable = [&](const std::string& relative) {
+        const TargetWalk::Found found = walk.walk(relative);
+        if (found.problem != TargetWalk::Problem::none) {
+            problems.push_back(pathProblem(relative, found));
+        }
+        return found.problem == TargetWalk::Problem::none;
+    };
+    reachableRuns.clear();
+    for (const InstallRecord::Folders& run : found.record.folders) {
+        reachableRuns.push_back(reachable(run.deepest));
+    }
+    reachableFiles.clear();
+    for (const InstallRecord::File& file : found.record.files) {
+        reachableFiles.push_back(reachable(file.target));
+    }
+    return problems;
+}
+
+bool InterruptedInstall::needsOnlyReachablePaths(bool finishing) const {
+    for (std::size_t index = 0; index < states.size(); ++index) {
+        if (!reachableFiles[index] && !(finishing ? isNew(states[index].target) : heldBefore(index))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string InterruptedInstall::pathProblem(const std::string& relative, const TargetWalk::Found& found) const {
+    const std::string name = shown(relative);
+    const std::string at = shown(found.at);
+    switch (found.problem) {
+    case TargetWalk::Problem::link:
+        return found.at == relative
+                   ? fmt::format("{} is a link, which the updater never writes through", name)
+                   : fmt::format("{} lies behind the link {}, which the updater never writes through", name, at);
+    case TargetWalk::Problem::notAFolder:
+        return fmt::format("{} cannot be reached: {} is not a folder", name, at);
+    case TargetWalk::Problem::unreadable:
+        return fmt::format("{} cannot be reached: {} cannot be read ({})", name, at, printable(found.error.message()));
+    case TargetWalk::Problem::none:
+        break;
+    }
+    return name;
+}
+
 // Why the file stops both the finish and the undo, as the log says it.
 std::string InterruptedInstall::difference(std::size_t index) const {
     const FileState& state = states[index];
@@ -163,7 +231,7 @@ std::string InterruptedInstall::difference(std::size_t index) const {
     if (state.target == Holds::nothing) {
         return fmt::format("{} is missing", name);
     }
-    if (state.target == Holds::newFile) {
+    if (isNew(state.target)) {
         return fmt::format("the installed file that {} replaced is not kept whole in the staging folder", name);
     }
     return fmt::format("the new file for {} is not staged whole in the staging folder", name);
@@ -183,20 +251,44 @@ std::optional<std::string> InterruptedInstall::refuse() {
                               "stopped, or files it needs are damaged. Nothing was moved; its folder keeps every file "
                               "it kept.",
                               folder));
-    std::string names;
-    for (std::size_t index = 0; index < differing.size() && index < shownDifferences; ++index) {
-        names += fmt::format("{}{}", index == 0 ? "" : ", ", differing[index]);
-    }
-    if (differing.size() > shownDifferences) {
-        names += fmt::format(" and {} more", differing.size() - shownDifferences);
-    }
     return fmt::format("An interrupted update was left as it is, since {} of its files differ from what it left ({}). "
                        "Nothing was moved; its folder {} keeps every file it kept.",
-                       differing.size(), names, folder);
+                       differing.size(), listed(differing), folder);
+}
+
+std::optional<std::string> InterruptedInstall::refuseUnreachable(std::size_t problems) {
+    const std::string folder = printable(utf8Text(stagingFolder));
+    logger.severe(fmt::format("The interrupted update in {} is left as it is: finishing it or undoing it would move "
+                              "files along paths it names that lead through a link or through what is not a folder "
+                              "({} of them), and the updater moves nothing there. Nothing was moved; its folder keeps "
+                              "every file it kept.",
+                              folder, problems));
+    std::vector<std::string> names;
+    const auto& files = found.record.files;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        if (!reachableFiles[index]) {
+            names.push_back(shown(files[index].target));
+        }
+    }
+    for (std::size_t index = 0; index < found.record.folders.size(); ++index) {
+        if (!reachableRuns[index]) {
+            names.push_back(shown(found.record.folders[index].deepest));
+        }
+    }
+    return fmt::format("An interrupted update was left as it is, since finishing or undoing it would move files along "
+                       "paths that lead through a link or through what is not a folder ({}). Nothing was moved; its "
+                       "folder {} keeps every file it kept.",
+                       listed(names), folder);
 }
 
 bool InterruptedInstall::finish() {
-    for (const InstallRecord::Folders& run : found.record.folders) {
+    const auto& runs = found.record.folders;
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        const InstallRecord::Folders& run = runs[index];
+        // What lies behind it holds its new files already, so its folders are there.
+        if (!reachableRuns[index]) {
+            continue;
+        }
         for (const std::size_t end : runEnds(run)) {
             const std::string folder = run.deepest.substr(0, end);
             const auto error = calls.makeFolder(target(folder), false);
@@ -212,7 +304,9 @@ bool InterruptedInstall::finish() {
     const auto& files = found.record.files;
     for (std::size_t index = 0; index < files.size(); ++index) {
         const InstallRecord::File& file = files[index];
-        if (states[index].target == Holds::newFile) {
+        // In place already: a file the package left unchanged may be either, and its new one goes
+        // in as the install would have put it where it can.
+        if (!isNew(states[index].staged) || !reachableFiles[index]) {
             continue;
         }
         // The version file goes last, once every other file is on disk.
@@ -256,7 +350,10 @@ int InterruptedInstall::putBackFiles() {
     const auto& files = found.record.files;
     for (std::size_t index = files.size(); index-- > 0;) {
         const InstallRecord::File& file = files[index];
-        if (states[index].target != Holds::newFile) {
+        const FileState& state = states[index];
+        // A target that holds its old bytes with no whole copy kept stays as it is, as does one the
+        // updater cannot reach, which holds them too.
+        if (!isNew(state.target) || (file.replacesOld() && !isOld(state.kept)) || !reachableFiles[index]) {
             continue;
         }
         const std::error_code error = file.replacesOld()
@@ -274,10 +371,14 @@ int InterruptedInstall::putBackFiles() {
 // rest of another run, another program's file) stays.
 void InterruptedInstall::removeFolders() {
     const auto& runs = found.record.folders;
-    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-        const auto ends = runEnds(*run);
+    for (std::size_t index = runs.size(); index-- > 0;) {
+        // What lies behind a link is not the plug-in folder's: it stays.
+        if (!reachableRuns[index]) {
+            continue;
+        }
+        const auto ends = runEnds(runs[index]);
         for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
-            const std::string folder = run->deepest.substr(0, *end);
+            const std::string folder = runs[index].deepest.substr(0, *end);
             const auto error = calls.removeFolder(target(folder));
             if (error && error != std::errc::directory_not_empty && error != std::errc::file_exists) {
                 logger.info(fmt::format("Warning: cannot remove the folder {}, which the update made: {}",
@@ -307,12 +408,18 @@ std::error_code InterruptedInstall::writeChangesToDisk() const {
     }
     try {
         ChangedFolders changed(pluginFolder, calls);
-        for (const InstallRecord::Folders& run : found.record.folders) {
-            changed.flushFolderOf(run.deepest, run.writtenLength);
+        const auto& runs = found.record.folders;
+        for (std::size_t index = 0; index < runs.size(); ++index) {
+            if (reachableRuns[index]) {
+                changed.flushFolderOf(runs[index].deepest, runs[index].writtenLength);
+            }
         }
         // A file's own folder alone: the folder runs above cover the ones the install made.
-        for (const InstallRecord::File& file : found.record.files) {
-            changed.flushFolderOf(file.target, file.target.size());
+        const auto& files = found.record.files;
+        for (std::size_t index = 0; index < files.size(); ++index) {
+            if (reachableFiles[index]) {
+                changed.flushFolderOf(files[index].target, files[index].target.size());
+            }
         }
     } catch (const std::system_error& failure) {
         return failure.code();
@@ -336,9 +443,9 @@ void InterruptedInstall::removeStagingFolder() {
         error = StagingFolder::removeFolder(stagingFolder, calls);
     }
     if (error) {
-        logger.info(fmt::format("Warning: cannot remove the staging folder {}: {}; the next {} clears it",
+        logger.info(fmt::format("Warning: cannot remove the staging folder {}: {}; {}",
                                 printable(utf8Text(stagingFolder)), printable(error.message()),
-                                recordGone ? "update" : "start"));
+                                recordGone ? "the next update clears it" : "the next start tries again"));
     }
 }
 

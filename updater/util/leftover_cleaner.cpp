@@ -1,5 +1,6 @@
 #include "updater/util/leftover_cleaner.h"
 
+#include "updater/util/install_record.h"
 #include "updater/util/interrupted_install.h"
 #include "updater/util/staging_folder.h"
 #include "updater/util/temporary_names.h"
@@ -7,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <string_view>
 #include <vector>
 
 namespace updater {
@@ -21,7 +23,8 @@ void logFailure(const std::error_code& error, const std::filesystem::path& path,
 
 } // namespace
 
-void removeLeftovers(const std::filesystem::path& pluginFolder, UpdateLogger& logger, const InstallCalls& calls) {
+std::vector<KeptRecord> removeLeftovers(const std::filesystem::path& pluginFolder, UpdateLogger& logger,
+                                        const InstallCalls& calls) {
     std::vector<std::filesystem::path> stagingFolders;
     std::vector<std::filesystem::path> temporaryFiles;
     std::error_code error;
@@ -43,10 +46,14 @@ void removeLeftovers(const std::filesystem::path& pluginFolder, UpdateLogger& lo
         logger.info(fmt::format("Cannot look through {} for leftovers: {}", printable(utf8Text(pluginFolder)),
                                 printable(error.message())));
     }
+    std::vector<KeptRecord> kept;
     for (const auto& folder : stagingFolders) {
         // A folder an install was finished or undone from is gone by now; one that must stay says why.
-        if (InterruptedInstall::finishOrUndoIn(pluginFolder, folder, logger, calls) ||
-            !std::filesystem::exists(folder, error)) {
+        if (auto sentence = InterruptedInstall::finishOrUndoIn(pluginFolder, folder, logger, calls)) {
+            kept.push_back(KeptRecord{folder, std::move(*sentence)});
+            continue;
+        }
+        if (!std::filesystem::exists(folder, error)) {
             continue;
         }
         logger.info(fmt::format("Removing the leftover staging folder {}", printable(utf8Text(folder))));
@@ -56,6 +63,32 @@ void removeLeftovers(const std::filesystem::path& pluginFolder, UpdateLogger& lo
         logger.info(fmt::format("Removing the leftover {}", printable(utf8Text(file))));
         logFailure(calls.removeFile(file), file, logger);
     }
+    return kept;
+}
+
+std::vector<KeptRecord> retireKeptRecords(const std::vector<KeptRecord>& kept, UpdateLogger& logger,
+                                          const InstallCalls& calls) {
+    std::vector<KeptRecord> staying;
+    for (const KeptRecord& record : kept) {
+        const std::filesystem::path& folder = record.stagingFolder;
+        logger.info(fmt::format("The interrupted update left as it was in {} is needed no more: the update just "
+                                "installed a whole build over the plug-in folder, so its folder is removed",
+                                printable(utf8Text(folder))));
+        // The record first: a kill among the rest leaves an ordinary leftover, which the next update clears.
+        std::error_code error;
+        for (const std::string_view name : {InstallRecord::fileName, InstallRecord::undoName}) {
+            if (!error) {
+                error = calls.removeFile(folder / name);
+            }
+        }
+        if (error) {
+            logFailure(error, folder, logger);
+            staying.push_back(record);
+            continue;
+        }
+        logFailure(StagingFolder::removeFolder(folder, calls), folder, logger);
+    }
+    return staying;
 }
 
 } // namespace updater
