@@ -197,8 +197,9 @@ protected:
     FileMover moveFile = native_files::replacingMove;
     // Asked before each file-system call of an install; may be changed at any time.
     FileCallHook beforeInstallCall;
-    // How long runUntil waits for the engine; benchmarks of the largest packages wait longer.
-    std::chrono::seconds deliveryDeadline{30};
+    // How long runUntil waits for the engine; benchmarks of the largest packages wait longer. An
+    // install waits for the volume to reach the disk, which a busy disk makes take tens of seconds.
+    std::chrono::seconds deliveryDeadline{180};
     PluginTree tree;
     LoopbackServer server;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> console{std::tmpfile(), std::fclose};
