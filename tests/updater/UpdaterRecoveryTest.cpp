@@ -4,8 +4,8 @@
 // never taken for the install's.
 #include "CrashPointFixture.h"
 
-#include "updater/util/folder_lock.h"
-#include "updater/util/install_record.h"
+#include "updater/install/folder_lock.h"
+#include "updater/install/install_record.h"
 
 #include <gmock/gmock.h>
 

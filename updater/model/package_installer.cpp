@@ -1,11 +1,11 @@
 #include "updater/model/package_installer.h"
 
+#include "updater/files/file_mover.h"
+#include "updater/files/utf8_path.h"
+#include "updater/install/changed_folders.h"
+#include "updater/install/made_folders.h"
 #include "updater/model/update_failure.h"
-#include "updater/util/changed_folders.h"
-#include "updater/util/file_mover.h"
-#include "updater/util/made_folders.h"
-#include "updater/util/md5_digest.h"
-#include "updater/util/utf8_path.h"
+#include "updater/package/md5_digest.h"
 
 #include <fmt/format.h>
 

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "updater/install/install_calls.h"
+#include "updater/install/install_record.h"
+#include "updater/install/made_folders.h"
+#include "updater/install/replaced_files.h"
+#include "updater/install/staging_folder.h"
 #include "updater/model/package_plan.h"
-#include "updater/util/install_calls.h"
-#include "updater/util/install_record.h"
-#include "updater/util/made_folders.h"
-#include "updater/util/replaced_files.h"
-#include "updater/util/staging_folder.h"
-#include "updater/util/update_logger.h"
-#include "updater/util/zip_archive.h"
+#include "updater/package/zip_archive.h"
+#include "updater/program/update_logger.h"
 
 #include <filesystem>
 #include <functional>

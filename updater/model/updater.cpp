@@ -1,17 +1,17 @@
 #include "updater/model/updater.h"
 
+#include "updater/files/link_walk.h"
+#include "updater/files/no_link_reading.h"
+#include "updater/files/plain_path.h"
+#include "updater/files/utf8_path.h"
+#include "updater/install/interrupted_install.h"
+#include "updater/install/leftover_cleaner.h"
 #include "updater/model/change_log_fetch.h"
 #include "updater/model/package_installer.h"
 #include "updater/model/update_failure.h"
-#include "updater/util/interrupted_install.h"
-#include "updater/util/leftover_cleaner.h"
-#include "updater/util/link_policy.h"
-#include "updater/util/link_walk.h"
-#include "updater/util/md5.h"
-#include "updater/util/no_link_reading.h"
-#include "updater/util/plain_path.h"
-#include "updater/util/utf8_path.h"
-#include "updater/util/zip_archive.h"
+#include "updater/network/link_policy.h"
+#include "updater/package/md5.h"
+#include "updater/package/zip_archive.h"
 
 #include <fmt/format.h>
 

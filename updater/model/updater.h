@@ -1,20 +1,20 @@
 #pragma once
 
 #include "foundation/NativeFiles.h"
+#include "updater/files/file_mover.h"
+#include "updater/files/part_file.h"
+#include "updater/install/folder_lock.h"
+#include "updater/install/install_calls.h"
+#include "updater/install/leftover_cleaner.h"
 #include "updater/model/json/package_info.h"
 #include "updater/model/json/updater_config.h"
 #include "updater/model/json/version_info.h"
 #include "updater/model/json/versions.h"
 #include "updater/model/result.h"
-#include "updater/util/event_loop.h"
-#include "updater/util/file_mover.h"
-#include "updater/util/folder_lock.h"
-#include "updater/util/install_calls.h"
-#include "updater/util/interruption_guard.h"
-#include "updater/util/leftover_cleaner.h"
-#include "updater/util/local_clock.h"
-#include "updater/util/part_file.h"
-#include "updater/util/update_logger.h"
+#include "updater/network/event_loop.h"
+#include "updater/program/interruption_guard.h"
+#include "updater/program/local_clock.h"
+#include "updater/program/update_logger.h"
 
 #include <chrono>
 #include <filesystem>
