@@ -101,9 +101,9 @@ InstallRecord::Folders foldersOf(const std::vector<std::string_view>& fields) {
 
 InstallRecord::File fileOf(const std::vector<std::string_view>& fields) {
     const bool replaces = fields[4] == "replaces";
-    const auto installed = contentOf(fields[2], fields[3]);
-    const auto kept = replaces ? contentOf(fields[5], fields[6]) : std::nullopt;
-    if (!installed || (replaces && !kept)) {
+    const auto newContent = contentOf(fields[2], fields[3]);
+    const auto oldContent = replaces ? contentOf(fields[5], fields[6]) : std::nullopt;
+    if (!newContent || (replaces && !oldContent)) {
         throw InstallRecord::Unreadable("a file of it has no size or digest");
     }
     if (!StagingFolder::isStagedName(fields[1])) {
@@ -112,7 +112,7 @@ InstallRecord::File fileOf(const std::vector<std::string_view>& fields) {
     }
     const std::string_view target = fields.back();
     checkName(target);
-    return InstallRecord::File{std::string(target), std::string(fields[1]), *installed, kept};
+    return InstallRecord::File{std::string(target), std::string(fields[1]), *newContent, oldContent};
 }
 
 bool isFileLine(const std::vector<std::string_view>& fields) {
@@ -202,12 +202,14 @@ void InstallRecord::Writer::folders(std::size_t writtenLength, std::string_view 
     add(fmt::format("folders\t{}\t{}\n", writtenLength, deepest));
 }
 
-void InstallRecord::Writer::file(std::string_view staged, const Content& installed, const std::optional<Content>& kept,
-                                 std::string_view target) {
-    if (kept) {
-        add(fmt::format("file\t{}\t{}\treplaces\t{}\t{}\n", staged, written(installed), written(*kept), target));
+// The new file's content first; after "replaces", that of the old installed file it keeps.
+void InstallRecord::Writer::file(std::string_view stagedNewName, const Content& newContent,
+                                 const std::optional<Content>& oldContent, std::string_view target) {
+    if (oldContent) {
+        add(fmt::format("file\t{}\t{}\treplaces\t{}\t{}\n", stagedNewName, written(newContent), written(*oldContent),
+                        target));
     } else {
-        add(fmt::format("file\t{}\t{}\tnew\t{}\n", staged, written(installed), target));
+        add(fmt::format("file\t{}\t{}\tnew\t{}\n", stagedNewName, written(newContent), target));
     }
 }
 
@@ -219,7 +221,7 @@ void InstallRecord::Writer::add(std::string_view line) {
     }
 }
 
-void InstallRecord::Writer::finish() {
+void InstallRecord::Writer::finishWithStagingOnDisk() {
     add(fmt::format("{}\n", lastLine));
     record.write(piece);
     piece.clear();

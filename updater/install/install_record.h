@@ -43,17 +43,18 @@ public:
         // Relative to the plug-in folder, UTF-8 with "/".
         std::string target;
         // Its new file's name in the staging folder.
-        std::string staged;
+        std::string stagedNewName;
         // What the new file holds.
-        Content installed;
-        // What the installed file it replaces holds, kept under keptName meanwhile; nothing for a
-        // file the install adds.
-        std::optional<Content> kept;
+        Content newContent;
+        // What the old file it replaces holds, kept under keptOldName meanwhile; nothing for a file
+        // the install adds.
+        std::optional<Content> oldContent;
 
-        bool replacesOld() const { return kept.has_value(); }
-        std::string keptName() const { return keptNameOf(staged); }
+        bool replacesOld() const { return oldContent.has_value(); }
+        std::string keptOldName() const { return keptOldNameOf(stagedNewName); }
     };
-    static std::string keptNameOf(const std::string& staged) { return staged + ".installed"; }
+    // The name of the copy that holds the old installed file, beside the staged new one.
+    static std::string keptOldNameOf(const std::string& stagedNewName) { return stagedNewName + ".installed"; }
 
     // A run of folders the install makes: every one along the path below its first writtenLength
     // bytes, which name a folder that was there.
@@ -73,11 +74,11 @@ public:
         // Throws std::system_error, as each call does.
         explicit Writer(StagingFolder& staging);
         void folders(std::size_t writtenLength, std::string_view deepest);
-        void file(std::string_view staged, const Content& installed, const std::optional<Content>& kept,
+        void file(std::string_view stagedNewName, const Content& newContent, const std::optional<Content>& oldContent,
                   std::string_view target);
-        // Writes the end and gives the record its name, only now that it and every file it names
-        // are on disk.
-        void finish();
+        // Writes the end, then every file of the staging folder (the record too) and its names to
+        // disk, and only then gives the record its name.
+        void finishWithStagingOnDisk();
 
     private:
         void add(std::string_view line);

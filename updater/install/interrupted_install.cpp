@@ -84,7 +84,7 @@ std::vector<std::string> InterruptedInstall::finishOrUndoAll(const std::filesyst
 std::optional<std::string> InterruptedInstall::finishOrUndo() {
     logger.info(fmt::format("An update was interrupted during its install ({})", printable(utf8Text(stagingFolder))));
     look();
-    const std::vector<std::string> problems = unreachablePaths();
+    const std::vector<std::string> problems = walkRecordedPaths();
     const bool finishing = !found.undoing;
     if (finishing && mayFinish() && finish()) {
         return std::nullopt;
@@ -119,8 +119,8 @@ InterruptedInstall::Holds InterruptedInstall::holds(const std::filesystem::path&
     if (!content) {
         return Holds::other;
     }
-    const bool isNewFile = *content == file.installed;
-    const bool isOldFile = file.kept && *content == *file.kept;
+    const bool isNewFile = *content == file.newContent;
+    const bool isOldFile = file.oldContent && *content == *file.oldContent;
     if (isNewFile && isOldFile) {
         return Holds::both;
     }
@@ -130,9 +130,10 @@ InterruptedInstall::Holds InterruptedInstall::holds(const std::filesystem::path&
 void InterruptedInstall::look() {
     states.clear();
     for (const InstallRecord::File& file : found.record.files) {
-        FileState state{holds(target(file.target), file), holds(stagingFolder / file.staged, file), Holds::nothing};
+        FileState state{holds(target(file.target), file), holds(stagingFolder / file.stagedNewName, file),
+                        Holds::nothing};
         if (file.replacesOld()) {
-            state.kept = holds(stagingFolder / file.keptName(), file);
+            state.keptOld = holds(stagingFolder / file.keptOldName(), file);
         }
         states.push_back(state);
     }
@@ -145,14 +146,14 @@ bool InterruptedInstall::heldBefore(std::size_t index) const {
 
 // The target holds its new file, or the file it had with the new one staged whole.
 bool InterruptedInstall::finishable(std::size_t index) const {
-    return isNew(states[index].target) || (heldBefore(index) && isNew(states[index].staged));
+    return isNew(states[index].target) || (heldBefore(index) && isNew(states[index].stagedNew));
 }
 
 // The target holds the file it had, or its new file with the one it had kept whole (or none).
 bool InterruptedInstall::undoable(std::size_t index) const {
     const FileState& state = states[index];
     return heldBefore(index) ||
-           (isNew(state.target) && (!found.record.files[index].replacesOld() || isOld(state.kept)));
+           (isNew(state.target) && (!found.record.files[index].replacesOld() || isOld(state.keptOld)));
 }
 
 bool InterruptedInstall::canFinish() const {
@@ -173,7 +174,7 @@ bool InterruptedInstall::canUndo() const {
     return true;
 }
 
-std::vector<std::string> InterruptedInstall::unreachablePaths() {
+std::vector<std::string> InterruptedInstall::walkRecordedPaths() {
     TargetWalk walk(pluginFolder);
     std::vector<std::string> problems;
     const auto reachable = [&](const std::string& relative) {
@@ -306,13 +307,13 @@ bool InterruptedInstall::finish() {
         const InstallRecord::File& file = files[index];
         // In place already: a file the package left unchanged may be either, and its new one goes
         // in as the install would have put it where it can.
-        if (!isNew(states[index].staged) || !reachableFiles[index]) {
+        if (!isNew(states[index].stagedNew) || !reachableFiles[index]) {
             continue;
         }
         // The version file goes last, once every other file is on disk.
         std::error_code error = index + 1 == files.size() ? writeChangesToDisk() : std::error_code();
         if (!error) {
-            error = calls.move(stagingFolder / file.staged, target(file.target));
+            error = calls.move(stagingFolder / file.stagedNewName, target(file.target));
         }
         if (error) {
             logger.severe(fmt::format("Cannot finish the interrupted update: cannot install {}: {}", shown(file.target),
@@ -321,7 +322,7 @@ bool InterruptedInstall::finish() {
         }
     }
     logger.info(fmt::format("Finished the interrupted update: every one of its {} files is in place", files.size()));
-    removeStagingFolder();
+    writeChangesThenRemoveStagingFolder();
     return true;
 }
 
@@ -341,7 +342,7 @@ bool InterruptedInstall::undo() {
         return false;
     }
     logger.info("Undid the interrupted update: the plug-in folder holds the build it held before");
-    removeStagingFolder();
+    writeChangesThenRemoveStagingFolder();
     return true;
 }
 
@@ -353,12 +354,12 @@ int InterruptedInstall::putBackFiles() {
         const FileState& state = states[index];
         // A target that holds its old bytes with no whole copy kept stays as it is, as does one the
         // updater cannot reach, which holds them too.
-        if (!isNew(state.target) || (file.replacesOld() && !isOld(state.kept)) || !reachableFiles[index]) {
+        if (!isNew(state.target) || (file.replacesOld() && !isOld(state.keptOld)) || !reachableFiles[index]) {
             continue;
         }
         const std::error_code error = file.replacesOld()
-                                          ? calls.move(stagingFolder / file.keptName(), target(file.target))
-                                          : calls.move(target(file.target), stagingFolder / file.staged);
+                                          ? calls.move(stagingFolder / file.keptOldName(), target(file.target))
+                                          : calls.move(target(file.target), stagingFolder / file.stagedNewName);
         if (error) {
             ++faults;
             logger.severe(fmt::format("Cannot put back {}: {}", shown(file.target), printable(error.message())));
@@ -429,7 +430,7 @@ std::error_code InterruptedInstall::writeChangesToDisk() const {
 
 // The renames reach the disk first, then the record goes on its own, so a kill among the rest
 // leaves an ordinary leftover.
-void InterruptedInstall::removeStagingFolder() {
+void InterruptedInstall::writeChangesThenRemoveStagingFolder() {
     const std::string_view record = found.undoing ? InstallRecord::undoName : InstallRecord::fileName;
     std::error_code error = writeChangesToDisk();
     if (!error) {

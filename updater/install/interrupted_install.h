@@ -27,7 +27,8 @@ public:
     InterruptedInstall(std::filesystem::path pluginFolder, std::filesystem::path stagingFolder,
                        InstallRecord::Found found, UpdateLogger& logger, const InstallCalls& calls);
 
-    // Finishes or undoes it, logging what it did; the sentence for the window when it could not,
+    // The recovery's decision: finishes it or undoes it (undoes first one whose undo had begun), or
+    // else leaves it as it is, logging what it did; the sentence for the window when it could not,
     // the staging folder and its record then staying as they are.
     std::optional<std::string> finishOrUndo();
 
@@ -50,10 +51,11 @@ private:
     enum class Holds { nothing, newFile, oldFile, both, other };
     static bool isNew(Holds holds) { return holds == Holds::newFile || holds == Holds::both; }
     static bool isOld(Holds holds) { return holds == Holds::oldFile || holds == Holds::both; }
+    // What the target, the staged new file and the kept old file hold.
     struct FileState {
         Holds target = Holds::nothing;
-        Holds staged = Holds::nothing;
-        Holds kept = Holds::nothing;
+        Holds stagedNew = Holds::nothing;
+        Holds keptOld = Holds::nothing;
     };
 
     void look();
@@ -63,9 +65,9 @@ private:
     bool undoable(std::size_t index) const;
     bool canFinish() const;
     bool canUndo() const;
-    // Each target and each folder the record names, walked by the install's rule; what stops a
-    // step there, one sentence each.
-    std::vector<std::string> unreachablePaths();
+    // Walks each target and each folder the record names by the install's rule, marking which it
+    // may reach; what stops a step elsewhere, one sentence each.
+    std::vector<std::string> walkRecordedPaths();
     std::string pathProblem(const std::string& relative, const TargetWalk::Found& found) const;
     // Whether finishing or undoing needs no step on a path the rule does not let it reach: each
     // such target holds already what that leaves there.
@@ -84,7 +86,7 @@ private:
     static std::vector<std::size_t> runEnds(const InstallRecord::Folders& run);
     // The folders that the renames and the folders made changed, then the volume, on disk.
     std::error_code writeChangesToDisk() const;
-    void removeStagingFolder();
+    void writeChangesThenRemoveStagingFolder();
     Holds holds(const std::filesystem::path& path, const InstallRecord::File& file) const;
     std::filesystem::path target(const std::string& relative) const;
     std::string shown(const std::string& relative) const;

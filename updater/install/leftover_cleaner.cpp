@@ -23,8 +23,8 @@ void logFailure(const std::error_code& error, const std::filesystem::path& path,
 
 } // namespace
 
-std::vector<KeptRecord> removeLeftovers(const std::filesystem::path& pluginFolder, UpdateLogger& logger,
-                                        const InstallCalls& calls) {
+std::vector<KeptRecord> recoverAndRemoveLeftovers(const std::filesystem::path& pluginFolder, UpdateLogger& logger,
+                                                  const InstallCalls& calls) {
     std::vector<std::filesystem::path> stagingFolders;
     std::vector<std::filesystem::path> temporaryFiles;
     std::error_code error;

@@ -16,13 +16,13 @@ struct KeptRecord {
     std::string sentence;
 };
 
-// Removes what a killed update left in the plug-in folder once nothing of it is unfinished: staging
-// folders without a record (their files, one level deep: new files that never went in, or old
-// ones of an install that completed) and temporary ".part" files, found by the exact form of their
-// names. A staging folder with a record is finished or undone first, or left with its record: those
-// are returned. Links are never followed; what cannot be removed is logged and left.
-std::vector<KeptRecord> removeLeftovers(const std::filesystem::path& pluginFolder, UpdateLogger& logger,
-                                        const InstallCalls& calls);
+// Recovers, then removes what a killed update left in the plug-in folder: a staging folder with a
+// record is finished or undone first, or left with its record (those are returned); then staging
+// folders without a record (their files, one level deep: new files that never went in, or old ones
+// of an install that completed) and temporary ".part" files, found by the exact form of their names,
+// are removed. Links are never followed; what cannot be removed is logged and left.
+std::vector<KeptRecord> recoverAndRemoveLeftovers(const std::filesystem::path& pluginFolder, UpdateLogger& logger,
+                                                  const InstallCalls& calls);
 
 // Once an install has completed over the plug-in folder, which then holds one whole build, the
 // records that were left as they were are needed no more: each staging folder goes, its record

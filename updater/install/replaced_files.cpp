@@ -2,10 +2,10 @@
 
 namespace updater {
 
-void ReplacedFiles::replace(const std::string& stagedName, const std::string& keptName,
+void ReplacedFiles::replace(const std::string& stagedNewName, const std::string& keptOldName,
                             const std::filesystem::path& target, bool replacesOld, std::string shownName) {
-    staging.moveTo(stagedName, target);
-    replacements.push_back(Replacement{stagedName, keptName, target, std::move(shownName), replacesOld});
+    staging.moveTo(stagedNewName, target);
+    replacements.push_back(Replacement{stagedNewName, keptOldName, target, std::move(shownName), replacesOld});
 }
 
 std::vector<ReplacedFiles::PutBack> ReplacedFiles::putBack() {
@@ -22,14 +22,14 @@ ReplacedFiles::PutBack ReplacedFiles::undo(const Replacement& replacement) {
     try {
         if (replacement.hadOldFile) {
             // One rename over the new file: the target is never missing on the way back.
-            staging.moveTo(replacement.keptName, replacement.target);
+            staging.moveTo(replacement.keptOldName, replacement.target);
         } else {
-            staging.takeIn(replacement.target, replacement.stagedName);
+            staging.takeIn(replacement.target, replacement.stagedNewName);
         }
     } catch (const ReplaceError& failure) {
         outcome.error = failure.code();
         if (replacement.hadOldFile) {
-            outcome.keptAt = staging.path() / replacement.keptName;
+            outcome.keptOldAt = staging.path() / replacement.keptOldName;
         }
     }
     return outcome;

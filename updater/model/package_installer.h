@@ -42,16 +42,16 @@ public:
     void install(const ZipArchive& archive);
 
 private:
-    // What each entry's new file and the installed file it replaces hold, indexed like the plan's
-    // entries, for the record.
+    // What each entry's new file and the old installed file it replaces hold, indexed like the
+    // plan's entries, for the record.
     struct Contents {
-        std::vector<InstallRecord::Content> installed;
-        std::vector<std::optional<InstallRecord::Content>> kept;
+        std::vector<InstallRecord::Content> newFiles;
+        std::vector<std::optional<InstallRecord::Content>> oldFiles;
     };
 
     void stage(const ZipArchive& archive, const PackagePlan& plan, StagingFolder& staging, Contents& contents);
     InstallRecord::Content stageEntry(const ZipArchive& archive, const PlannedEntry& planned, StagingFolder& staging);
-    void keepInstalledFiles(const PackagePlan& plan, StagingFolder& staging, Contents& contents);
+    void keepOldFiles(const PackagePlan& plan, StagingFolder& staging, Contents& contents);
     void writeRecord(const PackagePlan& plan, StagingFolder& staging, const Contents& contents);
     void makeFolders(const PackagePlan& plan, MadeFolders& folders);
     void putInPlace(const PackagePlan& plan, StagingFolder& staging, MadeFolders& folders);
@@ -65,8 +65,9 @@ private:
     // Each returns how many it could not undo.
     int putBackFiles(ReplacedFiles& replaced);
     int removeMadeFolders(MadeFolders& folders);
-    // The record goes before the kept files, so these stay while it says they are needed.
-    void removeRecord(const PackagePlan& plan, StagingFolder& staging, std::string_view name);
+    // The changes on disk first, then the record goes, before the kept files, so these stay while it
+    // says they are needed.
+    void writeChangesThenRemoveRecord(const PackagePlan& plan, StagingFolder& staging, std::string_view name);
     void stopWhenInterrupted();
 
     std::filesystem::path pluginFolder;

@@ -81,7 +81,7 @@ void PackagePlan::checkStagingLengths() {
     std::size_t longest = InstallRecord::longestName;
     for (const PlannedEntry& entry : planned) {
         if (!entry.skipped && !entry.entry->isDirectory && entry.targetExists) {
-            longest = std::max(longest, InstallRecord::keptNameOf(std::to_string(entry.entry->index)).size());
+            longest = std::max(longest, InstallRecord::keptOldNameOf(std::to_string(entry.entry->index)).size());
         }
     }
     const std::size_t folder = pluginFolder.native().size() + 1 + StagingFolder::nameLength;

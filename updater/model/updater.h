@@ -98,9 +98,9 @@ public:
 
 private:
     void readSettings();
-    // Takes the folder's lock unless held, and then first of all finishes or undoes an install a
-    // kill stopped; false while another updater holds the lock.
-    bool claimFolder();
+    // Takes the folder's lock unless held, and then first of all recovers: finishes or undoes an
+    // install a kill stopped. False while another updater holds the lock.
+    bool lockFolderAndRecover();
     void finishOrUndoInterruptedInstalls();
     // The records that stay, and what the window says of them.
     void keepRecords(std::vector<KeptRecord> records);
@@ -117,8 +117,9 @@ private:
     void chooseLatestPackage();
     void finishRemote(const ResultCallback& done, std::optional<std::string> message);
     void openLog();
-    void downloaded(const PackageInfo& package, DownloadOutcome outcome, PartFile& part, const std::string& writeError,
-                    const ResultCallback& done);
+    // Once the download has ended: installs it when it is whole, then ends the attempt either way.
+    void installAndEndAttempt(const PackageInfo& package, DownloadOutcome outcome, PartFile& part,
+                              const std::string& writeError, const ResultCallback& done);
     void install(const PackageInfo& package);
     void endAttempt(const ResultCallback& done, Result<bool> result);
     void deliver(const ResultCallback& done, Result<bool> result);
