@@ -1,10 +1,10 @@
 #include "release/change_log_link.h"
 
 #include "release/updater_reading.h"
+#include "updater/files/utf8_path.h"
 #include "updater/model/change_log_fetch.h"
-#include "updater/util/curl_http_client.h"
-#include "updater/util/update_logger.h"
-#include "updater/util/utf8_path.h"
+#include "updater/network/curl_http_client.h"
+#include "updater/program/update_logger.h"
 
 #include <fmt/format.h>
 

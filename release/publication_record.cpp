@@ -3,8 +3,8 @@
 #include "release/file_reading.h"
 #include "release/site_path.h"
 #include "release/synced_files.h"
-#include "updater/util/md5.h"
-#include "updater/util/utf8_path.h"
+#include "updater/files/utf8_path.h"
+#include "updater/package/md5.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

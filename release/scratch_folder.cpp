@@ -1,6 +1,6 @@
 #include "release/scratch_folder.h"
 
-#include "updater/util/temporary_names.h"
+#include "updater/files/temporary_names.h"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
 #include "release/site_path.h"
 
-#include "updater/util/package_names.h"
-#include "updater/util/utf8_path.h"
+#include "updater/files/utf8_path.h"
+#include "updater/package/package_names.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include "release/update_package.h"
 #include "release/updater_reading.h"
 #include "updater/model/json/versions.h"
-#include "updater/util/md5.h"
+#include "updater/package/md5.h"
 
 #include <fmt/format.h>
 

@@ -2,7 +2,7 @@
 
 #include "release/scratch_folder.h"
 #include "release/synced_files.h"
-#include "updater/util/plain_path.h"
+#include "updater/files/plain_path.h"
 
 #include <fmt/format.h>
 

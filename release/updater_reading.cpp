@@ -1,9 +1,9 @@
 #include "release/updater_reading.h"
 
+#include "updater/files/utf8_path.h"
 #include "updater/model/json/versions.h"
-#include "updater/util/curl_http_client.h"
-#include "updater/util/link_policy.h"
-#include "updater/util/utf8_path.h"
+#include "updater/network/curl_http_client.h"
+#include "updater/network/link_policy.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

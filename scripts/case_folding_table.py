@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes updater/util/case_folding_table.inc: Unicode simple case folding as runs.
+"""Writes updater/package/case_folding_table.inc: Unicode simple case folding as runs.
 
 Each run maps first..last (every `step`th code point) to code point + delta. Simple folding is
 the one-to-one folding: Python's full folding where it gives one code point, else its lower case
 where that is one code point, else none.
-   scripts/case_folding_table.py > updater/util/case_folding_table.inc
+   scripts/case_folding_table.py > updater/package/case_folding_table.inc
 """
 import unicodedata
 

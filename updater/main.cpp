@@ -1,10 +1,10 @@
 #include "updater/model/ui_params.h"
+#include "updater/network/curl_http_client.h"
+#include "updater/network/event_loop.h"
+#include "updater/program/local_clock.h"
+#include "updater/program/program_start.h"
+#include "updater/program/update_logger.h"
 #include "updater/ui/my_app.h"
-#include "updater/util/curl_http_client.h"
-#include "updater/util/event_loop.h"
-#include "updater/util/local_clock.h"
-#include "updater/util/program_start.h"
-#include "updater/util/update_logger.h"
 
 #include <filesystem>
 

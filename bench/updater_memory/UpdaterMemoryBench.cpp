@@ -6,7 +6,7 @@
 #include "Build6Fixture.h"
 #include "PeakMemory.h"
 
-#include "updater/util/name_bounds.h"
+#include "updater/package/name_bounds.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

@@ -17,7 +17,7 @@
 #include "fixtures/UpdaterStateAtStart.h"
 #include "fixtures/UpdaterWindowButtons.h"
 #include "simhost/XvfbServer.h"
-#include "updater/util/md5.h"
+#include "updater/package/md5.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -5,9 +5,9 @@
 #include "updater/ChildProcess.h"
 #include "updater/LoopbackServer.h"
 #include "updater/model/json/versions.h"
-#include "updater/util/curl_http_client.h"
-#include "updater/util/md5.h"
-#include "updater/util/zip_archive.h"
+#include "updater/network/curl_http_client.h"
+#include "updater/package/md5.h"
+#include "updater/package/zip_archive.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

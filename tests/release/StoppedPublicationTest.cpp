@@ -8,7 +8,7 @@
 #include "release/site_work_folder.h"
 #include "updater/ChildProcess.h"
 #include "updater/model/json/versions.h"
-#include "updater/util/md5.h"
+#include "updater/package/md5.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "Build6Fixture.h"
 
-#include "updater/util/interrupted_install.h"
+#include "updater/install/interrupted_install.h"
 
 #include <gmock/gmock.h>
 

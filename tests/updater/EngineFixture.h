@@ -4,12 +4,12 @@
 #include "TemporaryTree.h"
 #include "ZipBuilder.h"
 
+#include "updater/install/folder_lock.h"
 #include "updater/model/updater.h"
-#include "updater/util/curl_http_client.h"
-#include "updater/util/event_loop.h"
-#include "updater/util/folder_lock.h"
-#include "updater/util/md5.h"
-#include "updater/util/update_logger.h"
+#include "updater/network/curl_http_client.h"
+#include "updater/network/event_loop.h"
+#include "updater/package/md5.h"
+#include "updater/program/update_logger.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

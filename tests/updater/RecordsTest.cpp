@@ -2,10 +2,10 @@
 #include "updater/model/json/versions.h"
 #include "updater/model/package_plan.h"
 #include "updater/model/updater.h"
-#include "updater/util/case_folding.h"
-#include "updater/util/link_policy.h"
-#include "updater/util/package_names.h"
-#include "updater/util/update_logger.h"
+#include "updater/network/link_policy.h"
+#include "updater/package/case_folding.h"
+#include "updater/package/package_names.h"
+#include "updater/program/update_logger.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "updater/util/md5.h"
-#include "updater/util/utf8_path.h"
+#include "updater/files/utf8_path.h"
+#include "updater/package/md5.h"
 
 #include <fmt/format.h>
 

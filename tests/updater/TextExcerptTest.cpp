@@ -1,4 +1,4 @@
-#include "updater/util/text_excerpt.h"
+#include "updater/program/text_excerpt.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include <gmock/gmock.h>
 
-#include "updater/util/folder_lock.h"
+#include "updater/install/folder_lock.h"
 
 #include <chrono>
 #include <csignal>

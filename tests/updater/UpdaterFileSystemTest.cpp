@@ -2,7 +2,7 @@
 #include "MountedVolume.h"
 
 #include "updater/model/package_plan.h"
-#include "updater/util/zip_archive.h"
+#include "updater/package/zip_archive.h"
 
 #include <gmock/gmock.h>
 

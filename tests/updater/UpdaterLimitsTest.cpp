@@ -2,7 +2,7 @@
 #include "PeakMemory.h"
 #include "ResettingServer.h"
 
-#include "updater/util/zip_archive.h"
+#include "updater/package/zip_archive.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>

@@ -2,8 +2,8 @@
 // make the package damaged on every system before anything is written.
 #include "Build6Fixture.h"
 
-#include "updater/util/name_bounds.h"
-#include "updater/util/zip_archive.h"
+#include "updater/package/name_bounds.h"
+#include "updater/package/zip_archive.h"
 
 #include <gmock/gmock.h>
 

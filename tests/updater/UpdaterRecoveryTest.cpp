@@ -4,8 +4,8 @@
 // never taken for the install's.
 #include "CrashPointFixture.h"
 
-#include "updater/util/folder_lock.h"
-#include "updater/util/install_record.h"
+#include "updater/install/folder_lock.h"
+#include "updater/install/install_record.h"
 
 #include <gmock/gmock.h>
 
@@ -271,9 +271,10 @@ struct PowerCut {
     Package package;
     // The install stopped just before this target's rename, relative to the plug-in folder.
     std::string stoppedBefore;
-    // Which files it left damaged: "staged" or "kept", the target, and whether emptied or halved.
+    // Which files it left damaged: the kept old one or else the staged new one, the target, and
+    // whether emptied or halved.
     struct Damage {
-        bool kept;
+        bool keptOld;
         std::string target;
         bool emptied;
     };
@@ -340,7 +341,7 @@ TEST_P(PowerCutTest, TheNextStartEndsInAWholeBuildOrANamedRefusal) {
     stopInstallBefore("rename", tree.pluginFolder() / pathFromUtf8(cut.stoppedBefore));
     for (const auto& damage : cut.damaged) {
         const InstallRecord::File file = recorded(damage.target);
-        const auto path = stagingFolder() / (damage.kept ? file.keptName() : file.staged);
+        const auto path = stagingFolder() / (damage.keptOld ? file.keptOldName() : file.stagedNewName);
         std::filesystem::resize_file(path, damage.emptied ? 0 : std::filesystem::file_size(path) / 2);
     }
     const std::string before = build();

@@ -4,7 +4,7 @@
 #include "EngineFixture.h"
 #include "fixtures/SimhostRun.h"
 
-#include "updater/util/md5.h"
+#include "updater/package/md5.h"
 
 #include <gmock/gmock.h>
 

@@ -2,7 +2,7 @@
 // move and names that only Windows would read as paths.
 #include "EngineFixture.h"
 
-#include "updater/util/utf8_path.h"
+#include "updater/files/utf8_path.h"
 
 #include <gmock/gmock.h>
 

@@ -5,8 +5,8 @@
 // folder of 206 units is the longest that takes the package.
 #include "Build6Fixture.h"
 
-#include "updater/util/plain_path.h"
-#include "updater/util/utf8_path.h"
+#include "updater/files/plain_path.h"
+#include "updater/files/utf8_path.h"
 
 #include <gmock/gmock.h>
 

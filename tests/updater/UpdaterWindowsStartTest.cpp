@@ -1,7 +1,7 @@
 #include "TemporaryTree.h"
 
 #include "platform/windows/ChildProcess.h"
-#include "updater/util/program_start.h"
+#include "updater/program/program_start.h"
 
 #include <gmock/gmock.h>
 

@@ -2,7 +2,7 @@
 
 #include "TemporaryTree.h"
 
-#include "updater/util/utf8_path.h"
+#include "updater/files/utf8_path.h"
 
 #include <cstdint>
 #include <stdexcept>

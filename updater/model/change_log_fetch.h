@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/util/http_client.h"
+#include "updater/network/http_client.h"
 
 #include <chrono>
 #include <functional>

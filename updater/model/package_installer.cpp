@@ -1,11 +1,11 @@
 #include "updater/model/package_installer.h"
 
+#include "updater/files/file_mover.h"
+#include "updater/files/utf8_path.h"
+#include "updater/install/changed_folders.h"
+#include "updater/install/made_folders.h"
 #include "updater/model/update_failure.h"
-#include "updater/util/changed_folders.h"
-#include "updater/util/file_mover.h"
-#include "updater/util/made_folders.h"
-#include "updater/util/md5_digest.h"
-#include "updater/util/utf8_path.h"
+#include "updater/package/md5_digest.h"
 
 #include <fmt/format.h>
 
@@ -17,7 +17,7 @@
 namespace updater {
 namespace {
 
-std::string stagedName(const PlannedEntry& planned) {
+std::string stagedNewName(const PlannedEntry& planned) {
     return StagingFolder::stagedNameOf(planned.entry->index);
 }
 
@@ -105,11 +105,11 @@ void PackageInstaller::install(const ZipArchive& archive) {
     Contents contents{std::vector<InstallRecord::Content>(plan.entries().size()),
                       std::vector<std::optional<InstallRecord::Content>>(plan.entries().size())};
     stage(archive, plan, staging, contents);
-    keepInstalledFiles(plan, staging, contents);
+    keepOldFiles(plan, staging, contents);
     writeRecord(plan, staging, contents);
     MadeFolders folders(pluginFolder, plan.pluginFolderName(), calls);
     putInPlace(plan, staging, folders);
-    removeRecord(plan, staging, InstallRecord::fileName);
+    writeChangesThenRemoveRecord(plan, staging, InstallRecord::fileName);
     if (const auto error = staging.removeAll()) {
         logger.info(fmt::format("Warning: cannot remove the staging folder {}: {}; the next update clears it",
                                 printable(utf8Text(staging.path())), printable(error.message())));
@@ -122,7 +122,7 @@ void PackageInstaller::stage(const ZipArchive& archive, const PackagePlan& plan,
     for (std::size_t position = 0; position < plan.entries().size(); ++position) {
         const PlannedEntry& planned = plan.entries()[position];
         stopWhenInterrupted();
-        contents.installed[position] = stageEntry(archive, planned, staging);
+        contents.newFiles[position] = stageEntry(archive, planned, staging);
         if (planned.skipped) {
             continue;
         }
@@ -148,7 +148,7 @@ InstallRecord::Content PackageInstaller::stageEntry(const ZipArchive& archive, c
             archive.read(entry, [](std::string_view) {});
         } else {
             logger.info(fmt::format("Processing {}", name));
-            NewFile file = staging.createFile(stagedName(planned));
+            NewFile file = staging.createFile(stagedNewName(planned));
             Md5Digest digest;
             archive.read(entry, [&](std::string_view chunk) {
                 stopWhenInterrupted();
@@ -169,24 +169,24 @@ InstallRecord::Content PackageInstaller::stageEntry(const ZipArchive& archive, c
 
 // A second name in the staging folder for each installed file the package replaces, so that it
 // is never gone before its install has finished or been undone.
-void PackageInstaller::keepInstalledFiles(const PackagePlan& plan, StagingFolder& staging, Contents& contents) {
+void PackageInstaller::keepOldFiles(const PackagePlan& plan, StagingFolder& staging, Contents& contents) {
     for (std::size_t position = 0; position < plan.entries().size(); ++position) {
         const PlannedEntry& planned = plan.entries()[position];
         if (planned.skipped || planned.entry->isDirectory || !planned.targetExists) {
             continue;
         }
         stopWhenInterrupted();
-        const std::string kept = InstallRecord::keptNameOf(stagedName(planned));
+        const std::string keptOld = InstallRecord::keptOldNameOf(stagedNewName(planned));
         try {
-            staging.keepCopy(pluginFolder / planned.relativePath(), kept);
+            staging.keepCopy(pluginFolder / planned.relativePath(), keptOld);
         } catch (const ReplaceError& failure) {
             // A file another program holds open may refuse its second name as it refuses the rename.
             const std::string text = keepFailure(printable(planned.entry->name), failure.code());
             failLogged(logger, text, text);
         }
         // What the next start compares the target with, to tell the old file from any other.
-        contents.kept[position] = InstallRecord::Content::of(staging.path() / kept);
-        if (!contents.kept[position]) {
+        contents.oldFiles[position] = InstallRecord::Content::of(staging.path() / keptOld);
+        if (!contents.oldFiles[position]) {
             const std::string text = fmt::format("Cannot read the installed {}, kept in the staging folder.",
                                                  printable(planned.entry->name));
             failLogged(logger, text, text);
@@ -210,13 +210,13 @@ void PackageInstaller::writeRecord(const PackagePlan& plan, StagingFolder& stagi
             for (std::size_t position = 0; position < plan.entries().size(); ++position) {
                 const PlannedEntry& planned = plan.entries()[position];
                 if (isPlacedFile(planned, which)) {
-                    record.file(stagedName(planned), contents.installed[position], contents.kept[position],
+                    record.file(stagedNewName(planned), contents.newFiles[position], contents.oldFiles[position],
                                 planned.relative);
                 }
             }
         }
         // Every staged file, kept file and the record on disk before the first change.
-        record.finish();
+        record.finishWithStagingOnDisk();
     } catch (const std::system_error& failure) {
         const std::string text = fmt::format("Cannot write the record of the update: {}", printable(failure.what()));
         failLogged(logger, text, asSentence(text));
@@ -270,9 +270,9 @@ void PackageInstaller::placeFiles(const PackagePlan& plan, ReplacedFiles& replac
 
 void PackageInstaller::place(const PlannedEntry& planned, ReplacedFiles& replaced) {
     const std::string name = printable(planned.entry->name);
-    const std::string staged = stagedName(planned);
+    const std::string staged = stagedNewName(planned);
     try {
-        replaced.replace(staged, InstallRecord::keptNameOf(staged), pluginFolder / planned.relativePath(),
+        replaced.replace(staged, InstallRecord::keptOldNameOf(staged), pluginFolder / planned.relativePath(),
                          planned.targetExists, name);
     } catch (const ReplaceError& failure) {
         const std::string text = replaceFailure(name, planned.targetExists, failure.code());
@@ -306,7 +306,7 @@ std::string PackageInstaller::putBackAndDescribe(const PackagePlan& plan, Replac
     const int fileFaults = putBackFiles(replaced);
     const int faults = fileFaults + removeMadeFolders(folders);
     if (fileFaults == 0) {
-        removeRecord(plan, staging, record);
+        writeChangesThenRemoveRecord(plan, staging, record);
     } else {
         // What could not go back waits with the record, for the next start to put back.
         staging.keepAll();
@@ -319,7 +319,8 @@ std::string PackageInstaller::putBackAndDescribe(const PackagePlan& plan, Replac
                        faults);
 }
 
-void PackageInstaller::removeRecord(const PackagePlan& plan, StagingFolder& staging, std::string_view name) {
+void PackageInstaller::writeChangesThenRemoveRecord(const PackagePlan& plan, StagingFolder& staging,
+                                                    std::string_view name) {
     const std::string shownFolder = printable(utf8Text(staging.path()));
     try {
         // The renames reach the disk before the record that could finish or undo them goes.
@@ -354,7 +355,7 @@ int PackageInstaller::putBackFiles(ReplacedFiles& replaced) {
         const std::string reason = printable(file.error.message());
         logger.severe(file.hadOldFile
                           ? fmt::format("Cannot put back {}: {}; the installed file is kept as {}", file.shownName,
-                                        reason, printable(utf8Text(file.keptAt)))
+                                        reason, printable(utf8Text(file.keptOldAt)))
                           : fmt::format("Cannot remove {}, which the update added: {}", file.shownName, reason));
     }
     return faults;

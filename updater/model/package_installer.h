@@ -1,13 +1,13 @@
 #pragma once
 
+#include "updater/install/install_calls.h"
+#include "updater/install/install_record.h"
+#include "updater/install/made_folders.h"
+#include "updater/install/replaced_files.h"
+#include "updater/install/staging_folder.h"
 #include "updater/model/package_plan.h"
-#include "updater/util/install_calls.h"
-#include "updater/util/install_record.h"
-#include "updater/util/made_folders.h"
-#include "updater/util/replaced_files.h"
-#include "updater/util/staging_folder.h"
-#include "updater/util/update_logger.h"
-#include "updater/util/zip_archive.h"
+#include "updater/package/zip_archive.h"
+#include "updater/program/update_logger.h"
 
 #include <filesystem>
 #include <functional>
@@ -42,16 +42,16 @@ public:
     void install(const ZipArchive& archive);
 
 private:
-    // What each entry's new file and the installed file it replaces hold, indexed like the plan's
-    // entries, for the record.
+    // What each entry's new file and the old installed file it replaces hold, indexed like the
+    // plan's entries, for the record.
     struct Contents {
-        std::vector<InstallRecord::Content> installed;
-        std::vector<std::optional<InstallRecord::Content>> kept;
+        std::vector<InstallRecord::Content> newFiles;
+        std::vector<std::optional<InstallRecord::Content>> oldFiles;
     };
 
     void stage(const ZipArchive& archive, const PackagePlan& plan, StagingFolder& staging, Contents& contents);
     InstallRecord::Content stageEntry(const ZipArchive& archive, const PlannedEntry& planned, StagingFolder& staging);
-    void keepInstalledFiles(const PackagePlan& plan, StagingFolder& staging, Contents& contents);
+    void keepOldFiles(const PackagePlan& plan, StagingFolder& staging, Contents& contents);
     void writeRecord(const PackagePlan& plan, StagingFolder& staging, const Contents& contents);
     void makeFolders(const PackagePlan& plan, MadeFolders& folders);
     void putInPlace(const PackagePlan& plan, StagingFolder& staging, MadeFolders& folders);
@@ -65,8 +65,9 @@ private:
     // Each returns how many it could not undo.
     int putBackFiles(ReplacedFiles& replaced);
     int removeMadeFolders(MadeFolders& folders);
-    // The record goes before the kept files, so these stay while it says they are needed.
-    void removeRecord(const PackagePlan& plan, StagingFolder& staging, std::string_view name);
+    // The changes on disk first, then the record goes, before the kept files, so these stay while it
+    // says they are needed.
+    void writeChangesThenRemoveRecord(const PackagePlan& plan, StagingFolder& staging, std::string_view name);
     void stopWhenInterrupted();
 
     std::filesystem::path pluginFolder;

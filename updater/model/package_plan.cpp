@@ -1,15 +1,15 @@
 #include "updater/model/package_plan.h"
 
 #include "foundation/NativeFiles.h"
+#include "updater/files/plain_path.h"
+#include "updater/files/utf8_path.h"
+#include "updater/install/install_record.h"
+#include "updater/install/staging_folder.h"
+#include "updater/install/target_walk.h"
 #include "updater/model/update_failure.h"
-#include "updater/util/case_folding.h"
-#include "updater/util/install_record.h"
-#include "updater/util/name_bounds.h"
-#include "updater/util/package_names.h"
-#include "updater/util/plain_path.h"
-#include "updater/util/staging_folder.h"
-#include "updater/util/target_walk.h"
-#include "updater/util/utf8_path.h"
+#include "updater/package/case_folding.h"
+#include "updater/package/name_bounds.h"
+#include "updater/package/package_names.h"
 
 #include <fmt/format.h>
 #include <zip.h>
@@ -81,7 +81,7 @@ void PackagePlan::checkStagingLengths() {
     std::size_t longest = InstallRecord::longestName;
     for (const PlannedEntry& entry : planned) {
         if (!entry.skipped && !entry.entry->isDirectory && entry.targetExists) {
-            longest = std::max(longest, InstallRecord::keptNameOf(std::to_string(entry.entry->index)).size());
+            longest = std::max(longest, InstallRecord::keptOldNameOf(std::to_string(entry.entry->index)).size());
         }
     }
     const std::size_t folder = pluginFolder.native().size() + 1 + StagingFolder::nameLength;

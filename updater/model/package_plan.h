@@ -1,9 +1,9 @@
 #pragma once
 
-#include "updater/util/target_walk.h"
-#include "updater/util/update_logger.h"
-#include "updater/util/utf8_path.h"
-#include "updater/util/zip_archive.h"
+#include "updater/files/utf8_path.h"
+#include "updater/install/target_walk.h"
+#include "updater/package/zip_archive.h"
+#include "updater/program/update_logger.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/util/update_logger.h"
+#include "updater/program/update_logger.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,17 +1,17 @@
 #include "updater/model/updater.h"
 
+#include "updater/files/link_walk.h"
+#include "updater/files/no_link_reading.h"
+#include "updater/files/plain_path.h"
+#include "updater/files/utf8_path.h"
+#include "updater/install/interrupted_install.h"
+#include "updater/install/leftover_cleaner.h"
 #include "updater/model/change_log_fetch.h"
 #include "updater/model/package_installer.h"
 #include "updater/model/update_failure.h"
-#include "updater/util/interrupted_install.h"
-#include "updater/util/leftover_cleaner.h"
-#include "updater/util/link_policy.h"
-#include "updater/util/link_walk.h"
-#include "updater/util/md5.h"
-#include "updater/util/no_link_reading.h"
-#include "updater/util/plain_path.h"
-#include "updater/util/utf8_path.h"
-#include "updater/util/zip_archive.h"
+#include "updater/network/link_policy.h"
+#include "updater/package/md5.h"
+#include "updater/package/zip_archive.h"
 
 #include <fmt/format.h>
 
@@ -124,11 +124,11 @@ Updater::Updater(std::filesystem::path rootPath, ProgressCallback onDownloadProg
       onExtractProgress(std::move(onExtractProgress)), services(std::move(services)),
       installCalls(this->services.moveFile, this->services.beforeInstallCall), folderLock(pluginFolder()) {
     invalidateData();
-    claimFolder();
+    lockFolderAndRecover();
     readSettings();
 }
 
-bool Updater::claimFolder() {
+bool Updater::lockFolderAndRecover() {
     if (folderLock.held()) {
         return true;
     }
@@ -200,7 +200,7 @@ void Updater::deliver(const ResultCallback& done, Result<bool> result) {
 }
 
 void Updater::loadData(LoadCallback done) {
-    if (!claimFolder()) {
+    if (!lockFolderAndRecover()) {
         currentState = UpdateState::dataNotLoaded;
         services.loop.post([done, refusal = *lockRefusal] {
             done(LoadOutcome{Result<bool>{refusal, false}, std::nullopt});
@@ -433,13 +433,13 @@ void Updater::performUpdate(ResultCallback done) {
         deliver(done, Result<bool>{"Update data unavailable", false});
         return;
     }
-    if (!claimFolder()) {
+    if (!lockFolderAndRecover()) {
         deliver(done, Result<bool>{lockRefusal, false});
         return;
     }
     interruptionGuard.emplace();
     openLog();
-    keepRecords(removeLeftovers(pluginFolder(), services.logger, installCalls));
+    keepRecords(recoverAndRemoveLeftovers(pluginFolder(), services.logger, installCalls));
     services.logger.info("Downloading update...");
     // A copy, so the attempt does not depend on documents a refresh may drop.
     const PackageInfo package = *newestPackage;
@@ -487,7 +487,7 @@ void Updater::performUpdate(ResultCallback done) {
     auto goOn = [this] { return !interruptionGuard->interrupted(); };
     services.loop.httpClient().download(*package.link, sink, progress, goOn,
                                         [this, package, part, writeError, done](DownloadOutcome outcome) {
-                                            downloaded(package, std::move(outcome), *part, *writeError, done);
+                                            installAndEndAttempt(package, std::move(outcome), *part, *writeError, done);
                                         });
 }
 
@@ -507,8 +507,8 @@ void Updater::openLog() {
     }
 }
 
-void Updater::downloaded(const PackageInfo& package, DownloadOutcome outcome, PartFile& part,
-                         const std::string& writeError, const ResultCallback& done) {
+void Updater::installAndEndAttempt(const PackageInfo& package, DownloadOutcome outcome, PartFile& part,
+                                   const std::string& writeError, const ResultCallback& done) {
     Result<bool> result;
     try {
         if (auto interrupted = interruptionGuard->message()) {

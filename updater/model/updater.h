@@ -1,20 +1,20 @@
 #pragma once
 
 #include "foundation/NativeFiles.h"
+#include "updater/files/file_mover.h"
+#include "updater/files/part_file.h"
+#include "updater/install/folder_lock.h"
+#include "updater/install/install_calls.h"
+#include "updater/install/leftover_cleaner.h"
 #include "updater/model/json/package_info.h"
 #include "updater/model/json/updater_config.h"
 #include "updater/model/json/version_info.h"
 #include "updater/model/json/versions.h"
 #include "updater/model/result.h"
-#include "updater/util/event_loop.h"
-#include "updater/util/file_mover.h"
-#include "updater/util/folder_lock.h"
-#include "updater/util/install_calls.h"
-#include "updater/util/interruption_guard.h"
-#include "updater/util/leftover_cleaner.h"
-#include "updater/util/local_clock.h"
-#include "updater/util/part_file.h"
-#include "updater/util/update_logger.h"
+#include "updater/network/event_loop.h"
+#include "updater/program/interruption_guard.h"
+#include "updater/program/local_clock.h"
+#include "updater/program/update_logger.h"
 
 #include <chrono>
 #include <filesystem>
@@ -98,9 +98,9 @@ public:
 
 private:
     void readSettings();
-    // Takes the folder's lock unless held, and then first of all finishes or undoes an install a
-    // kill stopped; false while another updater holds the lock.
-    bool claimFolder();
+    // Takes the folder's lock unless held, and then first of all recovers: finishes or undoes an
+    // install a kill stopped. False while another updater holds the lock.
+    bool lockFolderAndRecover();
     void finishOrUndoInterruptedInstalls();
     // The records that stay, and what the window says of them.
     void keepRecords(std::vector<KeptRecord> records);
@@ -117,8 +117,9 @@ private:
     void chooseLatestPackage();
     void finishRemote(const ResultCallback& done, std::optional<std::string> message);
     void openLog();
-    void downloaded(const PackageInfo& package, DownloadOutcome outcome, PartFile& part, const std::string& writeError,
-                    const ResultCallback& done);
+    // Once the download has ended: installs it when it is whole, then ends the attempt either way.
+    void installAndEndAttempt(const PackageInfo& package, DownloadOutcome outcome, PartFile& part,
+                              const std::string& writeError, const ResultCallback& done);
     void install(const PackageInfo& package);
     void endAttempt(const ResultCallback& done, Result<bool> result);
     void deliver(const ResultCallback& done, Result<bool> result);

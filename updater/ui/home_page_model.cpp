@@ -1,7 +1,7 @@
 #include "updater/ui/home_page_model.h"
 
-#include "updater/util/plain_path.h"
-#include "updater/util/utf8_path.h"
+#include "updater/files/plain_path.h"
+#include "updater/files/utf8_path.h"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
 #include "updater/ui/widgets.h"
 
 #include "resources/fonts/UpdaterFontData.h"
-#include "updater/util/text_excerpt.h"
+#include "updater/program/text_excerpt.h"
 
 #include <algorithm>
 #include <cmath>
